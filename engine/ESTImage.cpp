@@ -1,0 +1,196 @@
+#include "ESTImage.h"
+#include "TUid.h"
+
+#include <QDebug>
+#include <atomic>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+std::atomic<int> g_liveCount{0};
+std::atomic<float> g_liveBytes{0.0f};
+
+void addBytes(float delta)
+{
+    float cur = g_liveBytes.load(std::memory_order_relaxed);
+    while (!g_liveBytes.compare_exchange_weak(cur, cur + delta, std::memory_order_relaxed)) {
+    }
+}
+
+inline int luma(int r, int g, int b)
+{
+    return (14 * r + 46 * g + 4 * b) >> 6;
+}
+
+inline uchar clamp8(int v)
+{
+    return uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Puts the full-resolution luma detail back into an upsampled RGBA row.
+// Writes R', G', B' at byte positions ir, 1, ib (RGBA: 0, 2; BGRA: 2, 0).
+inline void restoreRow(uchar *px, const uchar *y, int width, int ir, int ib)
+{
+    for (int x = 0; x < width; ++x, px += 4) {
+        const int r = px[0], g = px[1], b = px[2];
+        const int yh = luma(r, g, b);
+        const int dR = r - yh;
+        const int dB = b - yh;
+        const int yv = y[x];
+        const float gf = float(yv) - float(dR) * 0.3043478f - float(dB) * 0.08695652f;
+        const int gi = int(std::nearbyint(gf));
+        px[ir] = clamp8(yv + dR);
+        px[1] = clamp8(gi);
+        px[ib] = clamp8(yv + dB);
+    }
+}
+
+} // namespace
+
+ESTImageData::ESTImageData()
+{
+    account(+1);
+}
+
+ESTImageData::ESTImageData(int type, int dec, const QPoint &offset, const cv::Mat &halfRGBA,
+                           const cv::Mat &fullY, int uid)
+    : type(type), dec(dec), offset(offset), halfRGBA(halfRGBA), fullY(fullY), uid(uid)
+{
+    account(+1);
+}
+
+ESTImageData::~ESTImageData()
+{
+    QMutexLocker lock(&mutex);
+    account(-1);
+    if (g_liveCount.load() <= 0) {
+        qDebug() << "~ESTImageData() - all objects deleted" << g_liveCount.load()
+                 << g_liveBytes.load() << static_cast<const void *>(this) << int(ref.loadRelaxed());
+    }
+}
+
+void ESTImageData::account(int sign)
+{
+    g_liveCount.fetch_add(sign);
+    if (uid == 0 && fullY.empty())
+        return;
+    const float px = float(fullY.cols) * float(fullY.rows);
+    addBytes(float(sign) * (type == 0 ? 2.0f * px : px));
+}
+
+int ESTImageData::liveCount()
+{
+    return g_liveCount.load();
+}
+
+float ESTImageData::liveBytes()
+{
+    return g_liveBytes.load();
+}
+
+ESTImage::ESTImage() : d(new ESTImageData()) {}
+
+ESTImage::ESTImage(const cv::Mat &src, int dec, const QPoint &offset)
+{
+    if (src.data && !src.empty()) {
+        if (src.type() == CV_8UC4) {
+            cv::Mat half;
+            pyrDownHalf(src, half);
+            d = new ESTImageData(0, dec, offset, half, lumaFromRGBA(src), TUid().get());
+            return;
+        }
+        if (src.type() == CV_8UC1) {
+            d = new ESTImageData(1, dec, offset, cv::Mat(), src, TUid().get());
+            return;
+        }
+    }
+    d = new ESTImageData();
+}
+
+ESTImage::ESTImage(const cv::Mat &halfRGBA, const cv::Mat &fullY, int dec, const QPoint &offset)
+    : d(new ESTImageData(0, dec, offset, halfRGBA, fullY, TUid().get()))
+{
+}
+
+ESTImage::~ESTImage() = default;
+
+bool ESTImage::isEmpty() const
+{
+    const QSize s = size();
+    return s.width() <= 0 || s.height() <= 0;
+}
+
+cv::Mat ESTImage::halfY() const
+{
+    cv::Mat out;
+    pyrDownHalf(d->fullY, out);
+    return out;
+}
+
+cv::Mat ESTImage::toRGBA() const
+{
+    QMutexLocker lock(&d->mutex);
+    const QSize s = size();
+    if (s.width() * s.height() == 0)
+        return cv::Mat();
+    if (d->type == 1 || d->halfRGBA.empty()) {
+        // Grey: luma into R, G and B, opaque.
+        cv::Mat out(s.height(), s.width(), CV_8UC4);
+        cv::Mat alpha(s.height(), s.width(), CV_8UC1, cv::Scalar(255));
+        const cv::Mat planes[] = {d->fullY, d->fullY, d->fullY, alpha};
+        cv::merge(planes, 4, out);
+        return out;
+    }
+    cv::Mat out;
+    pyrUpToSize(d->halfRGBA, out, cv::Size(s.width(), s.height()));
+    cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range &r) {
+        for (int y = r.start; y < r.end; ++y)
+            restoreRow(out.ptr<uchar>(y), d->fullY.ptr<uchar>(y), out.cols, 0, 2);
+    });
+    return out;
+}
+
+QImage ESTImage::toQImage() const
+{
+    if (d->halfRGBA.rows == 0 || d->halfRGBA.cols == 0)
+        return QImage();
+    const QSize s = size();
+    QImage img(s, QImage::Format_ARGB32);
+    if (img.isNull())
+        return QImage();
+    cv::Mat view(s.height(), s.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
+    pyrUpToSize(d->halfRGBA, view, cv::Size(s.width(), s.height()));
+    // pyrUp must have written into the QImage buffer, not reallocated.
+    Q_ASSERT(view.data == img.bits());
+    cv::parallel_for_(cv::Range(0, s.height()), [&](const cv::Range &r) {
+        for (int y = r.start; y < r.end; ++y)
+            restoreRow(view.ptr<uchar>(y), d->fullY.ptr<uchar>(y), view.cols, 2, 0);
+    });
+    return img;
+}
+
+cv::Mat lumaFromRGBA(const cv::Mat &rgba)
+{
+    CV_Assert(rgba.type() == CV_8UC4);
+    cv::Mat out(rgba.rows, rgba.cols, CV_8UC1);
+    cv::parallel_for_(cv::Range(0, rgba.rows), [&](const cv::Range &r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const uchar *s = rgba.ptr<uchar>(y);
+            uchar *o = out.ptr<uchar>(y);
+            for (int x = 0; x < rgba.cols; ++x, s += 4)
+                o[x] = uchar(luma(s[0], s[1], s[2]));
+        }
+    });
+    return out;
+}
+
+void pyrDownHalf(const cv::Mat &src, cv::Mat &dst)
+{
+    cv::pyrDown(src, dst, cv::Size((src.cols + 1) / 2, (src.rows + 1) / 2), cv::BORDER_REFLECT_101);
+}
+
+void pyrUpToSize(const cv::Mat &src, cv::Mat &dst, const cv::Size &size)
+{
+    cv::pyrUp(src, dst, size, cv::BORDER_REFLECT_101);
+}

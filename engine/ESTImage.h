@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMetaType>
+#include <QMutex>
+#include <QPoint>
+#include <QSharedData>
+#include <QSize>
+#include <QImage>
+#include <QExplicitlySharedDataPointer>
+#include <opencv2/core.hpp>
+
+// Immutable pixel payload shared by ESTImage handles.
+class ESTImageData : public QSharedData
+{
+public:
+    ESTImageData();
+    ESTImageData(int type, int dec, const QPoint &offset, const cv::Mat &halfRGBA,
+                 const cv::Mat &fullY, int uid);
+    ~ESTImageData();
+
+    ESTImageData(const ESTImageData &) = delete;
+    ESTImageData &operator=(const ESTImageData &) = delete;
+
+    mutable QMutex mutex;
+    const int type = 0;
+    const int dec = 1;
+    const QPoint offset;
+    const cv::Mat halfRGBA;
+    const cv::Mat fullY;
+    const int uid = 0;
+
+    // Process-wide diagnostics: live payloads and their plane bytes.
+    static int liveCount();
+    static float liveBytes();
+
+private:
+    void account(int sign);
+};
+
+// Image value: full-resolution luma plus half-resolution RGBA, implicitly shared.
+class ESTImage
+{
+public:
+    ESTImage();
+    ESTImage(const cv::Mat &src, int dec, const QPoint &offset);
+    ESTImage(const cv::Mat &halfRGBA, const cv::Mat &fullY, int dec, const QPoint &offset);
+    ESTImage(const ESTImage &other) = default;
+    ESTImage &operator=(const ESTImage &other) = default;
+    virtual ~ESTImage();
+
+    int type() const { return d->type; }
+    int dec() const { return d->dec; }
+    QPoint offset() const { return d->offset; }
+    int uid() const { return d->uid; }
+    cv::Mat fullY() const { return d->fullY; }
+    cv::Mat halfRGBA() const { return d->halfRGBA; }
+    QSize size() const { return QSize(d->fullY.cols, d->fullY.rows); }
+    bool isEmpty() const;
+
+    cv::Mat halfY() const;
+    cv::Mat toRGBA() const;
+    QImage toQImage() const;
+
+    // True when both handles share one payload.
+    bool sharesWith(const ESTImage &other) const { return d == other.d; }
+
+private:
+    QExplicitlySharedDataPointer<ESTImageData> d;
+};
+
+Q_DECLARE_METATYPE(ESTImage)
+
+// (14 R + 46 G + 4 B) >> 6 of every pixel of an 8-bit RGBA matrix.
+cv::Mat lumaFromRGBA(const cv::Mat &rgba);
+// cv::pyrDown to ceil(cols/2) x ceil(rows/2), BORDER_REFLECT_101.
+void pyrDownHalf(const cv::Mat &src, cv::Mat &dst);
+// cv::pyrUp to exactly the target size, BORDER_REFLECT_101.
+void pyrUpToSize(const cv::Mat &src, cv::Mat &dst, const cv::Size &size);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ESTImage.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QVariantMap>
+
+// Worker-side processor of one effect: re-prepares and recomputes only what changed.
+class TImProc : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TImProc(QObject *effect);
+    ~TImProc() override;
+
+    virtual QString checkOpenGL() const;
+    virtual bool procFullInput(ESTImage full);
+    virtual bool procInputs(ESTImage in, ESTImage in1);
+    virtual ESTImage updateOutput(ESTImage full, ESTImage in, ESTImage in1, QVariantMap params) = 0;
+    virtual bool isSameParams(const QVariantMap &a, const QVariantMap &b) const;
+
+    void procImp(const QString &tag, const ESTImage &full, const ESTImage &in, const ESTImage &in1,
+                 const QVariantMap &params);
+
+    int glState() const { return m_glState; }
+
+signals:
+    void needSetOutput(ESTImage arg);
+    void needEmitProced(QString arg);
+    void updateStart();
+
+protected:
+    static bool isCancelled();
+
+private:
+    int m_lastInputUid = -1;
+    int m_lastInput1Uid = -1;
+    int m_lastFullInputUid = -1;
+    QVariantMap m_lastParams;
+    QRecursiveMutex m_mutex;
+    int m_glState = -1;
+};

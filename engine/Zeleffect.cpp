@@ -1,0 +1,347 @@
+#include "Zeleffect.h"
+#include "TImprocServer.h"
+#include "ZelCmdCancel.h"
+#include "ZelCmdDestroy.h"
+#include "ZelCmdProcParam.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<quint64> g_nextEffectId{1};
+
+bool changedImage(const ESTImage &cur, const ESTImage &next)
+{
+    return (cur.isEmpty() && !next.isEmpty()) || cur.uid() != next.uid();
+}
+
+int colorComponent(const QJsonValue &v)
+{
+    const double d = v.toDouble(0.0);
+    if (!(d > 0.0))
+        return 0;
+    return d >= 255.0 ? 255 : int(std::lround(d));
+}
+
+QString compact(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// Parses UTF-8 JSON; false when the text is not a JSON object.
+bool parseObject(const QString &text, QJsonObject &out)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    out = doc.object();
+    return true;
+}
+
+} // namespace
+
+Zeleffect::Zeleffect(int needFullInput, QObject *parent)
+    : ZelImage(parent), m_needFullInput(needFullInput), m_effectId(g_nextEffectId.fetch_add(1))
+{
+}
+
+Zeleffect::~Zeleffect()
+{
+    TImprocServer *server = TImprocServer::instanceIfExists();
+    if (server && server->isRunning()) {
+        qDebug() << "Zeleffect::~Zeleffect() - create destroy cmd" << module();
+        server->addCmd(new ZelCmdDestroy(this));
+    }
+}
+
+bool Zeleffect::isSameParams(const QVariantMap &a, const QVariantMap &b) const
+{
+    return a == b;
+}
+
+QString Zeleffect::moduleName(const QString &className)
+{
+    const int pos = className.indexOf(QLatin1String("_QML_"));
+    return pos >= 1 ? className.left(pos) : className;
+}
+
+QString Zeleffect::module() const
+{
+    return moduleName(QString::fromLatin1(metaObject()->className()));
+}
+
+QVariantMap Zeleffect::defaultParams()
+{
+    return m_defaults;
+}
+
+void Zeleffect::emitProced(QString tag)
+{
+    emit proced(tag, output());
+}
+
+void Zeleffect::setInput(ESTImage im)
+{
+    if (!changedImage(m_input, im))
+        return;
+    qDebug() << "Zeleffect::setInput -" << im.uid() << im.size();
+    m_input = im;
+    emit inputChanged(m_input);
+}
+
+void Zeleffect::setInput1(ESTImage im)
+{
+    if (!changedImage(m_input1, im))
+        return;
+    m_input1 = im;
+    emit input1Changed(m_input1);
+}
+
+void Zeleffect::setFullInput(ESTImage im)
+{
+    if (!changedImage(m_fullInput, im))
+        return;
+    m_fullInput = im;
+    emit fullInputChanged(m_fullInput);
+}
+
+bool Zeleffect::setParams(QVariantMap params)
+{
+    if (isSameParams(params, m_params))
+        return false;
+    m_params = params;
+    emit paramsChanged(m_params);
+    return true;
+}
+
+bool Zeleffect::setValue(QString key, QVariant value)
+{
+    auto it = m_params.find(key);
+    if (it == m_params.end()) {
+        qWarning() << "WARNING!!- key does not exist: " << key;
+        m_params.insert(key, value);
+        return false;
+    }
+    if (int(it->type()) == QMetaType::Double) {
+        const double d = std::fabs(it->toDouble() - value.toDouble());
+        if (!(d >= 0.0095)) {
+            qDebug() << "setValue return false" << key << *it << value << "Diff:" << d;
+            return false;
+        }
+        qDebug() << "setValue return true" << key << *it << value;
+    } else if (*it == value) {
+        return false;
+    }
+    *it = value;
+    emit paramsChanged(m_params);
+    return true;
+}
+
+void Zeleffect::setDefaultParams(QVariantMap params)
+{
+    m_defaults = params;
+}
+
+void Zeleffect::setDefaultValue(QString key, QVariant value)
+{
+    m_defaults.insert(key, value);
+}
+
+void Zeleffect::proc(QString tag)
+{
+    if (!m_enable)
+        return;
+    TImprocServer::instance()->addCmd(
+        new ZelCmdProcParam(this, tag, m_fullInput, m_input, m_input1, m_params));
+}
+
+void Zeleffect::toCancel()
+{
+    if (!m_enable)
+        return;
+    TImprocServer::instance()->cancelQueued(new ZelCmdCancel(this));
+}
+
+void Zeleffect::setEnable(bool value)
+{
+    if (value == m_enable)
+        return;
+    m_enable = value;
+    emit enableChanged(value);
+}
+
+void Zeleffect::emitUpdateStarted()
+{
+    emit updateStarted();
+}
+
+// ---- typed JSON form ----
+
+QJsonObject Zeleffect::toJsonObject(const QVariant &value)
+{
+    QJsonObject o;
+    switch (int(value.type())) {
+    case QMetaType::Bool:
+        o.insert(QStringLiteral("bool"), value.toBool());
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        o.insert(QStringLiteral("int"), int(value.toLongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        o.insert(QStringLiteral("double"), value.toDouble());
+        break;
+    case QMetaType::QString:
+        o.insert(QStringLiteral("string"), value.toString());
+        break;
+    case QMetaType::QRect:
+    case QMetaType::QRectF: {
+        const QRect r = int(value.type()) == QMetaType::QRect ? value.toRect() : value.toRectF().toRect();
+        o.insert(QStringLiteral("rec_x"), r.left());
+        o.insert(QStringLiteral("rec_y"), r.top());
+        o.insert(QStringLiteral("rec_width"), r.right() - r.left() + 1);
+        o.insert(QStringLiteral("rec_height"), r.bottom() - r.top() + 1);
+        break;
+    }
+    case QMetaType::QSize:
+    case QMetaType::QSizeF: {
+        const QSizeF s = value.toSizeF();
+        o.insert(QStringLiteral("width"), s.width());
+        o.insert(QStringLiteral("height"), s.height());
+        break;
+    }
+    case QMetaType::QPoint:
+    case QMetaType::QPointF: {
+        const QPointF p = value.toPointF();
+        o.insert(QStringLiteral("x"), p.x());
+        o.insert(QStringLiteral("y"), p.y());
+        break;
+    }
+    case QMetaType::QColor: {
+        const QColor c = value.value<QColor>();
+        o.insert(QStringLiteral("colorR"), c.red());
+        o.insert(QStringLiteral("colorG"), c.green());
+        o.insert(QStringLiteral("colorB"), c.blue());
+        o.insert(QStringLiteral("colorA"), c.alpha());
+        break;
+    }
+    default:
+        qWarning() << "!!!!!!!ERROR: Zeleffect::toJsonObject - QVariant type not support: " << value;
+        break;
+    }
+    return o;
+}
+
+QVariant Zeleffect::toQVariant(const QJsonObject &o)
+{
+    if (o.contains(QLatin1String("bool")))
+        return o.value(QLatin1String("bool")).toBool(false);
+    if (o.contains(QLatin1String("int")))
+        return o.value(QLatin1String("int")).toInt(0);
+    if (o.contains(QLatin1String("double")))
+        return o.value(QLatin1String("double")).toDouble(0.0);
+    if (o.contains(QLatin1String("string")))
+        return o.value(QLatin1String("string")).toString(QString());
+    if (o.contains(QLatin1String("width")))
+        return QSizeF(o.value(QLatin1String("width")).toDouble(0.0),
+                      o.value(QLatin1String("height")).toDouble(0.0));
+    if (o.contains(QLatin1String("x")))
+        return QPointF(o.value(QLatin1String("x")).toDouble(0.0), o.value(QLatin1String("y")).toDouble(0.0));
+    if (o.contains(QLatin1String("rec_x")))
+        return QRectF(o.value(QLatin1String("rec_x")).toDouble(0.0), o.value(QLatin1String("rec_y")).toDouble(0.0),
+                      o.value(QLatin1String("rec_width")).toDouble(0.0),
+                      o.value(QLatin1String("rec_height")).toDouble(0.0));
+    if (o.contains(QLatin1String("colorR")))
+        return QColor(colorComponent(o.value(QLatin1String("colorR"))), colorComponent(o.value(QLatin1String("colorG"))),
+                      colorComponent(o.value(QLatin1String("colorB"))), colorComponent(o.value(QLatin1String("colorA"))));
+    qWarning() << "!!!!!!!ERROR: Zeleffect::toQVariant - QJsonObject type not support: " << o;
+    return QVariant();
+}
+
+QString Zeleffect::preset() const
+{
+    const QVariantMap p = m_params;
+    QJsonObject o;
+    for (auto it = p.cbegin(); it != p.cend(); ++it) {
+        if (it->isValid())
+            o.insert(it.key(), toJsonObject(*it));
+    }
+    return compact(o);
+}
+
+QStringList Zeleffect::paramArray() const
+{
+    QStringList list;
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+        if (!it->isValid())
+            continue;
+        QJsonObject one;
+        one.insert(it.key(), toJsonObject(*it));
+        list.append(compact(one));
+    }
+    return list;
+}
+
+void Zeleffect::setPreset(QString text)
+{
+    QJsonObject o;
+    const bool parsed = parseObject(text, o);
+    if (!parsed && !text.trimmed().isEmpty()) {
+        // A damaged preset must not reset the user's parameters.
+        qWarning() << "Zeleffect::setPreset - not a JSON object, preset skipped:" << text.left(200);
+        emit presetChanged(text);
+        return;
+    }
+    QVariantMap map = defaultParams();
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        if (!it->isObject()) {
+            qWarning() << "Zeleffect::setPreset - value of" << it.key() << "is not a typed object, skipped";
+            continue;
+        }
+        map.insert(it.key(), toQVariant(it->toObject()));
+    }
+    if (!isSameParams(map, m_params)) {
+        m_params = map;
+        emit paramsChanged(m_params);
+    }
+    emit presetChanged(text);
+}
+
+void Zeleffect::setParamArray(QStringList list)
+{
+    QVariantMap map;
+    for (const QString &text : list) {
+        QJsonObject o;
+        if (!parseObject(text, o) || o.isEmpty() || !o.constBegin()->isObject()) {
+            qWarning() << "Zeleffect::setParamArray - malformed parameter text skipped:" << text.left(200);
+            continue;
+        }
+        map.insert(o.constBegin().key(), toQVariant(o.constBegin()->toObject()));
+    }
+    if (map.isEmpty()) {
+        qWarning() << "Zeleffect::setParamArray - no usable parameter, parameters kept";
+        return;
+    }
+    if (!isSameParams(map, m_params)) {
+        m_params = map;
+        emit paramsChanged(m_params);
+    }
+}

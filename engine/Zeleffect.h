@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ZelImage.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class TImProc;
+
+// Base of every effect module: parameters, inputs, and requests to the engine.
+class Zeleffect : public ZelImage
+{
+    Q_OBJECT
+    Q_PROPERTY(QString module READ module CONSTANT)
+    Q_PROPERTY(int majorVersion READ majorVersion CONSTANT)
+    Q_PROPERTY(int minorVersion READ minorVersion CONSTANT)
+    Q_PROPERTY(bool enable READ enable WRITE setEnable NOTIFY enableChanged)
+    Q_PROPERTY(QStringList paramArray READ paramArray WRITE setParamArray)
+    Q_PROPERTY(QVariantMap params READ params WRITE setParams NOTIFY paramsChanged)
+    Q_PROPERTY(QString preset READ preset WRITE setPreset NOTIFY presetChanged)
+    Q_PROPERTY(ESTImage input READ input WRITE setInput NOTIFY inputChanged)
+    Q_PROPERTY(ESTImage input1 READ input1 WRITE setInput1 NOTIFY input1Changed)
+    Q_PROPERTY(ESTImage fullInput READ fullInput WRITE setFullInput NOTIFY fullInputChanged)
+    Q_PROPERTY(bool needFullInput READ needFullInput CONSTANT)
+
+public:
+    explicit Zeleffect(int needFullInput = 0, QObject *parent = nullptr);
+    ~Zeleffect() override;
+
+    virtual TImProc *createProc() = 0;
+    virtual int majorVersion() const { return 1; }
+    virtual int minorVersion() const { return 0; }
+    virtual bool isSameParams(const QVariantMap &a, const QVariantMap &b) const;
+
+    QString module() const;
+    bool enable() const { return m_enable; }
+    QVariantMap params() const { return m_params; }
+    ESTImage input() const { return m_input; }
+    ESTImage input1() const { return m_input1; }
+    ESTImage fullInput() const { return m_fullInput; }
+    bool needFullInput() const { return m_needFullInput != 0; }
+
+    QString preset() const;
+    QStringList paramArray() const;
+
+    // Process-unique identity of this effect object; never reused.
+    quint64 effectId() const { return m_effectId; }
+
+    // Class name cut before "_QML_" (the suffix of QML-derived classes).
+    static QString moduleName(const QString &className);
+
+    static QJsonObject toJsonObject(const QVariant &value);
+    static QVariant toQVariant(const QJsonObject &object);
+
+signals:
+    void inputChanged(ESTImage arg);
+    void input1Changed(ESTImage arg);
+    void fullInputChanged(ESTImage arg);
+    void presetChanged(QString arg);
+    void paramsChanged(QVariantMap arg);
+    void enableChanged(bool arg);
+    void proced(QString tag, ESTImage esIm);
+    void auxOut(QVariantMap arg);
+    void updateStarted();
+
+public slots:
+    void setPreset(QString text);
+    void setParamArray(QStringList list);
+    virtual QVariantMap defaultParams();
+    void emitProced(QString tag);
+    void setInput(ESTImage im);
+    void setInput1(ESTImage im);
+    void setFullInput(ESTImage im);
+    bool setParams(QVariantMap params);
+    bool setValue(QString key, QVariant value);
+    void setDefaultParams(QVariantMap params);
+    void setDefaultValue(QString key, QVariant value);
+    void proc(QString tag);
+    void toCancel();
+    void setEnable(bool value);
+    void emitUpdateStarted();
+
+private:
+    QVariantMap m_params;
+    QVariantMap m_defaults;
+    int m_needFullInput;
+    ESTImage m_input;
+    ESTImage m_input1;
+    ESTImage m_fullInput;
+    bool m_enable = true;
+    quint64 m_effectId;
+};
