@@ -1,0 +1,20 @@
+#pragma once
+
+#include "GLProg.h"
+
+#include <QSize>
+
+// One direction of the backward one-sided flow.
+class GLFastFlowA : public GLProg
+{
+    Q_OBJECT
+public:
+    GLFastFlowA();
+    bool setUniforms() override;
+
+    QSize size;
+    float radius = 0.0f;
+    float inverse = 0.0f;
+    float diffusion = 0.0f;
+    float currdirection = 0.0f;
+};
