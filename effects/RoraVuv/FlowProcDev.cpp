@@ -1,0 +1,574 @@
+#include "FlowProcDev.h"
+#include "GLFastFlow.h"
+#include "GLFastFlowA.h"
+#include "GLFastFlowB.h"
+#include "GLGaussian.h"
+#include "GLGaussian1.h"
+#include "GLHSLAdjust.h"
+#include "GLLIC.h"
+#include "GLSST.h"
+#include "GLScarify.h"
+#include "GLSharpen1.h"
+#include "GLTFM.h"
+#include "TImprocServer.h"
+#include "Zeleffect.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMutex>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <atomic>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+std::atomic<bool> g_profiling{false};
+QMutex g_profileMutex;
+QList<QPair<QString, double>> g_profile;
+QList<QPair<QString, double>> g_profileRun;
+
+QOpenGLFunctions *gl()
+{
+    return QOpenGLContext::currentContext()->functions();
+}
+
+template <typename T> void deleteAndNull(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
+qint64 clockMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+FlowProcDev::FlowProcDev(QObject *effect) : TImProc(effect)
+{
+    gaussTable.create(1023, 1, CV_32F);
+    gaussTable.setTo(0);
+    if (Zeleffect *e = qobject_cast<Zeleffect *>(effect))
+        defaultCopy = e->defaultParams();
+}
+
+FlowProcDev::~FlowProcDev()
+{
+    releaseGLResources();
+}
+
+float FlowProcDev::clampParam(QVariantMap params, QString key, float low, float high)
+{
+    return FlowRules::clampParam(params, key, low, high);
+}
+
+bool FlowProcDev::stage1Changed(const QVariantMap &params) const
+{
+    return !FlowRules::sameKeys(params, cacheParams, FlowRules::stage1Keys());
+}
+
+bool FlowProcDev::stage1AtDefaults(const QVariantMap &params) const
+{
+    return FlowRules::sameKeys(params, defaultCopy, FlowRules::stage1Keys());
+}
+
+void FlowProcDev::setProfiling(bool on)
+{
+    g_profiling = on;
+}
+
+QList<QPair<QString, double>> FlowProcDev::lastProfile()
+{
+    QMutexLocker lock(&g_profileMutex);
+    return g_profile;
+}
+
+void FlowProcDev::mark(const char *pass)
+{
+    if (!g_profiling)
+        return;
+    gl()->glFinish();
+    g_profileRun.append({QString::fromLatin1(pass), double(passClock.nsecsElapsed()) / 1e6});
+    passClock.restart();
+}
+
+void FlowProcDev::createPrograms()
+{
+    if (!gaussianProg)
+        gaussianProg = new GLGaussian();
+    if (!sharpenProg)
+        sharpenProg = new GLSharpen1();
+    if (!gaussian1Prog)
+        gaussian1Prog = new GLGaussian1();
+    if (!fastFlowProg)
+        fastFlowProg = new GLFastFlow();
+    if (!sstProg)
+        sstProg = new GLSST();
+    if (!tfmProg)
+        tfmProg = new GLTFM();
+    if (!licProg)
+        licProg = new GLLIC();
+    if (!fastFlowAProg)
+        fastFlowAProg = new GLFastFlowA();
+    if (!fastFlowBProg)
+        fastFlowBProg = new GLFastFlowB();
+    if (!scarifyProg)
+        scarifyProg = new GLScarify();
+    if (!hslProg)
+        hslProg = new GLHSLAdjust();
+    if (!copyProg)
+        copyProg = new GLProg(nullptr);
+}
+
+void FlowProcDev::createTables()
+{
+    delete gaussTexture;
+    gaussTexture = new ESFbo(1023, 1, 2);
+    hslProg->buildHueWeightTables();
+    delete hueTexture1;
+    delete hueTexture2;
+    hueTexture1 = new ESFbo(1024, 1, 3);
+    hueTexture2 = new ESFbo(1024, 1, 3);
+    hueTexture1->upload(hslProg->hueTable1);
+    hueTexture2->upload(hslProg->hueTable2);
+}
+
+bool FlowProcDev::procFullInput(ESTImage full)
+{
+    qDebug() << "Quickadjust::procInputs - entered";
+    if (isCancelled() || full.isEmpty())
+        return false;
+    createPrograms();
+    createTables();
+    newFullInput = true;
+    return true;
+}
+
+void FlowProcDev::copyTexture(ESFbo *src, ESFbo *dst)
+{
+    copyProg->proc(*src, *dst);
+}
+
+ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVariantMap params)
+{
+    // All parameters at their defaults: the effect leaves the image as it is.
+    if (!in.isEmpty() && FlowRules::atDefaults(params, defaultCopy))
+        return in;
+
+    const bool highRes = params.value(QStringLiteral("runningMode")).toBool();
+    qDebug() << "Auralo run in highRes is:" << highRes << highRes;
+    if (in.isEmpty())
+        return ESTImage();
+
+    if (g_profiling) {
+        g_profileRun.clear();
+        passClock.start();
+    }
+
+    // Programs and tables exist even when no full-resolution input was prepared yet.
+    if (!hslProg || !gaussTexture || !hueTexture1 || !hueTexture2) {
+        createPrograms();
+        createTables();
+    }
+
+    // Working plane.
+    const int maxTexture = TImprocServer::instance()->glMaxTextureSize();
+    const FlowRules::WorkPlan plan = FlowRules::workPlan(full.isEmpty() ? QSize() : full.size(), in.size(),
+                                                         in.dec(), highRes, maxTexture);
+    if (plan.source == FlowRules::HalfPlane) {
+        workRGBA = full.halfRGBA().clone();
+        if (workRGBA.empty())
+            pyrDownHalf(full.toRGBA(), workRGBA);
+        workLuma = full.halfY();
+    } else if (plan.source == FlowRules::FullPlane) {
+        workRGBA = full.toRGBA();
+        workLuma = full.fullY();
+    } else {
+        workRGBA = in.toRGBA();
+        workLuma = in.fullY();
+    }
+    for (int i = 0; i < plan.halvings; ++i) {
+        cv::Mat r, y;
+        pyrDownHalf(workRGBA, r);
+        pyrDownHalf(workLuma, y);
+        workRGBA = r;
+        workLuma = y;
+    }
+    if (plan.halvings > 0)
+        qWarning() << "FlowProcDev: working plane reduced to" << plan.size << "to fit the GL texture limit"
+                   << maxTexture;
+    const int d = plan.dec;
+    const float U = plan.U;
+    const int w = workRGBA.cols;
+    const int h = workRGBA.rows;
+    if (w != targetWidth || h != targetHeight) {
+        for (ESFbo **t : {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work0, &work1, &work2}) {
+            delete *t;
+            *t = new ESFbo(w, h, 1);
+        }
+        targetWidth = w;
+        targetHeight = h;
+        baseHoldsCache = false;
+    }
+    mark("prepare");
+
+    const float vSpread = FlowRules::rawParam(params, QStringLiteral("vignetteSpread"));
+    const float vSize = float(1.0 - double(FlowRules::rawParam(params, QStringLiteral("vignetteSize"))));
+
+    // Stage 1: its result belongs to this plane and these sixteen keys; it is a no-op at its defaults.
+    PlaneKey key;
+    key.inUid = in.uid();
+    key.fullUid = full.isEmpty() ? 0 : full.uid();
+    key.source = int(plan.source);
+    key.dec = d;
+    key.size = QSize(w, h);
+    const bool sameStage1 = !newFullInput && key == cacheKey && !stage1Changed(params) &&
+                            stage1Cache.rows == workLuma.rows && stage1Cache.cols == workLuma.cols;
+    const bool atDefaults1 = stage1AtDefaults(params);
+    if (sameStage1 || atDefaults1) {
+        qDebug() << "********************Skip first stage, using cached results**************************\n";
+        if (atDefaults1) {
+            stageInput = workRGBA.clone();
+            if (!(sameStage1 && baseHoldsCache))
+                baseTexture->upload(workRGBA);
+            stage1Cache = stageInput;
+        } else {
+            stageInput = stage1Cache.clone();
+        }
+        mark("stage1-skip");
+    } else {
+        const float sharpness = clampParam(params, "sharpness", 0, 1);
+        const float linewidth = clampParam(params, "linewidth", 0, 1);
+        const float threshold = clampParam(params, "threshold", 0, 1);
+        const float colorization = clampParam(params, "colorization", 0, 1);
+        const float saturation = clampParam(params, "saturation", -1, 1);
+        const float brightness = clampParam(params, "brightness", -1, 1);
+        const float contrast = clampParam(params, "contrast", -1, 1);
+        const float hue = clampParam(params, "hue", -1, 1);
+        const float basesharpness = clampParam(params, "basesharpness", 0, 1);
+        const float baseradius = clampParam(params, "baseradius", 0, 1);
+        baseProcess(workRGBA, basesharpness, baseradius * U, 0.3f);
+        mark("stage1-base");
+        baseTexture->upload(workRGBA);
+        mark("stage1-upload");
+        const qint64 t0 = clockMs();
+        const float radius = clampParam(params, "radius", 0, 1);
+        const float diffusion = clampParam(params, "diffusion", -1, 1);
+        const float scarify = clampParam(params, "scarify", 0, 1);
+        const float inverse = clampParam(params, "inverse", 0, 1);
+        const float L = FlowRules::lineWidth(linewidth, U);
+        const float S = saturation >= 0 ? 3.0f * saturation + 1.0f : saturation + 1.0f;
+        qDebug() << "sharpness:" << sharpness << " linewidth:" << L << " contrast:" << contrast
+                 << "saturation:" << saturation;
+        sharpen(baseTexture, work0, work1, L, sharpness, threshold * 0.5f, colorization * 6.0f, S, brightness, hue,
+                contrast, inverse, vSize, vSpread, d);
+        mark("stage1-sharpen");
+        const qint64 t1 = clockMs();
+        ESFbo *res = work0;
+        if (radius > 0) {
+            flow2(work0, work1, radius, diffusion, scarify, inverse, U, d);
+            res = work1;
+        }
+        mark("stage1-flow");
+        const qint64 t2 = clockMs();
+        qDebug() << "********************sharpen:" << (t1 - t0) << "******* flow:" << (t2 - t1) << "*************\n";
+        qDebug() << "********************Not Skip first stage, using cached results**************************\n";
+        res->download(stageInput);
+        stage1Cache = stageInput.clone();
+        mark("stage1-readback");
+    }
+    cacheKey = key;
+    cacheParams = params;
+    baseHoldsCache = true;
+
+    // Stage 2 (its base step is still guided by the working luma).
+    baseProcess(stageInput, clampParam(params, "basesharpness1", -1, 1), clampParam(params, "baseradius1", -1, 1) * U,
+                0.3f);
+    mark("stage2-base");
+    const float sharpness1 = clampParam(params, "sharpness1", 0, 1);
+    const float linewidth1 = clampParam(params, "linewidth1", 0, 1);
+    const float colorization1 = clampParam(params, "colorization1", 0, 1);
+    const float saturation1 = clampParam(params, "saturation1", -1, 1);
+    const float brightness1 = clampParam(params, "brightness1", -1, 1);
+    const float threshold1 = clampParam(params, "threshold1", 0, 1);
+    const float hue1 = clampParam(params, "hue1", -1, 1);
+    const float contrast1 = clampParam(params, "contrast1", -1, 1);
+    const float inverse1 = clampParam(params, "inverse1", 0, 1);
+    work1->upload(stageInput);
+    mark("stage2-upload");
+    sharpen(work1, work0, work2, FlowRules::lineWidth(linewidth1, U), sharpness1, threshold1, colorization1,
+            saturation1, brightness1, hue1, contrast1, inverse1, vSize, vSpread, d);
+    mark("stage2-sharpen");
+    const float radius1 = clampParam(params, "radius1", 0, 1);
+    const float diffusion1 = clampParam(params, "diffusion1", -1, 1);
+    const float scarify1 = clampParam(params, "scarify1", 0, 1);
+    ESFbo *res = work0;
+    ESFbo *free1 = work1;
+    if (radius1 > 0) {
+        flow2(work0, work1, radius1, diffusion1, scarify1, inverse1, U, d);
+        res = work1;
+        free1 = work0;
+    }
+    mark("stage2-flow");
+
+    // Finishing and smudge.
+    postProcess(res, work2, free1, params, U);
+    mark("finish");
+    ESFbo *fin = free1;
+    const float s = clampParam(params, "smudgesize", 0, 1) * U;
+    if (s > 0) {
+        smudge(baseTexture, fin, res, s, d);
+        fin = res;
+    }
+    mark("smudge");
+
+    fin->download(stageInput);
+    mark("readback");
+    if (stageInput.cols == in.size().width() && stageInput.rows == in.size().height())
+        resultRGBA = stageInput.clone();
+    else
+        cv::resize(stageInput, resultRGBA, cv::Size(in.size().width(), in.size().height()), 0, 0, cv::INTER_LINEAR);
+    newFullInput = false;
+    ESTImage out(resultRGBA, in.dec(), in.offset());
+    mark("output");
+    if (g_profiling) {
+        QMutexLocker lock(&g_profileMutex);
+        g_profile = g_profileRun;
+    }
+    return out;
+}
+
+bool FlowProcDev::baseProcess(cv::Mat &image, float sharpness, float radius, float baseeps)
+{
+    // With sharpness 0 the step returns every pixel unchanged, whatever the base.
+    if (sharpness == 0.0f)
+        return true;
+    cv::Mat ch[4];
+    cv::split(image, ch);
+    const int r = FlowRules::guidedRadius(radius);
+    const float eps = FlowRules::guidedEps(baseeps);
+    qDebug() << "baseradius:" << radius << " gradius:" << r << " baseeps:" << baseeps << " eps:" << eps;
+    // The guide is the same for the three channels, so its statistics are prepared once.
+    guidedFilter.gFc1_estimatePrecomp(workLuma, 2, r, eps, true);
+    for (int c = 0; c < 3; ++c)
+        guidedFilter.gFc1_applyUp(workLuma, ch[c]);
+    cv::Mat base;
+    cv::merge(ch, 4, base);
+    FlowRules::detailBoost(image, base, sharpness, image);
+    return true;
+}
+
+bool FlowProcDev::sharpen(ESFbo *in, ESFbo *dst, ESFbo *blur, float lineWidth, float sharpness, float threshold,
+                          float colorization, float saturation, float brightness, float hue, float contrast,
+                          float inverse, float coverage, float spread, int)
+{
+    createPrograms();
+    qDebug() << "Colorization: " << colorization;
+    gaussianProg->radius = lineWidth;
+    gaussianProg->size = in->size();
+    gaussianProg->isvertical = 0;
+    gaussianProg->proc(*in, *dst);
+    gaussianProg->isvertical = 1;
+    gaussianProg->proc(*dst, *blur);
+    qDebug() << "Threshold vavlue:" << threshold;
+    sharpenProg->sharpness = float(double(sharpness) * 9.0);
+    sharpenProg->threshold = threshold;
+    sharpenProg->colorizationFactor = colorization;
+    sharpenProg->saturation = saturation;
+    sharpenProg->hue = hue;
+    sharpenProg->brightness = brightness;
+    sharpenProg->contrast = contrast;
+    sharpenProg->inverse = inverse;
+    sharpenProg->vignetteSize = 2.0f * spread;
+    sharpenProg->vignetteSpread = coverage;
+    sharpenProg->vignetteSize1 = 2.0f;
+    sharpenProg->vignetteSpread1 = 0.5f;
+    sharpenProg->vignetteStrength = 0.0f;
+    // The line pass has no vignette of its own: it never inherits the finishing pass's centre.
+    sharpenProg->vignetteCenter = QVector2D(0.0f, 0.0f);
+    sharpenProg->proc(QList<ESFbo>{*in, *blur}, *dst);
+    return true;
+}
+
+bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, float scarify, float inverse, float U,
+                        int dec)
+{
+    const int w = in->width();
+    const int h = in->height();
+    QOpenGLFunctions *f = gl();
+    f->glViewport(0, 0, w, h);
+    const float c = inverse != 0.0f ? 1.0f : 0.0f;
+    f->glClearColor(c, c, c, 1.0f);
+    for (ESFbo *t : {out, flowBoth, flowBack, flowFwd}) {
+        t->bind();
+        f->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    float sigma = float(double(radius * 40.0f * U) + 1.0);
+    if (sigma > 120.0f)
+        sigma = 120.0f;
+    qDebug() << "FlowProc::flow2 = Image Size:" << " width:" << w << " height:" << h << dec << sigma;
+    FlowRules::fillGaussTable(gaussTable, sigma);
+    gaussTexture->upload(gaussTable);
+
+    // Sixteen directions folded into a running maximum (minimum); with no one-sided flows to mix,
+    // the last direction is drawn straight into out.
+    const bool mixSides = scarify > 0.0f;
+    fastFlowProg->length = sigma;
+    fastFlowProg->size = QSize(w, h);
+    fastFlowProg->inverse = inverse;
+    fastFlowProg->build();
+    fastFlowProg->bind();
+    fastFlowProg->bindInputTexture(*in, 0);
+    fastFlowProg->bindInputTexture(*gaussTexture, 1);
+    for (int k = 0; k < 16; ++k) {
+        ESFbo *acc = (k % 2 == 0) ? flowBoth : flowScratch;
+        ESFbo *target = (k % 2 == 0) ? flowScratch : flowBoth;
+        if (k == 15 && !mixSides)
+            target = out;
+        fastFlowProg->bend = diffusion;
+        fastFlowProg->direction = float(k);
+        fastFlowProg->setUniforms();
+        fastFlowProg->bindInputTexture(*acc, 2);
+        target->bind();
+        fastFlowProg->drawQuad();
+        f->glFinish();
+    }
+    if (mixSides) {
+        auto oneSided = [&](auto *prog, ESFbo *result) {
+            prog->radius = sigma;
+            prog->size = QSize(w, h);
+            prog->inverse = inverse;
+            prog->build();
+            prog->bind();
+            prog->bindInputTexture(*in, 0);
+            prog->bindInputTexture(*gaussTexture, 1);
+            for (int k = 0; k < 16; ++k) {
+                ESFbo *acc = (k % 2 == 0) ? result : flowScratch;
+                ESFbo *target = (k % 2 == 0) ? flowScratch : result;
+                prog->diffusion = diffusion;
+                prog->currdirection = float(k);
+                prog->setUniforms();
+                prog->bindInputTexture(*acc, 2);
+                target->bind();
+                prog->drawQuad();
+                f->glFinish();
+            }
+        };
+        oneSided(fastFlowAProg, flowBack);
+        oneSided(fastFlowBProg, flowFwd);
+        scarifyProg->scarify = scarify;
+        scarifyProg->proc(QList<ESFbo>{*flowBoth, *flowBack, *flowFwd}, *out);
+        f->glFinish();
+    }
+    f->glFinish();
+    return true;
+}
+
+bool FlowProcDev::postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &params, float U)
+{
+    const float postsharpness = clampParam(params, "postsharpness", 0, 1);
+    const float postlinewidth = clampParam(params, "postlinewidth", 0, 1);
+    const float postthreshold = clampParam(params, "postthreshold", 0, 1);
+    const float postcolorization = clampParam(params, "postcolorization", 0, 1);
+    const float postsaturation = clampParam(params, "postsaturation", -1, 1);
+    const float postbrightness = clampParam(params, "postbrightness", -1, 1);
+    const float posthue = clampParam(params, "posthue", -1, 1);
+    const float postcontrast = clampParam(params, "postcontrast", -1, 1);
+    const float postinverse = clampParam(params, "postinverse", 0, 1);
+    const float vignetteSpread = clampParam(params, "vignetteSpread", 0, 1);
+    const float vignetteSize = clampParam(params, "vignetteSize", 0, 1);
+    const float vSpread = clampParam(params, "vignette.spread", 0, 1);
+    const float vSize = clampParam(params, "vignette.size", 0, 1);
+    const float vStrength = clampParam(params, "vignette.strength", 0, 1);
+    const float cy = clampParam(params, "vignette.center.y", -1, 1);
+    const float cx = clampParam(params, "vignette.center.x", -1, 1);
+    createPrograms();
+
+    gaussianProg->radius = FlowRules::lineWidth(postlinewidth, U);
+    gaussianProg->size = in->size();
+    gaussianProg->isvertical = 0;
+    gaussianProg->proc(*in, *tmp);
+    gaussianProg->isvertical = 1;
+    gaussianProg->proc(*tmp, *out);
+    qDebug() << "Threshold vavlue:" << postthreshold;
+
+    sharpenProg->threshold = postthreshold;
+    sharpenProg->saturation = postsaturation;
+    sharpenProg->colorizationFactor = postcolorization;
+    sharpenProg->hue = posthue;
+    sharpenProg->brightness = postbrightness;
+    sharpenProg->sharpness = float(double(postsharpness) * 9.0);
+    sharpenProg->contrast = postcontrast;
+    sharpenProg->inverse = postinverse;
+    sharpenProg->vignetteSize = (1.0f - vignetteSize) * 2.0f;
+    sharpenProg->vignetteSpread = vignetteSpread;
+    sharpenProg->vignetteSize1 = (1.0f - vSize) * 2.0f;
+    sharpenProg->vignetteSpread1 = vSpread;
+    sharpenProg->vignetteCenter = QVector2D(cx * 0.5f, -cy * 0.5f);
+    sharpenProg->vignetteStrength = vStrength;
+    sharpenProg->proc(QList<ESFbo>{*in, *out}, *tmp);
+
+    FlowRules::hslCoefficients(params, hslProg->hslCoeff1, hslProg->hslCoeff2, hslProg->overallCoeff);
+    hslProg->proc(QList<ESFbo>{*tmp, *hueTexture1, *hueTexture2}, *out);
+    return true;
+}
+
+bool FlowProcDev::smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int)
+{
+    qDebug() << "smudge size:" << size;
+    const int w = src->width();
+    const int h = src->height();
+    ESFbo a(w, h, 3);
+    ESFbo b(w, h, 3);
+    const QSize sz(w, h);
+    gaussianProg->radius = 1.0f;
+    gaussianProg->isvertical = 0;
+    gaussianProg->size = sz;
+    gaussianProg->proc(*src, a);
+    gaussianProg->isvertical = 1;
+    gaussianProg->proc(a, b);
+    const int n = FlowRules::smudgeSteps(size);
+    sstProg->size = sz;
+    sstProg->proc(b, a);
+    gaussianProg->radius = float(n);
+    gaussianProg->isvertical = 0;
+    gaussianProg->size = sz;
+    gaussianProg->proc(a, b);
+    gaussianProg->isvertical = 1;
+    gaussianProg->proc(b, a);
+    QOpenGLFunctions *f = gl();
+    f->glFinish();
+    tfmProg->size = sz;
+    tfmProg->proc(a, b);
+    f->glFinish();
+    licProg->sigma = 5.0f;
+    licProg->size = sz;
+    licProg->proc(QList<ESFbo>{b, *img}, *out);
+    f->glFinish();
+    return true;
+}
+
+bool FlowProcDev::releaseGLResources()
+{
+    for (ESFbo **t : {&baseTexture, &gaussTexture, &hueTexture1, &hueTexture2, &flowScratch, &flowBack, &flowFwd,
+                      &flowBoth, &work0, &work1, &work2})
+        deleteAndNull(*t);
+    deleteAndNull(gaussianProg);
+    deleteAndNull(sharpenProg);
+    deleteAndNull(gaussian1Prog);
+    deleteAndNull(sstProg);
+    deleteAndNull(tfmProg);
+    deleteAndNull(licProg);
+    deleteAndNull(fastFlowProg);
+    deleteAndNull(fastFlowAProg);
+    deleteAndNull(fastFlowBProg);
+    deleteAndNull(scarifyProg);
+    deleteAndNull(hslProg);
+    deleteAndNull(copyProg);
+    targetWidth = 0;
+    targetHeight = 0;
+    baseHoldsCache = false;
+    return true;
+}

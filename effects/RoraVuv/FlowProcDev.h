@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ESFbo.h"
+#include "FlowRules.h"
+#include "TGFilter.h"
+#include "TImProc.h"
+
+#include <QElapsedTimer>
+#include <QPair>
+#include <QVariantMap>
+#include <opencv2/core.hpp>
+
+class GLGaussian;
+class GLGaussian1;
+class GLSharpen1;
+class GLFastFlow;
+class GLFastFlowA;
+class GLFastFlowB;
+class GLScarify;
+class GLSST;
+class GLTFM;
+class GLLIC;
+class GLHSLAdjust;
+class GLProg;
+
+// Worker-side processor of RoraVuv: base step, two line-and-flow stages, finishing and smudge.
+class FlowProcDev : public TImProc
+{
+    Q_OBJECT
+public:
+    explicit FlowProcDev(QObject *effect);
+    ~FlowProcDev() override;
+
+    bool procFullInput(ESTImage full) override;
+    ESTImage updateOutput(ESTImage full, ESTImage in, ESTImage in1, QVariantMap params) override;
+    virtual bool releaseGLResources();
+
+    bool baseProcess(cv::Mat &image, float sharpness, float radius, float baseeps);
+    bool sharpen(ESFbo *in, ESFbo *dst, ESFbo *blur, float lineWidth, float sharpness, float threshold,
+                 float colorization, float saturation, float brightness, float hue, float contrast, float inverse,
+                 float coverage, float spread, int dec);
+    bool flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, float scarify, float inverse, float U, int dec);
+    bool postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &params, float U);
+    bool smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int dec);
+
+    static float clampParam(QVariantMap params, QString key, float low, float high);
+    bool stage1Changed(const QVariantMap &params) const;
+    bool stage1AtDefaults(const QVariantMap &params) const;
+
+    // Diagnostics: per-pass times (ms, each pass finished on the GPU) of the last request while enabled.
+    static void setProfiling(bool on);
+    static QList<QPair<QString, double>> lastProfile();
+
+private:
+    // Identity of the working plane a stage-1 result belongs to.
+    struct PlaneKey
+    {
+        int inUid = 0;
+        int fullUid = 0;
+        int source = -1;
+        int dec = 0;
+        QSize size;
+        bool operator==(const PlaneKey &o) const
+        {
+            return inUid == o.inUid && fullUid == o.fullUid && source == o.source && dec == o.dec && size == o.size;
+        }
+    };
+
+    void createPrograms();
+    void createTables();
+    void copyTexture(ESFbo *src, ESFbo *dst);
+    void mark(const char *pass);
+
+    cv::Mat gaussTable;
+    ESFbo *baseTexture = nullptr;
+    ESFbo *gaussTexture = nullptr;
+    ESFbo *hueTexture1 = nullptr;
+    ESFbo *hueTexture2 = nullptr;
+    ESFbo *flowScratch = nullptr;
+    ESFbo *flowBack = nullptr;
+    ESFbo *flowFwd = nullptr;
+    ESFbo *flowBoth = nullptr;
+    ESFbo *work0 = nullptr;
+    ESFbo *work1 = nullptr;
+    ESFbo *work2 = nullptr;
+    cv::Mat workRGBA;
+    cv::Mat workLuma;
+    GLGaussian *gaussianProg = nullptr;
+    GLSharpen1 *sharpenProg = nullptr;
+    GLGaussian1 *gaussian1Prog = nullptr;
+    GLSST *sstProg = nullptr;
+    GLTFM *tfmProg = nullptr;
+    GLLIC *licProg = nullptr;
+    GLFastFlow *fastFlowProg = nullptr;
+    GLFastFlowA *fastFlowAProg = nullptr;
+    GLFastFlowB *fastFlowBProg = nullptr;
+    GLScarify *scarifyProg = nullptr;
+    GLHSLAdjust *hslProg = nullptr;
+    GLProg *copyProg = nullptr;
+    TGFilter guidedFilter;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    cv::Mat stageInput;
+    cv::Mat resultRGBA;
+    cv::Mat stage1Cache;
+    bool newFullInput = true;
+    QVariantMap defaultCopy;
+
+    PlaneKey cacheKey;          // plane the cached stage 1 was computed for
+    QVariantMap cacheParams;    // parameters it was computed with
+    bool baseHoldsCache = false; // baseTexture holds the base image of that stage 1
+
+    QElapsedTimer passClock;
+};
