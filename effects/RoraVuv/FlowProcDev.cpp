@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMutex>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <atomic>
 #include <opencv2/imgproc.hpp>
@@ -30,7 +29,7 @@ QList<QPair<QString, double>> g_profileRun;
 
 QOpenGLFunctions *gl()
 {
-    return QOpenGLContext::currentContext()->functions();
+    return TImprocServer::glFunctions();
 }
 
 template <typename T> void deleteAndNull(T *&p)
@@ -131,8 +130,8 @@ void FlowProcDev::createTables()
     delete hueTexture2;
     hueTexture1 = new ESFbo(1024, 1, 3);
     hueTexture2 = new ESFbo(1024, 1, 3);
-    hueTexture1->upload(hslProg->hueTable1);
-    hueTexture2->upload(hslProg->hueTable2);
+    hueTexture1->upload(hslProg->hueTable1.reshape(4, 1));
+    hueTexture2->upload(hslProg->hueTable2.reshape(4, 1));
 }
 
 bool FlowProcDev::procFullInput(ESTImage full)
@@ -410,7 +409,7 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
         sigma = 120.0f;
     qDebug() << "FlowProc::flow2 = Image Size:" << " width:" << w << " height:" << h << dec << sigma;
     FlowRules::fillGaussTable(gaussTable, sigma);
-    gaussTexture->upload(gaussTable);
+    gaussTexture->upload(gaussTable.reshape(1, 1));
 
     // Sixteen directions folded into a running maximum (minimum); with no one-sided flows to mix,
     // the last direction is drawn straight into out.
