@@ -1,0 +1,255 @@
+// FlowProcDev on the engine thread: shortcuts, stage-1 cache, working planes and determinism.
+#include "EngineTask.h"
+#include "FlowProcDev.h"
+#include "RoraVuv.h"
+#include "TImprocServer.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(msg);
+    }
+    if (type != QtDebugMsg && g_previous)
+        g_previous(type, ctx, msg);
+}
+
+// Log lines written while fn runs.
+QStringList logOf(const std::function<void()> &fn)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
+    }
+    g_previous = qInstallMessageHandler(captureLog);
+    fn();
+    qInstallMessageHandler(g_previous);
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
+}
+
+bool logHas(const QStringList &log, const char *text)
+{
+    for (const QString &l : log)
+        if (l.contains(QLatin1String(text)))
+            return true;
+    return false;
+}
+
+// A small photo-like picture: gradients, a disc and stripes.
+cv::Mat picture(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar(40 + 180 * x / w), uchar(60 + 120 * y / h),
+                                              uchar(((x / 6 + y / 9) % 2) * 90 + 60), 255);
+    cv::circle(m, cv::Point(w / 3, h / 2), h / 4, cv::Scalar(230, 200, 40, 255), -1);
+    cv::line(m, cv::Point(0, h - 1), cv::Point(w - 1, 0), cv::Scalar(20, 20, 120, 255), 2);
+    return m;
+}
+
+QVariantMap lookParams()
+{
+    QVariantMap p = RoraVuv::defaultTable();
+    p["sharpness"] = 0.6;
+    p["linewidth"] = 0.3;
+    p["threshold"] = 0.2;
+    p["colorization"] = 0.5;
+    p["saturation"] = 0.2;
+    p["basesharpness"] = 0.3;
+    p["radius"] = 0.5;
+    p["diffusion"] = 0.2;
+    p["scarify"] = 0.5;
+    p["radius1"] = 0.3;
+    p["postsharpness"] = 0.3;
+    p["smudgesize"] = 0.4;
+    p["vignette.size"] = 0.3;
+    p["hsl.sat.red"] = -0.4;
+    return p;
+}
+
+bool samePixels(const ESTImage &a, const ESTImage &b)
+{
+    return a.size() == b.size() && !a.isEmpty() && cv::norm(a.fullY(), b.fullY(), cv::NORM_INF) == 0 &&
+           cv::norm(a.halfRGBA(), b.halfRGBA(), cv::NORM_INF) == 0;
+}
+
+struct Fixture
+{
+    Fixture() { qRegisterMetaType<ESTImage>(); }
+    RoraVuv effect;
+    ESTImage full{picture(128, 96), 1, QPoint()};
+    ESTImage regionA{picture(128, 96)(cv::Rect(0, 0, 64, 48)).clone(), 1, QPoint(0, 0)};
+    ESTImage regionB{picture(128, 96)(cv::Rect(64, 48, 64, 48)).clone(), 1, QPoint(64, 48)};
+};
+
+} // namespace
+
+TEST(FlowProc, ShortcutsAndStageOneCache)
+{
+    Fixture f;
+    ASSERT_TRUE(runOnEngine([&] {
+        FlowProcDev p(&f.effect);
+        const QVariantMap defaults = RoraVuv::defaultTable();
+        // Defaults: the input itself, also before any preparation.
+        EXPECT_EQ(p.updateOutput(f.full, f.full, ESTImage(), defaults).uid(), f.full.uid());
+        ASSERT_TRUE(p.procFullInput(f.full));
+        EXPECT_EQ(p.updateOutput(f.full, f.full, ESTImage(), defaults).uid(), f.full.uid());
+        EXPECT_TRUE(p.updateOutput(f.full, ESTImage(), ESTImage(), lookParams()).isEmpty());
+        EXPECT_FALSE(p.procFullInput(ESTImage()));
+
+        QVariantMap look = lookParams();
+        ESTImage first;
+        QStringList log = logOf([&] { first = p.updateOutput(f.full, f.full, ESTImage(), look); });
+        EXPECT_TRUE(logHas(log, "Not Skip first stage"));
+        EXPECT_EQ(first.size(), QSize(128, 96));
+        EXPECT_NE(first.uid(), f.full.uid());
+
+        // A finishing key only: stage 1 comes from the cache.
+        look["postsharpness"] = 0.8;
+        look["hsl.hue.red"] = 0.3;
+        log = logOf([&] { p.updateOutput(f.full, f.full, ESTImage(), look); });
+        EXPECT_TRUE(logHas(log, "Skip first stage, using cached"));
+        EXPECT_FALSE(logHas(log, "Not Skip"));
+
+        // Back to the first parameters: the same picture as computed the first time.
+        ESTImage again = p.updateOutput(f.full, f.full, ESTImage(), lookParams());
+        EXPECT_TRUE(samePixels(first, again));
+
+        for (const char *key : {"radius", "vignetteSize"}) {
+            QVariantMap q = lookParams();
+            q[key] = 0.0;
+            log = logOf([&] { p.updateOutput(f.full, f.full, ESTImage(), q); });
+            EXPECT_TRUE(logHas(log, "Not Skip first stage")) << key;
+        }
+    }));
+}
+
+TEST(FlowProc, SameRequestSameResult)
+{
+    Fixture f;
+    ASSERT_TRUE(runOnEngine([&] {
+        const QVariantMap look = lookParams();
+        // A pan to another region of the same size never reuses the first region's stage 1.
+        FlowProcDev p(&f.effect);
+        p.procFullInput(f.full);
+        const ESTImage a1 = p.updateOutput(f.full, f.regionA, ESTImage(), look);
+        const ESTImage b1 = p.updateOutput(f.full, f.regionB, ESTImage(), look);
+        const ESTImage a2 = p.updateOutput(f.full, f.regionA, ESTImage(), look);
+        FlowProcDev q(&f.effect);
+        q.procFullInput(f.full);
+        const ESTImage b2 = q.updateOutput(f.full, f.regionB, ESTImage(), look);
+        EXPECT_TRUE(samePixels(b1, b2));
+        EXPECT_TRUE(samePixels(a1, a2));
+        EXPECT_FALSE(samePixels(a1, b1));
+        EXPECT_EQ(b1.offset(), QPoint(64, 48));
+
+        // The line pass does not take the vignette centre of an earlier finishing pass.
+        QVariantMap shifted = look;
+        shifted["vignette.center.x"] = 1.0;
+        shifted["vignette.center.y"] = -1.0;
+        QVariantMap next = look;
+        next["sharpness"] = 0.9;
+        FlowProcDev r(&f.effect);
+        r.procFullInput(f.full);
+        r.updateOutput(f.full, f.full, ESTImage(), shifted);
+        const ESTImage afterShift = r.updateOutput(f.full, f.full, ESTImage(), next);
+        FlowProcDev s(&f.effect);
+        s.procFullInput(f.full);
+        EXPECT_TRUE(samePixels(afterShift, s.updateOutput(f.full, f.full, ESTImage(), next)));
+
+        // Stage 1 at its defaults: computed and cached requests give one picture.
+        QVariantMap stage2Only = RoraVuv::defaultTable();
+        stage2Only["radius1"] = 0.4;
+        stage2Only["sharpness1"] = 0.5;
+        stage2Only["postsharpness"] = 0.2;
+        FlowProcDev t(&f.effect);
+        t.procFullInput(f.full);
+        const ESTImage computed = t.updateOutput(f.full, f.full, ESTImage(), stage2Only);
+        QVariantMap other = stage2Only;
+        other["postsharpness"] = 0.7;
+        t.updateOutput(f.full, f.full, ESTImage(), other);
+        EXPECT_TRUE(samePixels(computed, t.updateOutput(f.full, f.full, ESTImage(), stage2Only)));
+    }));
+}
+
+TEST(FlowProc, WorkingPlanes)
+{
+    Fixture f;
+    ASSERT_TRUE(runOnEngine([&] {
+        const QVariantMap look = lookParams();
+        // No full-resolution input was ever prepared: programs are made on demand.
+        {
+            FlowProcDev p(&f.effect);
+            const ESTImage out = p.updateOutput(ESTImage(), f.regionB, ESTImage(), look);
+            EXPECT_EQ(out.size(), QSize(64, 48));
+        }
+        // A preview region keeps its decimation and offset.
+        {
+            FlowProcDev p(&f.effect);
+            p.procFullInput(f.full);
+            const ESTImage region(picture(40, 30), 4, QPoint(12, 8));
+            const ESTImage out = p.updateOutput(f.full, region, ESTImage(), look);
+            EXPECT_EQ(out.size(), QSize(40, 30));
+            EXPECT_EQ(out.dec(), 4);
+            EXPECT_EQ(out.offset(), QPoint(12, 8));
+        }
+        // Full size above 2048: half-resolution plane, full-size output.
+        {
+            const ESTImage wide(picture(2100, 40), 1, QPoint());
+            FlowProcDev p(&f.effect);
+            p.procFullInput(wide);
+            const ESTImage out = p.updateOutput(wide, wide, ESTImage(), look);
+            EXPECT_EQ(out.size(), QSize(2100, 40));
+            EXPECT_EQ(out.dec(), 1);
+        }
+        // A plane larger than the GL texture limit is halved until it fits, with a warning.
+        {
+            TImprocServer *server = TImprocServer::instance();
+            const int maxTex = server->glMaxTextureSize(), maxRect = server->glMaxRectangleTextureSize();
+            server->setGlLimits(50, maxRect);
+            FlowProcDev p(&f.effect);
+            p.procFullInput(f.full);
+            ESTImage out;
+            const QStringList log = logOf([&] { out = p.updateOutput(f.full, f.full, ESTImage(), look); });
+            server->setGlLimits(maxTex, maxRect);
+            EXPECT_TRUE(logHas(log, "reduced to"));
+            ASSERT_EQ(out.size(), QSize(128, 96));
+            cv::Scalar mean = cv::mean(out.fullY());
+            EXPECT_GT(mean[0], 20.0); // a picture, not an empty target
+        }
+    }));
+}
+
+TEST(FlowProc, RequestThroughTheEngine)
+{
+    Fixture f;
+    ASSERT_TRUE(engineRunning());
+    QSignalSpy spy(&f.effect, &Zeleffect::proced);
+    f.effect.setFullInput(f.full);
+    f.effect.setInput(f.full);
+    f.effect.setParams(lookParams());
+    f.effect.proc("look");
+    ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }, 30000));
+    const ESTImage out = spy.at(0).at(1).value<ESTImage>();
+    EXPECT_EQ(spy.at(0).at(0).toString(), "look");
+    EXPECT_EQ(out.size(), QSize(128, 96));
+    EXPECT_NE(out.uid(), f.full.uid());
+
+    f.effect.setParams(f.effect.defaultParams());
+    f.effect.proc("defaults");
+    ASSERT_TRUE(waitUntil([&] { return spy.count() == 2; }, 30000));
+    EXPECT_EQ(spy.at(1).at(1).value<ESTImage>().uid(), f.full.uid());
+}
