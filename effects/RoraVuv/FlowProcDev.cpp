@@ -23,6 +23,7 @@
 namespace {
 
 std::atomic<bool> g_profiling{false};
+std::atomic<int> g_passCount{0};
 QMutex g_profileMutex;
 QList<QPair<QString, double>> g_profile;
 QList<QPair<QString, double>> g_profileRun;
@@ -78,6 +79,11 @@ void FlowProcDev::setProfiling(bool on)
     g_profiling = on;
 }
 
+int FlowProcDev::lastPassCount()
+{
+    return g_passCount;
+}
+
 QList<QPair<QString, double>> FlowProcDev::lastProfile()
 {
     QMutexLocker lock(&g_profileMutex);
@@ -117,8 +123,6 @@ void FlowProcDev::createPrograms()
         scarifyProg = new GLScarify();
     if (!hslProg)
         hslProg = new GLHSLAdjust();
-    if (!copyProg)
-        copyProg = new GLProg(nullptr);
 }
 
 void FlowProcDev::createTables()
@@ -145,9 +149,10 @@ bool FlowProcDev::procFullInput(ESTImage full)
     return true;
 }
 
-void FlowProcDev::copyTexture(ESFbo *src, ESFbo *dst)
+void FlowProcDev::run(GLProg *prog, const QList<ESFbo> &inputs, const ESFbo &out)
 {
-    copyProg->proc(*src, *dst);
+    ++passes;
+    prog->proc(inputs, out);
 }
 
 ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVariantMap params)
@@ -161,6 +166,7 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
     if (in.isEmpty())
         return ESTImage();
 
+    passes = 0;
     if (g_profiling) {
         g_profileRun.clear();
         passClock.start();
@@ -332,6 +338,7 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
     newFullInput = false;
     ESTImage out(resultRGBA, in.dec(), in.offset());
     mark("output");
+    g_passCount = passes;
     if (g_profiling) {
         QMutexLocker lock(&g_profileMutex);
         g_profile = g_profileRun;
@@ -368,9 +375,9 @@ bool FlowProcDev::sharpen(ESFbo *in, ESFbo *dst, ESFbo *blur, float lineWidth, f
     gaussianProg->radius = lineWidth;
     gaussianProg->size = in->size();
     gaussianProg->isvertical = 0;
-    gaussianProg->proc(*in, *dst);
+    run(gaussianProg, {*in}, *dst);
     gaussianProg->isvertical = 1;
-    gaussianProg->proc(*dst, *blur);
+    run(gaussianProg, {*dst}, *blur);
     qDebug() << "Threshold vavlue:" << threshold;
     sharpenProg->sharpness = float(double(sharpness) * 9.0);
     sharpenProg->threshold = threshold;
@@ -387,7 +394,7 @@ bool FlowProcDev::sharpen(ESFbo *in, ESFbo *dst, ESFbo *blur, float lineWidth, f
     sharpenProg->vignetteStrength = 0.0f;
     // The line pass has no vignette of its own: it never inherits the finishing pass's centre.
     sharpenProg->vignetteCenter = QVector2D(0.0f, 0.0f);
-    sharpenProg->proc(QList<ESFbo>{*in, *blur}, *dst);
+    run(sharpenProg, {*in, *blur}, *dst);
     return true;
 }
 
@@ -432,6 +439,7 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
         fastFlowProg->bindInputTexture(*acc, 2);
         target->bind();
         fastFlowProg->drawQuad();
+        ++passes;
         f->glFinish();
     }
     if (mixSides) {
@@ -452,13 +460,14 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
                 prog->bindInputTexture(*acc, 2);
                 target->bind();
                 prog->drawQuad();
+                ++passes;
                 f->glFinish();
             }
         };
         oneSided(fastFlowAProg, flowBack);
         oneSided(fastFlowBProg, flowFwd);
         scarifyProg->scarify = scarify;
-        scarifyProg->proc(QList<ESFbo>{*flowBoth, *flowBack, *flowFwd}, *out);
+        run(scarifyProg, {*flowBoth, *flowBack, *flowFwd}, *out);
         f->glFinish();
     }
     f->glFinish();
@@ -488,9 +497,9 @@ bool FlowProcDev::postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &pa
     gaussianProg->radius = FlowRules::lineWidth(postlinewidth, U);
     gaussianProg->size = in->size();
     gaussianProg->isvertical = 0;
-    gaussianProg->proc(*in, *tmp);
+    run(gaussianProg, {*in}, *tmp);
     gaussianProg->isvertical = 1;
-    gaussianProg->proc(*tmp, *out);
+    run(gaussianProg, {*tmp}, *out);
     qDebug() << "Threshold vavlue:" << postthreshold;
 
     sharpenProg->threshold = postthreshold;
@@ -507,10 +516,10 @@ bool FlowProcDev::postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &pa
     sharpenProg->vignetteSpread1 = vSpread;
     sharpenProg->vignetteCenter = QVector2D(cx * 0.5f, -cy * 0.5f);
     sharpenProg->vignetteStrength = vStrength;
-    sharpenProg->proc(QList<ESFbo>{*in, *out}, *tmp);
+    run(sharpenProg, {*in, *out}, *tmp);
 
     FlowRules::hslCoefficients(params, hslProg->hslCoeff1, hslProg->hslCoeff2, hslProg->overallCoeff);
-    hslProg->proc(QList<ESFbo>{*tmp, *hueTexture1, *hueTexture2}, *out);
+    run(hslProg, {*tmp, *hueTexture1, *hueTexture2}, *out);
     return true;
 }
 
@@ -525,26 +534,26 @@ bool FlowProcDev::smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int)
     gaussianProg->radius = 1.0f;
     gaussianProg->isvertical = 0;
     gaussianProg->size = sz;
-    gaussianProg->proc(*src, a);
+    run(gaussianProg, {*src}, a);
     gaussianProg->isvertical = 1;
-    gaussianProg->proc(a, b);
+    run(gaussianProg, {a}, b);
     const int n = FlowRules::smudgeSteps(size);
     sstProg->size = sz;
-    sstProg->proc(b, a);
+    run(sstProg, {b}, a);
     gaussianProg->radius = float(n);
     gaussianProg->isvertical = 0;
     gaussianProg->size = sz;
-    gaussianProg->proc(a, b);
+    run(gaussianProg, {a}, b);
     gaussianProg->isvertical = 1;
-    gaussianProg->proc(b, a);
+    run(gaussianProg, {b}, a);
     QOpenGLFunctions *f = gl();
     f->glFinish();
     tfmProg->size = sz;
-    tfmProg->proc(a, b);
+    run(tfmProg, {a}, b);
     f->glFinish();
     licProg->sigma = 5.0f;
     licProg->size = sz;
-    licProg->proc(QList<ESFbo>{b, *img}, *out);
+    run(licProg, {b, *img}, *out);
     f->glFinish();
     return true;
 }
@@ -565,7 +574,6 @@ bool FlowProcDev::releaseGLResources()
     deleteAndNull(fastFlowBProg);
     deleteAndNull(scarifyProg);
     deleteAndNull(hslProg);
-    deleteAndNull(copyProg);
     targetWidth = 0;
     targetHeight = 0;
     baseHoldsCache = false;

@@ -50,6 +50,8 @@ public:
     // Diagnostics: per-pass times (ms, each pass finished on the GPU) of the last request while enabled.
     static void setProfiling(bool on);
     static QList<QPair<QString, double>> lastProfile();
+    // Full-frame shader passes of the last request.
+    static int lastPassCount();
 
 private:
     // Identity of the working plane a stage-1 result belongs to.
@@ -68,7 +70,7 @@ private:
 
     void createPrograms();
     void createTables();
-    void copyTexture(ESFbo *src, ESFbo *dst);
+    void run(GLProg *prog, const QList<ESFbo> &inputs, const ESFbo &out);
     void mark(const char *pass);
 
     cv::Mat gaussTable;
@@ -96,7 +98,6 @@ private:
     GLFastFlowB *fastFlowBProg = nullptr;
     GLScarify *scarifyProg = nullptr;
     GLHSLAdjust *hslProg = nullptr;
-    GLProg *copyProg = nullptr;
     TGFilter guidedFilter;
     int targetWidth = 0;
     int targetHeight = 0;
@@ -111,4 +112,5 @@ private:
     bool baseHoldsCache = false; // baseTexture holds the base image of that stage 1
 
     QElapsedTimer passClock;
+    int passes = 0;
 };
