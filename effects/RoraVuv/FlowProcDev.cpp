@@ -2,6 +2,7 @@
 #include "GLFastFlow.h"
 #include "GLFastFlowA.h"
 #include "GLFastFlowB.h"
+#include "GLFastFlowSides.h"
 #include "GLGaussian.h"
 #include "GLGaussian1.h"
 #include "GLHSLAdjust.h"
@@ -16,6 +17,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMutex>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <atomic>
 #include <opencv2/imgproc.hpp>
@@ -24,6 +27,7 @@ namespace {
 
 std::atomic<bool> g_profiling{false};
 std::atomic<int> g_passCount{0};
+std::atomic<bool> g_combinedFlows{true};
 QMutex g_profileMutex;
 QList<QPair<QString, double>> g_profile;
 QList<QPair<QString, double>> g_profileRun;
@@ -43,6 +47,19 @@ qint64 clockMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
+
+#ifndef GL_MAX_DRAW_BUFFERS
+#define GL_MAX_DRAW_BUFFERS 0x8824
+#endif
+#ifndef GL_MAX_COLOR_ATTACHMENTS
+#define GL_MAX_COLOR_ATTACHMENTS 0x8CDF
+#endif
+#ifndef GL_COLOR_ATTACHMENT1
+#define GL_COLOR_ATTACHMENT1 0x8CE1
+#endif
+#ifndef GL_COLOR_ATTACHMENT2
+#define GL_COLOR_ATTACHMENT2 0x8CE2
+#endif
 
 } // namespace
 
@@ -77,6 +94,11 @@ bool FlowProcDev::stage1AtDefaults(const QVariantMap &params) const
 void FlowProcDev::setProfiling(bool on)
 {
     g_profiling = on;
+}
+
+void FlowProcDev::setCombinedFlows(bool allowed)
+{
+    g_combinedFlows = allowed;
 }
 
 int FlowProcDev::lastPassCount()
@@ -216,6 +238,7 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         targetWidth = w;
         targetHeight = h;
         baseHoldsCache = false;
+        createSidesTargets();
     }
     mark("prepare");
 
@@ -418,33 +441,14 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
     FlowRules::fillGaussTable(gaussTable, sigma);
     gaussTexture->upload(gaussTable.reshape(1, 1));
 
-    // Sixteen directions folded into a running maximum (minimum); with no one-sided flows to mix,
-    // the last direction is drawn straight into out.
     const bool mixSides = scarify > 0.0f;
-    fastFlowProg->length = sigma;
-    fastFlowProg->size = QSize(w, h);
-    fastFlowProg->inverse = inverse;
-    fastFlowProg->build();
-    fastFlowProg->bind();
-    fastFlowProg->bindInputTexture(*in, 0);
-    fastFlowProg->bindInputTexture(*gaussTexture, 1);
-    for (int k = 0; k < 16; ++k) {
-        ESFbo *acc = (k % 2 == 0) ? flowBoth : flowScratch;
-        ESFbo *target = (k % 2 == 0) ? flowScratch : flowBoth;
-        if (k == 15 && !mixSides)
-            target = out;
-        fastFlowProg->bend = diffusion;
-        fastFlowProg->direction = float(k);
-        fastFlowProg->setUniforms();
-        fastFlowProg->bindInputTexture(*acc, 2);
-        target->bind();
-        fastFlowProg->drawQuad();
-        ++passes;
-        f->glFinish();
-    }
-    if (mixSides) {
-        auto oneSided = [&](auto *prog, ESFbo *result) {
-            prog->radius = sigma;
+    if (mixSides && sidesFbo[0] && g_combinedFlows) {
+        // The one-sided flows take the same samples as the two-sided one: all three in one pass each.
+        flowSides(in, sigma, diffusion, inverse);
+    } else {
+        // Sixteen directions folded into a running maximum (minimum), ping-ponged between result and
+        // flowScratch; with no one-sided flows to mix, the last direction is drawn straight into out.
+        auto sixteen = [&](auto *prog, auto setDirection, ESFbo *result, ESFbo *last) {
             prog->size = QSize(w, h);
             prog->inverse = inverse;
             prog->build();
@@ -453,9 +457,8 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
             prog->bindInputTexture(*gaussTexture, 1);
             for (int k = 0; k < 16; ++k) {
                 ESFbo *acc = (k % 2 == 0) ? result : flowScratch;
-                ESFbo *target = (k % 2 == 0) ? flowScratch : result;
-                prog->diffusion = diffusion;
-                prog->currdirection = float(k);
+                ESFbo *target = (k % 2 == 0) ? flowScratch : (k == 15 ? last : result);
+                setDirection(prog, float(k));
                 prog->setUniforms();
                 prog->bindInputTexture(*acc, 2);
                 target->bind();
@@ -464,8 +467,16 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
                 f->glFinish();
             }
         };
-        oneSided(fastFlowAProg, flowBack);
-        oneSided(fastFlowBProg, flowFwd);
+        fastFlowProg->length = sigma;
+        sixteen(fastFlowProg, [&](GLFastFlow *p, float k) { p->bend = diffusion, p->direction = k; }, flowBoth,
+                mixSides ? flowBoth : out);
+        if (mixSides) {
+            auto oneSided = [&](auto *p, float k) { p->radius = sigma, p->diffusion = diffusion, p->currdirection = k; };
+            sixteen(fastFlowAProg, oneSided, flowBack, flowBack);
+            sixteen(fastFlowBProg, oneSided, flowFwd, flowFwd);
+        }
+    }
+    if (mixSides) {
         scarifyProg->scarify = scarify;
         run(scarifyProg, {*flowBoth, *flowBack, *flowFwd}, *out);
         f->glFinish();
@@ -558,8 +569,80 @@ bool FlowProcDev::smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int)
     return true;
 }
 
+void FlowProcDev::createSidesTargets()
+{
+    releaseSidesTargets();
+    QOpenGLFunctions *f = gl();
+    if (sidesSupport < 0) {
+        GLint buffers = 0, attachments = 0;
+        f->glGetIntegerv(GL_MAX_DRAW_BUFFERS, &buffers);
+        f->glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+        sidesSupport = buffers >= 3 && attachments >= 3 ? 1 : 0;
+    }
+    if (sidesSupport == 0)
+        return;
+    flowScratchBack = new ESFbo(targetWidth, targetHeight, 1);
+    flowScratchFwd = new ESFbo(targetWidth, targetHeight, 1);
+    const ESFbo *sets[2][3] = {{flowScratch, flowScratchBack, flowScratchFwd}, {flowBoth, flowBack, flowFwd}};
+    const GLenum bufs[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+    f->glGenFramebuffers(2, sidesFbo);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        f->glBindFramebuffer(GL_FRAMEBUFFER, sidesFbo[i]);
+        for (int j = 0; j < 3; ++j)
+            f->glFramebufferTexture2D(GL_FRAMEBUFFER, bufs[j], GL_TEXTURE_2D, sets[i][j]->texture(), 0);
+        QOpenGLContext::currentContext()->extraFunctions()->glDrawBuffers(3, bufs);
+        complete = complete && f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        sidesSupport = 0;
+        releaseSidesTargets();
+    }
+}
+
+void FlowProcDev::releaseSidesTargets()
+{
+    if (sidesFbo[0] || sidesFbo[1]) {
+        gl()->glDeleteFramebuffers(2, sidesFbo);
+        sidesFbo[0] = sidesFbo[1] = 0;
+    }
+    deleteAndNull(flowScratchBack);
+    deleteAndNull(flowScratchFwd);
+}
+
+void FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inverse)
+{
+    QOpenGLFunctions *f = gl();
+    if (!fastFlowSidesProg)
+        fastFlowSidesProg = new GLFastFlowSides();
+    GLFastFlowSides *prog = fastFlowSidesProg;
+    prog->length = sigma;
+    prog->size = in->size();
+    prog->inverse = inverse;
+    prog->build();
+    prog->bind();
+    prog->bindInputTexture(*in, 0);
+    prog->bindInputTexture(*gaussTexture, 1);
+    const ESFbo *accs[2][3] = {{flowBoth, flowBack, flowFwd}, {flowScratch, flowScratchBack, flowScratchFwd}};
+    for (int k = 0; k < 16; ++k) {
+        prog->bend = diffusion;
+        prog->direction = float(k);
+        prog->setUniforms();
+        for (int j = 0; j < 3; ++j)
+            prog->bindInputTexture(*accs[k % 2][j], 2 + j);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, sidesFbo[k % 2]);
+        prog->drawQuad();
+        ++passes;
+        f->glFinish();
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool FlowProcDev::releaseGLResources()
 {
+    releaseSidesTargets();
+    deleteAndNull(fastFlowSidesProg);
     for (ESFbo **t : {&baseTexture, &gaussTexture, &hueTexture1, &hueTexture2, &flowScratch, &flowBack, &flowFwd,
                       &flowBoth, &work0, &work1, &work2})
         deleteAndNull(*t);

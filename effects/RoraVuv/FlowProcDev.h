@@ -16,6 +16,7 @@ class GLSharpen1;
 class GLFastFlow;
 class GLFastFlowA;
 class GLFastFlowB;
+class GLFastFlowSides;
 class GLScarify;
 class GLSST;
 class GLTFM;
@@ -50,6 +51,8 @@ public:
     // Diagnostics: per-pass times (ms, each pass finished on the GPU) of the last request while enabled.
     static void setProfiling(bool on);
     static QList<QPair<QString, double>> lastProfile();
+    // Whether flow2 may draw the three flows of a direction in one pass where the GL allows (default on).
+    static void setCombinedFlows(bool allowed);
     // Full-frame shader passes of the last request.
     static int lastPassCount();
 
@@ -71,6 +74,9 @@ private:
     void createPrograms();
     void createTables();
     void run(GLProg *prog, const QList<ESFbo> &inputs, const ESFbo &out);
+    void createSidesTargets();
+    void releaseSidesTargets();
+    void flowSides(ESFbo *in, float sigma, float diffusion, float inverse);
     void mark(const char *pass);
 
     cv::Mat gaussTable;
@@ -82,6 +88,12 @@ private:
     ESFbo *flowBack = nullptr;
     ESFbo *flowFwd = nullptr;
     ESFbo *flowBoth = nullptr;
+    // The three flows of one direction in one pass: second scratch set and two three-target framebuffers.
+    ESFbo *flowScratchBack = nullptr;
+    ESFbo *flowScratchFwd = nullptr;
+    GLFastFlowSides *fastFlowSidesProg = nullptr;
+    GLuint sidesFbo[2] = {0, 0};
+    int sidesSupport = -1; // -1 not yet known, 0 no, 1 yes
     ESFbo *work0 = nullptr;
     ESFbo *work1 = nullptr;
     ESFbo *work2 = nullptr;

@@ -1,10 +1,15 @@
 // FlowProcDev on the engine thread: shortcuts, stage-1 cache, working planes and determinism.
 #include "EngineTask.h"
 #include "FlowProcDev.h"
+#include "GLFastFlow.h"
+#include "GLFastFlowA.h"
+#include "GLFastFlowB.h"
+#include "GLScarify.h"
 #include "RoraVuv.h"
 #include "TImprocServer.h"
 
 #include <QMutex>
+#include <QOpenGLFunctions>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -252,4 +257,72 @@ TEST(FlowProc, RequestThroughTheEngine)
     f.effect.proc("defaults");
     ASSERT_TRUE(waitUntil([&] { return spy.count() == 2; }, 30000));
     EXPECT_EQ(spy.at(1).at(1).value<ESTImage>().uid(), f.full.uid());
+}
+
+// flow2 against the passes run one by one: sixteen directions of each flow from cleared
+// accumulators, then the mix; inverse 0 starts from black, any other value from white.
+TEST(FlowProc, FlowPassesMatchTheirSteps)
+{
+    Fixture f;
+    ASSERT_TRUE(runOnEngine([&] {
+        FlowProcDev p(&f.effect);
+        p.procFullInput(f.full);
+        p.updateOutput(f.full, f.full, ESTImage(), lookParams()); // targets of the working size
+        const QSize size(128, 96);
+        ESFbo in(128, 96, 1), out(128, 96, 1);
+        in.upload(picture(128, 96));
+        struct Case
+        {
+            float radius, diffusion, scarify, inverse, U;
+        };
+        for (const Case &c : {Case{0.3f, 0.2f, 0.6f, 0.0f, 0.5f}, Case{0.2f, -0.4f, 1.0f, 0.5f, 0.4f},
+                              Case{0.25f, 0.1f, 0.0f, 1.0f, 0.5f}}) {
+          for (bool combined : {true, false}) {
+            FlowProcDev::setCombinedFlows(combined);
+            p.flow2(&in, &out, c.radius, c.diffusion, c.scarify, c.inverse, c.U, 1);
+            FlowProcDev::setCombinedFlows(true);
+            cv::Mat got;
+            out.download(got);
+
+            const float sigma = FlowRules::flowSigma(c.radius, c.U);
+            const float clear = c.inverse != 0 ? 1.0f : 0.0f;
+            ESFbo weights(1023, 1, 2);
+            auto run16 = [&](auto &prog, auto setDir) {
+                ESFbo acc(128, 96, 1), next(128, 96, 1);
+                acc.bind();
+                TImprocServer::glFunctions()->glClearColor(clear, clear, clear, 1);
+                TImprocServer::glFunctions()->glClear(GL_COLOR_BUFFER_BIT);
+                for (int k = 0; k < 16; ++k) {
+                    setDir(prog, float(k));
+                    prog.proc(QList<ESFbo>{in, weights, acc}, next);
+                    std::swap(acc, next);
+                }
+                return acc;
+            };
+            GLFastFlow both;
+            both.size = size, both.length = sigma, both.inverse = c.inverse;
+            const ESFbo twoSided = run16(both, [&](GLFastFlow &q, float k) { q.bend = c.diffusion, q.direction = k; });
+            cv::Mat want;
+            if (c.scarify > 0) {
+                GLFastFlowA back;
+                GLFastFlowB fwd;
+                auto side = [&](auto &q, float k) {
+                    q.size = size, q.radius = sigma, q.inverse = c.inverse, q.diffusion = c.diffusion;
+                    q.currdirection = k;
+                };
+                const ESFbo b = run16(back, side), fw = run16(fwd, side);
+                GLScarify mix;
+                mix.scarify = c.scarify;
+                ESFbo mixed(128, 96, 1);
+                mix.proc(QList<ESFbo>{twoSided, b, fw}, mixed);
+                mixed.download(want);
+            } else {
+                twoSided.download(want);
+            }
+            EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << "scarify " << c.scarify << " inverse " << c.inverse
+                                                              << " combined " << combined;
+            EXPECT_GT(cv::norm(got, cv::NORM_INF), 0.0);
+          }
+        }
+    }));
 }

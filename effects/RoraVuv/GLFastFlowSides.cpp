@@ -1,0 +1,6 @@
+#include "GLFastFlowSides.h"
+
+GLFastFlowSides::GLFastFlowSides()
+{
+    loadShaderFile(QStringLiteral(":/fastflowsides.frag"), true);
+}
