@@ -277,52 +277,52 @@ TEST(FlowProc, FlowPassesMatchTheirSteps)
         };
         for (const Case &c : {Case{0.3f, 0.2f, 0.6f, 0.0f, 0.5f}, Case{0.2f, -0.4f, 1.0f, 0.5f, 0.4f},
                               Case{0.25f, 0.1f, 0.0f, 1.0f, 0.5f}}) {
-          for (bool combined : {true, false}) {
-            FlowProcDev::setCombinedFlows(combined);
-            p.flow2(&in, &out, c.radius, c.diffusion, c.scarify, c.inverse, c.U, 1);
-            FlowProcDev::setCombinedFlows(true);
-            cv::Mat got;
-            out.download(got);
+            for (bool combined : {true, false}) {
+                FlowProcDev::setCombinedFlows(combined);
+                p.flow2(&in, &out, c.radius, c.diffusion, c.scarify, c.inverse, c.U, 1);
+                FlowProcDev::setCombinedFlows(true);
+                cv::Mat got;
+                out.download(got);
 
-            const float sigma = FlowRules::flowSigma(c.radius, c.U);
-            const float clear = c.inverse != 0 ? 1.0f : 0.0f;
-            ESFbo weights(1023, 1, 2);
-            auto run16 = [&](auto &prog, auto setDir) {
-                ESFbo acc(128, 96, 1), next(128, 96, 1);
-                acc.bind();
-                TImprocServer::glFunctions()->glClearColor(clear, clear, clear, 1);
-                TImprocServer::glFunctions()->glClear(GL_COLOR_BUFFER_BIT);
-                for (int k = 0; k < 16; ++k) {
-                    setDir(prog, float(k));
-                    prog.proc(QList<ESFbo>{in, weights, acc}, next);
-                    std::swap(acc, next);
-                }
-                return acc;
-            };
-            GLFastFlow both;
-            both.size = size, both.length = sigma, both.inverse = c.inverse;
-            const ESFbo twoSided = run16(both, [&](GLFastFlow &q, float k) { q.bend = c.diffusion, q.direction = k; });
-            cv::Mat want;
-            if (c.scarify > 0) {
-                GLFastFlowA back;
-                GLFastFlowB fwd;
-                auto side = [&](auto &q, float k) {
-                    q.size = size, q.radius = sigma, q.inverse = c.inverse, q.diffusion = c.diffusion;
-                    q.currdirection = k;
+                const float sigma = FlowRules::flowSigma(c.radius, c.U);
+                const float clear = c.inverse != 0 ? 1.0f : 0.0f;
+                ESFbo weights(1023, 1, 2);
+                auto run16 = [&](auto &prog, auto setDir) {
+                    ESFbo acc(128, 96, 1), next(128, 96, 1);
+                    acc.bind();
+                    TImprocServer::glFunctions()->glClearColor(clear, clear, clear, 1);
+                    TImprocServer::glFunctions()->glClear(GL_COLOR_BUFFER_BIT);
+                    for (int k = 0; k < 16; ++k) {
+                        setDir(prog, float(k));
+                        prog.proc(QList<ESFbo>{in, weights, acc}, next);
+                        std::swap(acc, next);
+                    }
+                    return acc;
                 };
-                const ESFbo b = run16(back, side), fw = run16(fwd, side);
-                GLScarify mix;
-                mix.scarify = c.scarify;
-                ESFbo mixed(128, 96, 1);
-                mix.proc(QList<ESFbo>{twoSided, b, fw}, mixed);
-                mixed.download(want);
-            } else {
-                twoSided.download(want);
+                GLFastFlow both;
+                both.size = size, both.length = sigma, both.inverse = c.inverse;
+                const ESFbo twoSided = run16(both, [&](GLFastFlow &q, float k) { q.bend = c.diffusion, q.direction = k; });
+                cv::Mat want;
+                if (c.scarify > 0) {
+                    GLFastFlowA back;
+                    GLFastFlowB fwd;
+                    auto side = [&](auto &q, float k) {
+                        q.size = size, q.radius = sigma, q.inverse = c.inverse, q.diffusion = c.diffusion;
+                        q.currdirection = k;
+                    };
+                    const ESFbo b = run16(back, side), fw = run16(fwd, side);
+                    GLScarify mix;
+                    mix.scarify = c.scarify;
+                    ESFbo mixed(128, 96, 1);
+                    mix.proc(QList<ESFbo>{twoSided, b, fw}, mixed);
+                    mixed.download(want);
+                } else {
+                    twoSided.download(want);
+                }
+                EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << "scarify " << c.scarify << " inverse " << c.inverse
+                                                                  << " combined " << combined;
+                EXPECT_GT(cv::norm(got, cv::NORM_INF), 0.0);
             }
-            EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << "scarify " << c.scarify << " inverse " << c.inverse
-                                                              << " combined " << combined;
-            EXPECT_GT(cv::norm(got, cv::NORM_INF), 0.0);
-          }
         }
     }));
 }
