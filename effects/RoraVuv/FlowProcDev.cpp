@@ -252,16 +252,16 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
     key.source = int(plan.source);
     key.dec = d;
     key.size = QSize(w, h);
-    const bool sameStage1 = !newFullInput && key == cacheKey && !stage1Changed(params) &&
-                            stage1Cache.rows == workLuma.rows && stage1Cache.cols == workLuma.cols;
     const bool atDefaults1 = stage1AtDefaults(params);
+    const bool sameStage1 = !newFullInput && key == cacheKey && !stage1Changed(params) &&
+                            (atDefaults1 || (stage1Cache.rows == workLuma.rows && stage1Cache.cols == workLuma.cols));
     if (sameStage1 || atDefaults1) {
         qDebug() << "********************Skip first stage, using cached results**************************\n";
         if (atDefaults1) {
             stageInput = workRGBA.clone();
             if (!(sameStage1 && baseHoldsCache))
                 baseTexture->upload(workRGBA);
-            stage1Cache = stageInput;
+            stage1Cache.release();
         } else {
             stageInput = stage1Cache.clone();
         }
@@ -354,12 +354,12 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
 
     fin->download(stageInput);
     mark("readback");
-    if (stageInput.cols == in.size().width() && stageInput.rows == in.size().height())
-        resultRGBA = stageInput.clone();
-    else
+    // The image value builds its own planes from the pixels, so the read-back serves directly.
+    const bool outputSize = stageInput.cols == in.size().width() && stageInput.rows == in.size().height();
+    if (!outputSize)
         cv::resize(stageInput, resultRGBA, cv::Size(in.size().width(), in.size().height()), 0, 0, cv::INTER_LINEAR);
     newFullInput = false;
-    ESTImage out(resultRGBA, in.dec(), in.offset());
+    ESTImage out(outputSize ? stageInput : resultRGBA, in.dec(), in.offset());
     mark("output");
     g_passCount = passes;
     if (g_profiling) {

@@ -1,20 +1,11 @@
 #pragma once
 
-#include "GLProg.h"
+#include "GLFastFlowA.h"
 
-#include <QSize>
-
-// One direction of the forward one-sided flow.
-class GLFastFlowB : public GLProg
+// One direction of the forward one-sided flow; fields and uniforms as the backward one.
+class GLFastFlowB : public GLFastFlowA
 {
     Q_OBJECT
 public:
     GLFastFlowB();
-    bool setUniforms() override;
-
-    QSize size;
-    float radius = 0.0f;
-    float inverse = 0.0f;
-    float diffusion = 0.0f;
-    float currdirection = 0.0f;
 };

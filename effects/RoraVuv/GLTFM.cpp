@@ -1,15 +1,7 @@
 #include "GLTFM.h"
-#include "FlowShaders.h"
 
-GLTFM::GLTFM() : GLProg(nullptr)
+GLTFM::GLTFM()
 {
-    FlowShaders::registerBundle();
     loadShaderFile(QStringLiteral(":/tfm.vert"), false);
     loadShaderFile(QStringLiteral(":/tfm.frag"), true);
-}
-
-bool GLTFM::setUniforms()
-{
-    setUniformValue("imgSize", size);
-    return true;
 }

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "GLProg.h"
+#include "GLSST.h"
 
-#include <QSize>
-
-// Tangent flow map from a smoothed structure tensor.
-class GLTFM : public GLProg
+// Tangent flow map from a smoothed structure tensor; fields and uniforms as the tensor pass.
+class GLTFM : public GLSST
 {
     Q_OBJECT
 public:
     GLTFM();
-    bool setUniforms() override;
-
-    QSize size;
 };
