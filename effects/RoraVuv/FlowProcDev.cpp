@@ -434,9 +434,7 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
         t->bind();
         f->glClear(GL_COLOR_BUFFER_BIT);
     }
-    float sigma = float(double(radius * 40.0f * U) + 1.0);
-    if (sigma > 120.0f)
-        sigma = 120.0f;
+    const float sigma = FlowRules::flowSigma(radius, U);
     qDebug() << "FlowProc::flow2 = Image Size:" << " width:" << w << " height:" << h << dec << sigma;
     FlowRules::fillGaussTable(gaussTable, sigma);
     gaussTexture->upload(gaussTable.reshape(1, 1));
