@@ -9,7 +9,10 @@ CropRotateResize::CropRotateResize(QObject *parent) : Zeleffect(0, parent)
     setParams(defaultParams());
 }
 
-CropRotateResize::~CropRotateResize() = default;
+CropRotateResize::~CropRotateResize()
+{
+    retire();
+}
 
 TImProc *CropRotateResize::createProc()
 {
