@@ -1,4 +1,5 @@
 #include "ColorManager.h"
+#include "MatrixShaperTransform.h"
 #include "X11MonitorProfile.h"
 
 #include <QDebug>
@@ -25,29 +26,47 @@ ProfileHandle adopt(cmsHPROFILE h)
     return ProfileHandle(h, [](void *p) { cmsCloseProfile(p); });
 }
 
-using TransformHandle = std::unique_ptr<void, void (*)(void *)>;
-
-// Perceptual, made anew for each call; null when the profiles and layouts do not fit.
-TransformHandle makeTransform(const ProfileHandle &from, cmsUInt32Number fromLayout, const ProfileHandle &to,
-                              cmsUInt32Number toLayout)
+// One conversion: exact matrix/TRC arithmetic where both profiles allow it, Little CMS otherwise
+// (perceptual intent, made anew for each call).
+class PixelTransform
 {
-    cmsHTRANSFORM t = nullptr;
-    if (from && to)
-        t = cmsCreateTransform(from.get(), fromLayout, to.get(), toLayout, INTENT_PERCEPTUAL, 0);
-    return TransformHandle(t, [](void *p) {
-        if (p)
-            cmsDeleteTransform(p);
-    });
-}
+public:
+    PixelTransform(const ProfileHandle &from, cmsUInt32Number fromLayout, const ProfileHandle &to,
+                   cmsUInt32Number toLayout)
+    {
+        if (!from || !to)
+            return;
+        m_matrixShaper = MatrixShaperTransform::create(from.get(), fromLayout, to.get(), toLayout);
+        if (!m_matrixShaper)
+            m_lcms = cmsCreateTransform(from.get(), fromLayout, to.get(), toLayout, INTENT_PERCEPTUAL, 0);
+    }
+    ~PixelTransform()
+    {
+        if (m_lcms)
+            cmsDeleteTransform(m_lcms);
+    }
+    PixelTransform(const PixelTransform &) = delete;
+    PixelTransform &operator=(const PixelTransform &) = delete;
 
-// Row by row; rows are spread over threads (a transform may be shared between threads).
-void transformRows(void *t, const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int rows, int cols)
-{
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y)
-            cmsDoTransform(t, src + y * srcStep, dst + y * dstStep, cmsUInt32Number(cols));
-    }, std::max(1.0, rows / 64.0));
-}
+    explicit operator bool() const { return m_matrixShaper || m_lcms; }
+
+    // Row by row, rows spread over threads (both kinds may be shared between threads).
+    void rows(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int rows, int cols) const
+    {
+        cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &r) {
+            for (int y = r.start; y < r.end; ++y) {
+                if (m_matrixShaper)
+                    m_matrixShaper->run(src + y * srcStep, dst + y * dstStep, cols);
+                else
+                    cmsDoTransform(m_lcms, src + y * srcStep, dst + y * dstStep, cmsUInt32Number(cols));
+            }
+        }, std::max(1.0, rows / 64.0));
+    }
+
+private:
+    std::unique_ptr<MatrixShaperTransform> m_matrixShaper;
+    cmsHTRANSFORM m_lcms = nullptr;
+};
 
 bool hasAlpha(cmsUInt32Number layout)
 {
@@ -134,9 +153,9 @@ void ColorManager::displayTransform(uchar *data, int rows, int cols, size_t step
     const ProfileHandle display = displayProfile();
     if (!display || !data)
         return;
-    TransformHandle t = makeTransform(m_workingProfile, layout, display, layout);
+    const PixelTransform t(m_workingProfile, layout, display, layout);
     if (t)
-        transformRows(t.get(), data, step, data, step, rows, cols);
+        t.rows(data, step, data, step, rows, cols);
 }
 
 void ColorManager::displayTransformMat(cv::Mat &rgba) const
@@ -164,19 +183,16 @@ bool ColorManager::convertImageProfile(const cv::Mat &src, cv::Mat &dst, const O
     const ProfileHandle embedded =
         icc ? openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr) : openProfileOrSRGB(nullptr, 0, nullptr);
 
-    TransformHandle t(nullptr, [](void *) {});
-    if (direction == EmbeddedToWorking)
-        t = makeTransform(embedded, srcLayout, m_workingProfile, dstLayout);
-    else if (direction == WorkingToEmbedded)
-        t = makeTransform(m_workingProfile, srcLayout, embedded, dstLayout);
-    else
+    if (direction != EmbeddedToWorking && direction != WorkingToEmbedded)
         throw std::runtime_error("wrong direction");
+    const bool in = direction == EmbeddedToWorking;
+    const PixelTransform t(in ? embedded : m_workingProfile, srcLayout, in ? m_workingProfile : embedded, dstLayout);
     if (!t)
         throw std::runtime_error("empty transform");
     if (src.size() != dst.size())
         throw std::runtime_error("size mismatch");
 
-    transformRows(t.get(), src.data, src.step, dst.data, dst.step, src.rows, src.cols);
+    t.rows(src.data, src.step, dst.data, dst.step, src.rows, src.cols);
     if (copyAlpha)
         fillAlpha(src, dst, srcLayout, dstLayout);
     return true;
@@ -189,14 +205,14 @@ bool ColorManager::convertWithProfileData(const cv::Mat &src, cv::Mat &dst, cmsU
     if (srcLayout != TYPE_RGB_8 && srcLayout != TYPE_RGBA_8 && srcLayout != TYPE_RGB_16 && srcLayout != TYPE_RGBA_16)
         return true;
     const ProfileHandle other = openProfileOrSRGB(profile, length, nullptr);
-    TransformHandle t = direction == HostToWorking ? makeTransform(other, srcLayout, m_workingProfile, dstLayout)
-                                                   : makeTransform(m_workingProfile, srcLayout, other, dstLayout);
+    const bool in = direction == HostToWorking;
+    const PixelTransform t(in ? other : m_workingProfile, srcLayout, in ? m_workingProfile : other, dstLayout);
     // Unreadable host bytes: a failure the caller can report rather than an unfilled destination.
     if (!t)
         throw std::runtime_error("empty transform");
     if (src.size() != dst.size())
         throw std::runtime_error("size mismatch");
-    transformRows(t.get(), src.data, src.step, dst.data, dst.step, src.rows, src.cols);
+    t.rows(src.data, src.step, dst.data, dst.step, src.rows, src.cols);
     if (copyAlpha)
         fillAlpha(src, dst, srcLayout, dstLayout);
     return true;

@@ -237,7 +237,10 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     OIIO::ImageBuf ib(s, buffer.data);
     const bool written = ib.write(tmpPath);
     if (!written) {
-        logLine("Error closing" + path + ",error = " + ib.geterror());
+        std::string error = ib.geterror();
+        if (error.empty())
+            error = OIIO::geterror();
+        logLine("Error closing" + path + ",error = " + error);
         QFile::remove(tmp);
         return false;
     }

@@ -167,3 +167,40 @@ TEST(ColorManager, GeneratedProfilesMatchReferenceProfiles)
         EXPECT_LE(fixtures::maxDiff(a, b), 1) << p.ours;
     }
 }
+
+// Every layout the callers use agrees with Little CMS evaluated at full precision.
+TEST(ColorManager, ConversionsAgreeWithFullPrecisionLittleCms)
+{
+    const QByteArray adobe = fixtures::resource(":/iccprofiles/Adobe98.icc");
+    const ProfileHandle embedded = ColorManager::openProfileOrSRGB(adobe.constData(), adobe.size(), nullptr);
+    const ProfileHandle working = ColorManager::instance().workingProfile();
+    struct Case
+    {
+        cmsUInt32Number src, dst;
+        int srcType, dstType;
+        bool toWorking;
+        double tolerance;
+    };
+    const Case cases[] = {{TYPE_RGB_16, TYPE_RGBA_8, CV_16UC3, CV_8UC4, true, 1},
+                          {TYPE_RGB_8, TYPE_RGBA_8, CV_8UC3, CV_8UC4, true, 1},
+                          {TYPE_RGBA_8, TYPE_RGB_16, CV_8UC4, CV_16UC3, false, 32},
+                          {TYPE_RGBA_8, TYPE_RGBA_16, CV_8UC4, CV_16UC4, false, 32},
+                          {TYPE_RGBA_8, TYPE_RGB_8, CV_8UC4, CV_8UC3, false, 1}};
+    cv::RNG rng(7);
+    for (const Case &c : cases) {
+        cv::Mat src(64, 64, c.srcType);
+        rng.fill(src, cv::RNG::UNIFORM, 0, CV_MAT_DEPTH(c.srcType) == CV_16U ? 65536 : 256);
+        cv::Mat ours(src.size(), c.dstType, cv::Scalar::all(0)), ref(src.size(), c.dstType, cv::Scalar::all(0));
+        OIIO::ImageSpec spec = specWithProfile(adobe);
+        ColorManager::instance().convertImageProfile(src, ours, spec, c.src, c.dst,
+                                                     c.toWorking ? EmbeddedToWorking : WorkingToEmbedded, false);
+        cmsHTRANSFORM t = cmsCreateTransform(c.toWorking ? embedded.get() : working.get(), c.src,
+                                             c.toWorking ? working.get() : embedded.get(), c.dst, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+        ASSERT_TRUE(t);
+        for (int y = 0; y < src.rows; ++y)
+            cmsDoTransform(t, src.ptr(y), ref.ptr(y), cmsUInt32Number(src.cols));
+        cmsDeleteTransform(t);
+        EXPECT_LE(fixtures::maxDiff(ours, ref), c.tolerance) << "layouts " << c.src << " -> " << c.dst;
+    }
+}
