@@ -4,6 +4,7 @@
 #include "ImageFixtures.h"
 
 #include <QImage>
+#include <QWindow>
 #include <opencv2/imgproc.hpp>
 #include <gtest/gtest.h>
 
@@ -183,8 +184,8 @@ TEST(ColorManager, ConversionsAgreeWithFullPrecisionLittleCms)
     };
     const Case cases[] = {{TYPE_RGB_16, TYPE_RGBA_8, CV_16UC3, CV_8UC4, true, 1},
                           {TYPE_RGB_8, TYPE_RGBA_8, CV_8UC3, CV_8UC4, true, 1},
-                          {TYPE_RGBA_8, TYPE_RGB_16, CV_8UC4, CV_16UC3, false, 32},
-                          {TYPE_RGBA_8, TYPE_RGBA_16, CV_8UC4, CV_16UC4, false, 32},
+                          {TYPE_RGBA_8, TYPE_RGB_16, CV_8UC4, CV_16UC3, false, 2},
+                          {TYPE_RGBA_8, TYPE_RGBA_16, CV_8UC4, CV_16UC4, false, 2},
                           {TYPE_RGBA_8, TYPE_RGB_8, CV_8UC4, CV_8UC3, false, 1}};
     cv::RNG rng(7);
     for (const Case &c : cases) {
@@ -203,4 +204,17 @@ TEST(ColorManager, ConversionsAgreeWithFullPrecisionLittleCms)
         cmsDeleteTransform(t);
         EXPECT_LE(fixtures::maxDiff(ours, ref), c.tolerance) << "layouts " << c.src << " -> " << c.dst;
     }
+}
+
+// Without an X display (this binary runs on the offscreen platform) the display profile is sRGB.
+TEST(ColorManager, NoDisplayMeansSrgbDisplayProfile)
+{
+    QWindow window;
+    ColorManager &cm = ColorManager::instance();
+    EXPECT_TRUE(cm.setDisplayProfileForWindow(&window));
+    ASSERT_TRUE(cm.displayProfile());
+    cv::Mat m(1, 4, CV_8UC4, cv::Scalar(0, 255, 0, 9));
+    const cv::Mat before = m.clone();
+    cm.displayTransformMat(m);
+    EXPECT_LE(fixtures::maxDiff(m, before), 1);
 }
