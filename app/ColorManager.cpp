@@ -36,6 +36,7 @@ public:
     {
         if (!from || !to)
             return;
+        m_identity = from == to && fromLayout == toLayout;
         m_matrixShaper = MatrixShaperTransform::create(from.get(), fromLayout, to.get(), toLayout);
         if (!m_matrixShaper)
             m_lcms = cmsCreateTransform(from.get(), fromLayout, to.get(), toLayout, INTENT_PERCEPTUAL, 0);
@@ -48,11 +49,13 @@ public:
     PixelTransform(const PixelTransform &) = delete;
     PixelTransform &operator=(const PixelTransform &) = delete;
 
-    explicit operator bool() const { return m_matrixShaper || m_lcms; }
+    explicit operator bool() const { return m_identity || m_matrixShaper || m_lcms; }
 
     // Row by row, rows spread over threads (both kinds may be shared between threads).
     void rows(const uchar *src, size_t srcStep, uchar *dst, size_t dstStep, int rows, int cols) const
     {
+        if (m_identity && src == dst && srcStep == dstStep)
+            return;
         cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &r) {
             for (int y = r.start; y < r.end; ++y) {
                 if (m_matrixShaper)
@@ -64,6 +67,7 @@ public:
     }
 
 private:
+    bool m_identity = false;
     std::unique_ptr<MatrixShaperTransform> m_matrixShaper;
     cmsHTRANSFORM m_lcms = nullptr;
 };
@@ -180,8 +184,9 @@ bool ColorManager::convertImageProfile(const cv::Mat &src, cv::Mat &dst, const O
                                        bool copyAlpha) const
 {
     const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
+    // Without a profile the image is sRGB, the working space itself.
     const ProfileHandle embedded =
-        icc ? openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr) : openProfileOrSRGB(nullptr, 0, nullptr);
+        icc ? openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr) : m_workingProfile;
 
     if (direction != EmbeddedToWorking && direction != WorkingToEmbedded)
         throw std::runtime_error("wrong direction");
@@ -227,9 +232,19 @@ void ColorManager::fillAlpha(const cv::Mat &src, cv::Mat &dst, cmsUInt32Number s
         if (srcLayout != TYPE_RGB_8 && srcLayout != TYPE_RGB_16 && srcLayout != TYPE_GRAY_8 &&
             srcLayout != TYPE_GRAY_16)
             return;
-        cv::Mat a(dst.size(), dst16 ? CV_16UC1 : CV_8UC1, cv::Scalar(dst16 ? 65535 : 255));
-        const int pairs[] = {0, 3};
-        cv::mixChannels(&a, 1, &dst, 1, pairs, 1);
+        cv::parallel_for_(cv::Range(0, dst.rows), [&](const cv::Range &r) {
+            for (int y = r.start; y < r.end; ++y) {
+                if (dst16) {
+                    ushort *p = dst.ptr<ushort>(y) + 3;
+                    for (int x = 0; x < dst.cols; ++x, p += 4)
+                        *p = 65535;
+                } else {
+                    uchar *p = dst.ptr<uchar>(y) + 3;
+                    for (int x = 0; x < dst.cols; ++x, p += 4)
+                        *p = 255;
+                }
+            }
+        }, std::max(1.0, dst.rows / 64.0));
         return;
     }
     const bool src16 = srcLayout == TYPE_RGBA_16;

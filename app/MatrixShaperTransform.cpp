@@ -75,6 +75,18 @@ std::unique_ptr<MatrixShaperTransform> MatrixShaperTransform::create(cmsHPROFILE
         !layoutInfo(toLayout, t->m_out16, t->m_outStep, t->m_outOrder))
         return nullptr;
 
+    const int inCodes = t->m_in16 ? 65536 : 256;
+    const double outMax = t->m_out16 ? 65535.0 : 255.0;
+    if (from == to) {
+        t->m_direct = true;
+        for (int c = 0; c < 3; ++c) {
+            t->m_outCurve[c].resize(size_t(inCodes));
+            for (int v = 0; v < inCodes; ++v)
+                t->m_outCurve[c][size_t(v)] = uint16_t(std::lround(v * outMax / (inCodes - 1)));
+        }
+        return t;
+    }
+
     double toXyz[3][3], toRgbOf[3][3], fromRgb[3][3];
     if (!readMatrix(from, toXyz) || !readMatrix(to, toRgbOf) || !invert(toRgbOf, fromRgb))
         return nullptr;
@@ -86,8 +98,6 @@ std::unique_ptr<MatrixShaperTransform> MatrixShaperTransform::create(cmsHPROFILE
             t->m_matrix[r][c] = float(s);
         }
 
-    const int inCodes = t->m_in16 ? 65536 : 256;
-    const double outMax = t->m_out16 ? 65535.0 : 255.0;
     for (int c = 0; c < 3; ++c) {
         const cmsToneCurve *in = curve(from, c), *out = curve(to, c);
         if (!in || !out)
@@ -98,41 +108,50 @@ std::unique_ptr<MatrixShaperTransform> MatrixShaperTransform::create(cmsHPROFILE
         t->m_inCurve[c].resize(size_t(inCodes));
         for (int v = 0; v < inCodes; ++v)
             t->m_inCurve[c][size_t(v)] = cmsEvalToneCurveFloat(in, cmsFloat32Number(v / double(inCodes - 1)));
-        // Sampled over sqrt(linear): even steps for both gamma toes and linear toes.
-        t->m_outCurve[c].resize(kOutSize + 1);
-        for (int i = 0; i <= kOutSize; ++i) {
-            const double s = double(i) / kOutSize;
+        // Sampled over sqrt(linear): fine steps for both gamma toes and linear toes.
+        t->m_outSize = t->m_out16 ? 65536 : 16384;
+        t->m_outCurve[c].resize(size_t(t->m_outSize) + 1);
+        for (int i = 0; i <= t->m_outSize; ++i) {
+            const double s = double(i) / t->m_outSize;
             const double v = cmsEvalToneCurveFloat(inverse, cmsFloat32Number(s * s));
-            t->m_outCurve[c][size_t(i)] = float(std::clamp(v, 0.0, 1.0) * outMax);
+            t->m_outCurve[c][size_t(i)] = uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * outMax));
         }
         cmsFreeToneCurve(inverse);
     }
     return t;
 }
 
-void MatrixShaperTransform::run(const void *src, void *dst, int count) const
+template <class In, class Out>
+void MatrixShaperTransform::runAs(const In *src, Out *dst, int count) const
 {
-    const auto *in8 = static_cast<const uint8_t *>(src);
-    const auto *in16 = static_cast<const uint16_t *>(src);
-    auto *out8 = static_cast<uint8_t *>(dst);
-    auto *out16 = static_cast<uint16_t *>(dst);
-    for (int p = 0; p < count; ++p) {
-        float lin[3];
+    const float *curve[3] = {m_inCurve[0].data(), m_inCurve[1].data(), m_inCurve[2].data()};
+    const uint16_t *out[3] = {m_outCurve[0].data(), m_outCurve[1].data(), m_outCurve[2].data()};
+    const float scale = float(m_outSize);
+    const int i0 = m_inOrder[0], i1 = m_inOrder[1], i2 = m_inOrder[2];
+    if (m_direct) {
+        for (int p = 0; p < count; ++p, src += m_inStep, dst += m_outStep)
+            for (int c = 0; c < 3; ++c)
+                dst[m_outOrder[c]] = Out(out[c][src[m_inOrder[c]]]);
+        return;
+    }
+    for (int p = 0; p < count; ++p, src += m_inStep, dst += m_outStep) {
+        const float r = curve[0][src[i0]], g = curve[1][src[i1]], b = curve[2][src[i2]];
         for (int c = 0; c < 3; ++c) {
-            const int i = p * m_inStep + m_inOrder[c];
-            lin[c] = m_inCurve[c][m_in16 ? in16[i] : in8[i]];
-        }
-        for (int c = 0; c < 3; ++c) {
-            float v = m_matrix[c][0] * lin[0] + m_matrix[c][1] * lin[1] + m_matrix[c][2] * lin[2];
-            v = std::sqrt(std::clamp(v, 0.0f, 1.0f)) * kOutSize;
-            const int k = std::min(int(v), kOutSize - 1);
-            const float f = v - float(k);
-            const float code = m_outCurve[c][size_t(k)] + f * (m_outCurve[c][size_t(k) + 1] - m_outCurve[c][size_t(k)]);
-            const int o = p * m_outStep + m_outOrder[c];
-            if (m_out16)
-                out16[o] = uint16_t(code + 0.5f);
-            else
-                out8[o] = uint8_t(code + 0.5f);
+            const float v = m_matrix[c][0] * r + m_matrix[c][1] * g + m_matrix[c][2] * b;
+            const int k = int(std::sqrt(std::clamp(v, 0.0f, 1.0f)) * scale + 0.5f);
+            dst[m_outOrder[c]] = Out(out[c][k]);
         }
     }
+}
+
+void MatrixShaperTransform::run(const void *src, void *dst, int count) const
+{
+    if (m_in16 && m_out16)
+        runAs(static_cast<const uint16_t *>(src), static_cast<uint16_t *>(dst), count);
+    else if (m_in16)
+        runAs(static_cast<const uint16_t *>(src), static_cast<uint8_t *>(dst), count);
+    else if (m_out16)
+        runAs(static_cast<const uint8_t *>(src), static_cast<uint16_t *>(dst), count);
+    else
+        runAs(static_cast<const uint8_t *>(src), static_cast<uint8_t *>(dst), count);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <lcms2.h>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 class MatrixShaperTransform
 {
 public:
+    // One profile on both sides (from == to) only changes the layout: a table per input code.
     // Null unless both profiles are RGB matrix-shapers and both layouts are RGB/RGBA/BGRA, 8 or 16 bits.
     static std::unique_ptr<MatrixShaperTransform> create(cmsHPROFILE from, cmsUInt32Number fromLayout,
                                                          cmsHPROFILE to, cmsUInt32Number toLayout);
@@ -20,11 +22,15 @@ public:
 private:
     MatrixShaperTransform() = default;
 
-    static constexpr int kOutSize = 4096;
+    template <class In, class Out>
+    void runAs(const In *src, Out *dst, int count) const;
+
     bool m_in16 = false, m_out16 = false;
     int m_inStep = 3, m_outStep = 3;
     int m_inOrder[3] = {0, 1, 2}, m_outOrder[3] = {0, 1, 2};
     float m_matrix[3][3] = {};
-    std::vector<float> m_inCurve[3];  // linear value per input code
-    std::vector<float> m_outCurve[3]; // output code per sqrt(linear), kOutSize + 1 samples
+    bool m_direct = false;               // same profile: m_outCurve indexed by input code
+    int m_outSize = 0;                   // output table steps over sqrt(linear)
+    std::vector<float> m_inCurve[3];     // linear value per input code
+    std::vector<uint16_t> m_outCurve[3]; // output code per sqrt(linear), m_outSize + 1 samples
 };

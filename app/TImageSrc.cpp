@@ -110,25 +110,45 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         break;
     }
 
-    cv::Mat pixels(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
+    // 8-bit colour is read straight into the RGBA result and converted there; other layouts go
+    // through a buffer of their own.
+    const bool inPlace = !wide && nch != 1;
+    cv::Mat pixels;
+    bool read = false;
+    if (inPlace) {
+        out.create(spec.height, spec.width, CV_8UC4);
+        read = in->read_image(0, 0, 0, nch, readFormat, out.data, 4, OIIO::stride_t(out.step));
+    } else {
+        pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
+        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data);
+    }
     // A truncated or corrupt file may decode partly and report its error afterwards.
-    if (!in->read_image(0, 0, 0, nch, readFormat, pixels.data) || in->has_error()) {
+    if (!read || in->has_error()) {
         logLine("Could not read pixels from" + path + ",error=" + in->geterror());
+        out.release();
         return false;
     }
 
     try {
-        orient(pixels, orientation);
-        out.create(pixels.rows, pixels.cols, CV_8UC4);
-        // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
-        if (nch == 1 && !isGreyProfile(spec)) {
-            cv::Mat planes[3] = {pixels, pixels, pixels};
-            cv::merge(planes, 3, pixels);
-            layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+        if (inPlace) {
+            colorManager.convertImageProfile(out, out, spec, TYPE_RGBA_8, TYPE_RGBA_8, EmbeddedToWorking, false);
+            if (nch == 3)
+                ColorManager::fillAlpha(out, out, TYPE_RGB_8, TYPE_RGBA_8);
+            orient(out, orientation);
+        } else {
+            orient(pixels, orientation);
+            out.create(pixels.rows, pixels.cols, CV_8UC4);
+            // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
+            if (nch == 1 && !isGreyProfile(spec)) {
+                cv::Mat planes[3] = {pixels, pixels, pixels};
+                cv::merge(planes, 3, pixels);
+                layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+            }
+            colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
         }
-        colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
     } catch (const cv::Exception &e) {
         logLine(std::string("Could not do color conversion because of ") + e.what());
+        out.release();
         return false;
     }
 
