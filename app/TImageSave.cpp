@@ -215,11 +215,20 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     if (nch == 4)
         s.attribute("oiio:UnassociatedAlpha", 1);
 
-    cv::Mat buffer(rgba.size(), CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
-    colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
-
     const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
-    unorient(buffer, o ? o->get_int(1) : 1);
+    const int orientation = o ? o->get_int(1) : 1;
+    cv::Mat buffer;
+    OIIO::stride_t xstride = OIIO::AutoStride;
+    if (!wide && rgba.type() == CV_8UC4 && (orientation < 2 || orientation > 8) &&
+        !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+        // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
+        buffer = rgba;
+        xstride = 4;
+    } else {
+        buffer.create(rgba.size(), CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
+        colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
+        unorient(buffer, orientation);
+    }
 
     s.width = s.full_width = buffer.cols;
     s.height = s.full_height = buffer.rows;
@@ -234,7 +243,7 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     const QString tmp = temporaryPathFor(target);
     const std::string tmpPath = QFile::encodeName(tmp).toStdString();
 
-    OIIO::ImageBuf ib(s, buffer.data);
+    OIIO::ImageBuf ib(s, buffer.data, xstride, OIIO::stride_t(buffer.step));
     const bool written = ib.write(tmpPath);
     if (!written) {
         std::string error = ib.geterror();
