@@ -357,3 +357,43 @@ TEST_F(ImageSaveTest, ShareOnlyReportsSuccess)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
 }
+
+// A grey file with a grey profile opens through that profile; saved in colour, the grey profile
+// (which cannot describe RGB pixels) is not carried over and the pixels stay sRGB.
+TEST_F(ImageSaveTest, GreyProfileOpensAndIsDroppedFromColourFiles)
+{
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    QByteArray icc(int(size), 0);
+    cmsSaveProfileToMem(grey, icc.data(), &size);
+
+    cv::Mat ramp(4, 64, CV_8UC1);
+    for (int x = 0; x < 64; ++x)
+        ramp.col(x).setTo(x * 4);
+    openSource("grey.tif", ramp, [&](OIIO::ImageSpec &s) { fixtures::setProfile(s, icc); });
+
+    cv::Mat rgba;
+    OIIO::ImageSpec spec;
+    ASSERT_TRUE(readImageFile(path("grey.tif"), rgba, spec, ColorManager::instance()));
+    cv::Mat expected(ramp.size(), CV_8UC3);
+    cmsHTRANSFORM t = cmsCreateTransform(grey, TYPE_GRAY_8, ColorManager::instance().workingProfile().get(),
+                                         TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    for (int y = 0; y < ramp.rows; ++y)
+        cmsDoTransform(t, ramp.ptr(y), expected.ptr(y), cmsUInt32Number(ramp.cols));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(grey);
+    cv::Mat rgb;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    EXPECT_LE(fixtures::maxDiff(rgb, expected), 1);
+    EXPECT_GT(fixtures::maxDiff(rgb.col(32).clone(), cv::Mat(4, 1, CV_8UC3, cv::Scalar::all(128))), 5);
+
+    ASSERT_TRUE(write("grey.jpg", rgba, {{"IMAGE_FORMAT", "JPEG"}, {"JPEG_QUALITY", "Maximum"},
+                                         {"JPEG_FORMAT", "Optimized"}, {"COLOR_SPACE", "Default"}}));
+    OIIO::ImageSpec outSpec;
+    const cv::Mat back = fixtures::read(path("grey.jpg"), &outSpec);
+    EXPECT_FALSE(outSpec.find_attribute("ICCProfile"));
+    EXPECT_LE(fixtures::maxDiff(back, rgb), 2);
+}
