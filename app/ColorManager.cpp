@@ -77,6 +77,19 @@ bool hasAlpha(cmsUInt32Number layout)
     return layout == TYPE_RGBA_8 || layout == TYPE_RGBA_16;
 }
 
+bool convertRows(const PixelTransform &t, const cv::Mat &src, cv::Mat &dst, cmsUInt32Number srcLayout,
+                 cmsUInt32Number dstLayout, bool copyAlpha)
+{
+    if (!t)
+        throw std::runtime_error("empty transform");
+    if (src.size() != dst.size())
+        throw std::runtime_error("size mismatch");
+    t.rows(src.data, src.step, dst.data, dst.step, src.rows, src.cols);
+    if (copyAlpha)
+        ColorManager::fillAlpha(src, dst, srcLayout, dstLayout);
+    return true;
+}
+
 } // namespace
 
 ColorManager &ColorManager::instance()
@@ -192,15 +205,7 @@ bool ColorManager::convertImageProfile(const cv::Mat &src, cv::Mat &dst, const O
         throw std::runtime_error("wrong direction");
     const bool in = direction == EmbeddedToWorking;
     const PixelTransform t(in ? embedded : m_workingProfile, srcLayout, in ? m_workingProfile : embedded, dstLayout);
-    if (!t)
-        throw std::runtime_error("empty transform");
-    if (src.size() != dst.size())
-        throw std::runtime_error("size mismatch");
-
-    t.rows(src.data, src.step, dst.data, dst.step, src.rows, src.cols);
-    if (copyAlpha)
-        fillAlpha(src, dst, srcLayout, dstLayout);
-    return true;
+    return convertRows(t, src, dst, srcLayout, dstLayout, copyAlpha);
 }
 
 bool ColorManager::convertWithProfileData(const cv::Mat &src, cv::Mat &dst, cmsUInt32Number srcLayout,
@@ -213,14 +218,7 @@ bool ColorManager::convertWithProfileData(const cv::Mat &src, cv::Mat &dst, cmsU
     const bool in = direction == HostToWorking;
     const PixelTransform t(in ? other : m_workingProfile, srcLayout, in ? m_workingProfile : other, dstLayout);
     // Unreadable host bytes: a failure the caller can report rather than an unfilled destination.
-    if (!t)
-        throw std::runtime_error("empty transform");
-    if (src.size() != dst.size())
-        throw std::runtime_error("size mismatch");
-    t.rows(src.data, src.step, dst.data, dst.step, src.rows, src.cols);
-    if (copyAlpha)
-        fillAlpha(src, dst, srcLayout, dstLayout);
-    return true;
+    return convertRows(t, src, dst, srcLayout, dstLayout, copyAlpha);
 }
 
 void ColorManager::fillAlpha(const cv::Mat &src, cv::Mat &dst, cmsUInt32Number srcLayout, cmsUInt32Number dstLayout)

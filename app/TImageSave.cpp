@@ -1,5 +1,6 @@
 #include "TImageSave.h"
 #include "ColorManager.h"
+#include "ExifOrientation.h"
 #include "TImageSrc.h"
 
 #include <QDebug>
@@ -59,39 +60,6 @@ void setChannels(OIIO::ImageSpec &s, int n)
     s.channelnames.clear();
     s.alpha_channel = -1;
     s.default_channel_names();
-}
-
-// Reverses what the reader did for the stored orientation.
-void unorient(cv::Mat &m, int orientation)
-{
-    switch (orientation) {
-    case 2:
-        cv::flip(m, m, 1);
-        break;
-    case 3:
-        cv::flip(m, m, -1);
-        break;
-    case 4:
-        cv::flip(m, m, 0);
-        break;
-    case 5:
-        cv::transpose(m, m);
-        break;
-    case 6:
-        cv::transpose(m, m);
-        cv::flip(m, m, 0);
-        break;
-    case 7:
-        cv::flip(m, m, -1);
-        cv::transpose(m, m);
-        break;
-    case 8:
-        cv::transpose(m, m);
-        cv::flip(m, m, 1);
-        break;
-    default:
-        break;
-    }
 }
 
 // Hidden file in the target's folder with the target's extension (the library picks the writer by it).
@@ -227,7 +195,7 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     } else {
         buffer.create(rgba.size(), CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
         colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
-        unorient(buffer, orientation);
+        ExifOrientation::undo(buffer, orientation);
     }
 
     s.width = s.full_width = buffer.cols;

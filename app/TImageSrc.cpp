@@ -1,6 +1,7 @@
 #include "TImageSrc.h"
 #include "ColorManager.h"
 #include "CvUtils.h"
+#include "ExifOrientation.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,38 +19,6 @@ namespace {
 
 // Created with the program's other static data.
 OIIO::ImageSpec &g_sourceImageSpec = sourceImageSpec();
-
-void orient(cv::Mat &m, int orientation)
-{
-    switch (orientation) {
-    case 2:
-        cv::flip(m, m, 1);
-        break;
-    case 3:
-        cv::flip(m, m, -1);
-        break;
-    case 4:
-        cv::flip(m, m, 0);
-        break;
-    case 5:
-        cv::transpose(m, m);
-        break;
-    case 6:
-        cv::transpose(m, m);
-        cv::flip(m, m, 1);
-        break;
-    case 7:
-        cv::transpose(m, m);
-        cv::flip(m, m, -1);
-        break;
-    case 8:
-        cv::transpose(m, m);
-        cv::flip(m, m, 0);
-        break;
-    default:
-        break;
-    }
-}
 
 bool isGreyProfile(const OIIO::ImageSpec &spec)
 {
@@ -134,9 +103,9 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
             colorManager.convertImageProfile(out, out, spec, TYPE_RGBA_8, TYPE_RGBA_8, EmbeddedToWorking, false);
             if (nch == 3)
                 ColorManager::fillAlpha(out, out, TYPE_RGB_8, TYPE_RGBA_8);
-            orient(out, orientation);
+            ExifOrientation::apply(out, orientation);
         } else {
-            orient(pixels, orientation);
+            ExifOrientation::apply(pixels, orientation);
             out.create(pixels.rows, pixels.cols, CV_8UC4);
             // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
             if (nch == 1 && !isGreyProfile(spec)) {
