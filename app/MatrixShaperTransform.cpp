@@ -70,6 +70,9 @@ std::unique_ptr<MatrixShaperTransform> MatrixShaperTransform::create(cmsHPROFILE
         cmsGetPCS(from) != cmsSigXYZData || cmsGetPCS(to) != cmsSigXYZData || !cmsIsMatrixShaper(from) ||
         !cmsIsMatrixShaper(to))
         return nullptr;
+    // Profiles with perceptual tables are left to Little CMS, which prefers those tables.
+    if (cmsIsCLUT(from, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) || cmsIsCLUT(to, INTENT_PERCEPTUAL, LCMS_USED_AS_OUTPUT))
+        return nullptr;
     std::unique_ptr<MatrixShaperTransform> t(new MatrixShaperTransform);
     if (!layoutInfo(fromLayout, t->m_in16, t->m_inStep, t->m_inOrder) ||
         !layoutInfo(toLayout, t->m_out16, t->m_outStep, t->m_outOrder))
@@ -102,7 +105,7 @@ std::unique_ptr<MatrixShaperTransform> MatrixShaperTransform::create(cmsHPROFILE
         const cmsToneCurve *in = curve(from, c), *out = curve(to, c);
         if (!in || !out)
             return nullptr;
-        cmsToneCurve *inverse = cmsReverseToneCurve(out);
+        cmsToneCurve *inverse = cmsReverseToneCurveEx(16384, out);
         if (!inverse)
             return nullptr;
         t->m_inCurve[c].resize(size_t(inCodes));

@@ -12,7 +12,8 @@ class MatrixShaperTransform
 {
 public:
     // One profile on both sides (from == to) only changes the layout: a table per input code.
-    // Null unless both profiles are RGB matrix-shapers and both layouts are RGB/RGBA/BGRA, 8 or 16 bits.
+    // Null unless both profiles are RGB matrix-shapers without perceptual tables and both layouts are
+    // RGB/RGBA/BGRA, 8 or 16 bits.
     static std::unique_ptr<MatrixShaperTransform> create(cmsHPROFILE from, cmsUInt32Number fromLayout,
                                                          cmsHPROFILE to, cmsUInt32Number toLayout);
 
