@@ -11,4 +11,7 @@ public:
     ~KVBorderDev() override;
 
     TImProc *createProc() override;
+
+    // The border parameters with their defaults, border1 to border<lastBorderKey> included.
+    static void addBorderDefaults(Zeleffect *effect, int lastBorderKey);
 };
