@@ -353,3 +353,21 @@ TEST_F(BorderTest, PresetColourTextAndTypes)
     const ESTImage initial = fresh.update(in, {{"borderType", -1}});
     EXPECT_GT(cv::norm(carried.halfRGBA(), initial.halfRGBA(), cv::NORM_INF), 0);
 }
+
+// On white with a red border, red stays full everywhere unless the spread zone turns black.
+TEST_F(BorderTest, PresetDualToneBlackensTheSpreadZone)
+{
+    PresetRun run;
+    const ESTImage white(cv::Mat(100, 160, CV_8UC4, cv::Scalar(255, 255, 255, 255)), 1, QPoint());
+    for (int dual : {0, 1}) {
+        const cv::Mat half = run.update(white, {{"borderType", 1}, {"borderColor", "#ff0000"}, {"dualTone", dual}}).halfRGBA();
+        std::vector<cv::Mat> ch;
+        cv::split(half, ch);
+        double redMin = 0;
+        cv::minMaxLoc(ch[0], &redMin);
+        if (dual)
+            EXPECT_LT(redMin, 128);
+        else
+            EXPECT_GE(redMin, 253);
+    }
+}
