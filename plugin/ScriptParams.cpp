@@ -70,9 +70,9 @@ int16 WriteScriptParameters()
         return errMissingParameter;
     for (int i = 0; i < ParamStrings::kSlots; ++i) {
         Str255 s;
-        const std::size_t n = strnlen(g.params->slots[i], ParamStrings::kMaxText);
+        const std::size_t n = strnlen(g.params->texts[i], ParamStrings::kMaxText);
         s[0] = static_cast<uint8_t>(n);
-        std::memcpy(s + 1, g.params->slots[i], n);
+        std::memcpy(s + 1, g.params->texts[i], n);
         wp->putStringProc(token, kKeyFirstSlot + i, s);
     }
     wp->putIntegerProc(token, kKeyCount, g.params->validCount());

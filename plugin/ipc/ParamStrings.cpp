@@ -4,7 +4,7 @@
 
 void ParamStrings::reset()
 {
-    for (auto &s : slots)
+    for (auto &s : texts)
         s[0] = 0;
     count = 0;
 }
@@ -18,9 +18,9 @@ std::string ParamStrings::slot(int i) const
 {
     if (i < 0 || i >= kSlots)
         return std::string();
-    const void *end = std::memchr(slots[i], 0, kMaxText);
-    const std::size_t n = end ? static_cast<const char *>(end) - slots[i] : kMaxText;
-    return std::string(slots[i], n);
+    const void *end = std::memchr(texts[i], 0, kMaxText);
+    const std::size_t n = end ? static_cast<const char *>(end) - texts[i] : kMaxText;
+    return std::string(texts[i], n);
 }
 
 void ParamStrings::setSlot(int i, const char *text, std::size_t len)
@@ -30,13 +30,13 @@ void ParamStrings::setSlot(int i, const char *text, std::size_t len)
     if (len > static_cast<std::size_t>(kMaxText))
         len = kMaxText;
     if (len)
-        std::memcpy(slots[i], text, len);
-    slots[i][len] = 0;
+        std::memcpy(texts[i], text, len);
+    texts[i][len] = 0;
 }
 
 void ParamStrings::sanitize()
 {
     count = validCount();
-    for (auto &s : slots)
+    for (auto &s : texts)
         s[kMaxText] = 0;
 }

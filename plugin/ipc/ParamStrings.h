@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <string>
 
-// Parameter strings exchanged with the host: 100 slots of 100 bytes (99 text bytes plus
-// the terminating zero) and the number of slots in use.
+// Parameter strings exchanged with the host: 100 texts of 100 bytes (99 text bytes plus
+// the terminating zero) and the number of texts in use.
 struct ParamStrings
 {
     static constexpr int kSlots = 100;
     static constexpr int kSlotSize = 100;
     static constexpr int kMaxText = kSlotSize - 1;
 
-    char slots[kSlots][kSlotSize];
+    char texts[kSlots][kSlotSize];
     int32_t count;
 
     // Empties every slot and sets the count to 0.
