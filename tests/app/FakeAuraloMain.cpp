@@ -1,5 +1,6 @@
 // Plays the program's side of a plug-in run through the real exchange code, as told by
-// KVTEST_ACTION: invert, identity, cancel, error, wrongsize, exit (no answer), crash, hang.
+// KVTEST_ACTION: invert, identity, cancel, error, wrongsize, exit (no answer), crash,
+// applycrash (killed after answering), hang.
 // KVTEST_PROGRAM_LOG names a file that receives argv[0], the working folder and the mode.
 
 #include "PSImageData.h"
@@ -39,17 +40,22 @@ int main(int argc, char **argv)
         return 4;
 
     int errorCode = PluginModeExchange::ERR_NONE;
-    if (action == "invert" || action == "identity") {
+    if (action == "invert" || action == "identity" || action == "applycrash") {
         cv::Mat rgba;
         planesToRgba8(block->width, block->height, exchange.plane(0), exchange.plane(1), exchange.plane(2),
                       block->rowBytes, block->bytesPerSample, exchange.profile(), block->profileLength, rgba);
-        if (action == "invert")
+        if (action != "identity")
             for (int y = 0; y < rgba.rows; ++y)
                 for (int x = 0; x < rgba.cols; ++x)
                     for (int c = 0; c < 3; ++c)
                         rgba.at<cv::Vec4b>(y, x)[c] = static_cast<uchar>(255 - rgba.at<cv::Vec4b>(y, x)[c]);
         rgba8ToPlanes(block->width, block->height, exchange.plane(0), exchange.plane(1), exchange.plane(2),
                       block->rowBytes, block->bytesPerSample, exchange.profile(), block->profileLength, rgba);
+        if (action == "applycrash") {
+            // answers "applied" and dies before the strings are written and the lock released
+            block->setStatus(KvIpc::kStatusApplied);
+            std::raise(SIGKILL);
+        }
         QStringList params = bridge.getParamsFromPS();
         params << QStringLiteral("{\"kvtest.mode\":{\"i\":%1}}").arg(block->mode);
         bridge.saveParamsToPS(params);

@@ -105,7 +105,7 @@ void FakeHost::fillRecord()
     r.filterRect = Rect{static_cast<int16>(filterRect.top), static_cast<int16>(filterRect.left),
                         static_cast<int16>(filterRect.bottom), static_cast<int16>(filterRect.right)};
     r.wholeSize = Point{static_cast<int16>(m_height), static_cast<int16>(m_width)};
-    r.imageMode = m_sixteen ? plugInModeRGB48 : plugInModeRGBColor;
+    r.imageMode = imageMode >= 0 ? imageMode : static_cast<int16>(m_sixteen ? plugInModeRGB48 : plugInModeRGBColor);
     r.depth = m_sixteen ? 16 : 8;
     r.maxSpace = maxSpace;
     r.advanceState = advanceState;

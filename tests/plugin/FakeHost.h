@@ -41,6 +41,7 @@ public:
     std::vector<uint8_t> iccProfile;
     std::vector<DescItem> replay; // a recorded descriptor handed to Start, when not empty
     int32 maxSpace = 1 << 30;
+    int16 imageMode = -1; // -1: RGB or RGB48 by the sample size
 
     // Selectors; each returns the plug-in's result code.
     int16 call(int16 selector);

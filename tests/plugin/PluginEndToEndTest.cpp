@@ -11,6 +11,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -288,16 +290,43 @@ TEST_P(EndToEnd, RunsThatDoNotApplyLeaveTheImageUnchanged)
     }
 }
 
+TEST_P(EndToEnd, ProgramKilledAfterAnsweringKeepsTheStartingStrings)
+{
+    const Image in = makeImage(8, 4, 255);
+    const HostRun r = run(in, "applycrash", {"--replay", "keep"});
+    EXPECT_EQ(r.get("result"), "0");
+    for (size_t i = 0; i < in.v.size(); ++i)
+        ASSERT_EQ(r.out.v[i], 255 - in.v[i]) << i; // the planes as the program left them
+    EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"});
+    expectNoSegments();
+}
+
 TEST_P(EndToEnd, ProgramThatCannotBeLaunched)
 {
-    setInstallPath(dir + "/empty");
+    // a stale segment of an earlier run is replaced
+    const int fd = shm_open("/__korvaneEffects_param", O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 3), 0);
+    close(fd);
     const Image in = makeImage(8, 4, 255);
-    const HostRun r = run(in, "invert");
-    EXPECT_EQ(r.get("result"), "-128");
-    EXPECT_EQ(r.all("message"), std::vector<std::string>{"Cannot Proceed|Error: launch plug-in failure."});
-    EXPECT_EQ(r.get("ticks"), "0"); // no wait dialog
-    EXPECT_EQ(r.out.v, in.v);
-    expectNoSegments();
+    for (const bool keyPresent : {true, false}) {
+        if (keyPresent)
+            setInstallPath(dir + "/empty");
+        else
+            std::remove(registry.c_str()); // falls back to the default folder, which is not there
+        const HostRun r = run(in, "invert", {"--no-finish"}, {"KVTRACE=1"});
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_EQ(r.all("message"), std::vector<std::string>{"Cannot Proceed|Error: launch plug-in failure."});
+        EXPECT_EQ(r.get("ticks"), "0"); // no wait dialog
+        EXPECT_EQ(r.out.v, in.v);
+        const std::string trace = readTrace();
+        EXPECT_EQ(trace.find("PX-doStart() - Error: cannot read install path registry\n") != std::string::npos,
+                  !keyPresent);
+        EXPECT_NE(trace.find("PX-doStart(), App Path - " + (keyPresent ? dir + "/empty/" : std::string()) +
+                             (keyPresent ? "kvauralo" : "")),
+                  std::string::npos);
+        expectNoSegments();
+    }
 }
 
 TEST_P(EndToEnd, SilentAndPlayBackModesReachTheProgram)

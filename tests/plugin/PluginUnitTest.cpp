@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -223,6 +224,54 @@ TEST(ScriptParameters, WalkStopsAtTheCountAndCutsLongStrings)
     EXPECT_EQ(ReadScriptParameters(showUI), 0);
     EXPECT_TRUE(showUI);
     g.result = nullptr;
+}
+
+TEST(Selectors, AboutAndResources)
+{
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    KvSetMessageBoxHook([](const char *text, const char *caption, void *) { boxes.push_back(std::string(caption) + "|" + text); },
+                        nullptr);
+    FakeHost host(PluginMain, 4, 4, false);
+    EXPECT_EQ(host.call(filterSelectorAbout), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Korvane Auralo|Korvane Auralo", 0), 0u);
+
+    const KvPluginResources *res = KvGetPluginResources();
+    std::map<std::string, std::string> props;
+    for (int i = 0; i < res->propertyCount; ++i)
+        props[res->properties[i].key] = res->properties[i].value;
+    EXPECT_EQ(props["name"], "Korvane Auralo...");
+    EXPECT_EQ(props["catg"], "Korvane Labs");
+    EXPECT_EQ(props["enbl"], "in (PSHOP_ImageMode, RGBMode, RGB48Mode)");
+    EXPECT_EQ(props.count("ms32"), 1u); // 64-bit build only
+    EXPECT_STREQ(res->uniqueString, "893a93da-830a-8124-121c-b1f6102e5974");
+    KvSetMessageBoxHook(nullptr, nullptr);
+}
+
+TEST(Start, RefusedBeforeAnySegmentExists)
+{
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    KvSetMessageBoxHook([](const char *text, const char *, void *) { boxes.push_back(text); }, nullptr);
+    {
+        // planes beyond 2^31 - 1 bytes
+        FakeHost host(PluginMain, 4, 4, true);
+        host.filterRect = VRect{0, 0, 50000, 50000};
+        host.call(filterSelectorPrepare);
+        EXPECT_EQ(host.call(filterSelectorStart), userCanceledErr);
+        EXPECT_EQ(boxes, std::vector<std::string>{"IPC Memory in use or \n Image size is too big for the system. "});
+    }
+    {
+        FakeHost host(PluginMain, 4, 4, false);
+        host.imageMode = 7; // a mode the plug-in does not handle
+        host.call(filterSelectorPrepare);
+        EXPECT_EQ(host.call(filterSelectorStart), filterBadMode);
+    }
+    struct stat st;
+    EXPECT_NE(stat("/dev/shm/__korvaneEffects_param", &st), 0);
+    EXPECT_NE(stat("/dev/shm/__korvaneEffects_srcIcc", &st), 0);
+    KvSetMessageBoxHook(nullptr, nullptr);
 }
 
 TEST(WaitDialog, EndsWhenTheProgramHasEndedOrOnEscape)
