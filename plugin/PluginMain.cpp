@@ -141,9 +141,9 @@ void ResetSession()
         *g.session = 0;
 }
 
-void DoParameters()
+// Creates the missing handles and, when that worked, locks them with fresh contents.
+void CreateHandlesAndReset()
 {
-    TraceInt("PX-DoParameters() - begin, imageMode", g.filterRecord->imageMode);
     if (!g.filterRecord->parameters)
         NewSettingsHandle();
     if (gResult() == noErr && !sessionHandle())
@@ -153,31 +153,22 @@ void DoParameters()
         ResetSettings();
         ResetSession();
     }
+}
+
+void DoParameters()
+{
+    TraceInt("PX-DoParameters() - begin, imageMode", g.filterRecord->imageMode);
+    CreateHandlesAndReset();
     TraceInt("PX-DoParameters() - end, gResult", gResult());
 }
 
 void DoPrepare()
 {
     TraceText("PX-DoPrepare()", "begin");
-    if (!g.filterRecord->parameters) {
-        NewSettingsHandle();
-        if (gResult() == noErr && !sessionHandle())
-            NewSessionHandle();
-        if (gResult() == noErr) {
-            LockPluginHandles();
-            ResetSettings();
-            ResetSession();
-        }
-    } else if (sessionHandle()) {
+    if (g.filterRecord->parameters && sessionHandle())
         LockPluginHandles();
-    } else {
-        NewSessionHandle();
-        if (gResult() == noErr) {
-            LockPluginHandles();
-            ResetSettings();
-            ResetSession();
-        }
-    }
+    else
+        CreateHandlesAndReset();
     const VRect r = FilterRect32();
     const int64_t n = static_cast<int64_t>(r.right - r.left) * static_cast<int64_t>(r.bottom - r.top);
     if (2 * n < g.filterRecord->maxSpace)
