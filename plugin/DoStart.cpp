@@ -257,6 +257,8 @@ void DoStart()
         return;
     }
     LockPluginHandles();
+    if (gResult() != noErr)
+        return;
     bool showUI = true;
     ReadScriptParameters(showUI);
     freeIpcProc();

@@ -140,12 +140,25 @@ private:
             m_infoShm.reset(new shm_t(create_only, m_infoName.c_str(), read_write, ownerOnly()));
             m_shm.reset(new shm_t(create_only, m_name.c_str(), read_write, ownerOnly()));
         } catch (const interprocess_exception &) {
+            if (m_infoShm) {
+                m_infoShm.reset();
+                shm_t::remove(m_infoName.c_str());
+            }
             throw ShMemError::CreateFailed;
         }
-        sizeObject(*m_infoShm, sizeof(SegmentInfo));
-        sizeObject(*m_shm, m_count * elem + kGuardBytes);
-        m_infoRegion.reset(new region_t(*m_infoShm, read_write));
-        m_region.reset(new region_t(*m_shm, read_write));
+        try {
+            sizeObject(*m_infoShm, sizeof(SegmentInfo));
+            sizeObject(*m_shm, m_count * elem + kGuardBytes);
+            m_infoRegion.reset(new region_t(*m_infoShm, read_write));
+            m_region.reset(new region_t(*m_shm, read_write));
+        } catch (...) {
+            // a half-made segment leaves no names behind
+            m_infoRegion.reset();
+            m_region.reset();
+            shm_t::remove(m_name.c_str());
+            shm_t::remove(m_infoName.c_str());
+            throw;
+        }
         m_data = static_cast<T *>(m_region->get_address());
         m_info = static_cast<SegmentInfo *>(m_infoRegion->get_address());
         std::memset(guard(), kGuardValue, kGuardBytes);

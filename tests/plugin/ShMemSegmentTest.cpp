@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +105,25 @@ TEST(ShMemSegment, StaleObjectsAreReplacedAndNamesRemovedOnDestruction)
         EXPECT_EQ(seg.info()->count, 1u);
         EXPECT_TRUE(seg.guardIntact());
     }
+    EXPECT_FALSE(shmExists(name));
+    EXPECT_FALSE(shmExists(name + "Info"));
+}
+
+TEST(ShMemSegment, SizeBeyondTheSharedMemoryIsOutOfMemoryAndLeavesNoNames)
+{
+    struct statvfs fs;
+    ASSERT_EQ(statvfs("/dev/shm", &fs), 0);
+    if (fs.f_blocks == 0)
+        GTEST_SKIP() << "shared memory without a size limit";
+    const uint64_t tooBig = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize + (1ull << 30);
+    const std::string name = uniqueName("big");
+    int code = 0;
+    try {
+        ByteSegment seg(name.c_str(), tooBig);
+    } catch (int c) {
+        code = c;
+    }
+    EXPECT_EQ(code, ShMemError::OutOfMemory);
     EXPECT_FALSE(shmExists(name));
     EXPECT_FALSE(shmExists(name + "Info"));
 }
