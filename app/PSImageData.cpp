@@ -45,7 +45,8 @@ bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *
     try {
         const uint8_t *planes[3] = {plane0, plane1, plane2};
         cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);
-        for (int y = 0; y < height; ++y) {
+        cv::parallel_for_(cv::Range(0, height), [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
             const uint16_t *in[3];
             for (int c = 0; c < 3; ++c)
                 in[c] = reinterpret_cast<const uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
@@ -62,6 +63,7 @@ bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *
                         o[3 * x + c] = static_cast<uint8_t>((in[c][x] & 0x7FFF) >> 7);
             }
         }
+        });
         out.create(height, width, CV_8UC4);
         return convertHostColours(host, out, true, profile, profileLength);
     } catch (const std::exception &e) {
@@ -81,7 +83,8 @@ bool rgba8ToPlanes(int width, int height, uint8_t *plane0, uint8_t *plane1, uint
         if (!convertHostColours(rgba, host, false, profile, profileLength))
             return false;
         uint8_t *planes[3] = {plane0, plane1, plane2};
-        for (int y = 0; y < height; ++y) {
+        cv::parallel_for_(cv::Range(0, height), [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
             uint16_t *o[3];
             for (int c = 0; c < 3; ++c)
                 o[c] = reinterpret_cast<uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
@@ -97,6 +100,7 @@ bool rgba8ToPlanes(int width, int height, uint8_t *plane0, uint8_t *plane1, uint
                         o[c][x] = static_cast<uint16_t>(in[3 * x + c] * 128);
             }
         }
+        });
         return true;
     } catch (const std::exception &e) {
         std::cerr << "Could not do color conversion because of " << e.what() << std::endl;

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -45,12 +48,17 @@ public:
 
     ~ShMemSegment()
     {
+        // A name that meanwhile belongs to a newer segment of the same name is left alone.
+        const bool ownsName = stillNamed(m_name, m_shm.get());
+        const bool ownsInfoName = stillNamed(m_infoName, m_infoShm.get());
         m_infoRegion.reset();
         m_region.reset();
         m_infoShm.reset();
         m_shm.reset();
-        boost::interprocess::shared_memory_object::remove(m_name.c_str());
-        boost::interprocess::shared_memory_object::remove(m_infoName.c_str());
+        if (ownsName)
+            boost::interprocess::shared_memory_object::remove(m_name.c_str());
+        if (ownsInfoName)
+            boost::interprocess::shared_memory_object::remove(m_infoName.c_str());
     }
 
     ShMemSegment(const ShMemSegment &) = delete;
@@ -102,6 +110,22 @@ public:
 private:
     using shm_t = boost::interprocess::shared_memory_object;
     using region_t = boost::interprocess::mapped_region;
+
+    // True when name still refers to the object this segment has open.
+    static bool stillNamed(const std::string &name, const shm_t *obj)
+    {
+        if (!obj)
+            return false;
+        struct stat mine, named;
+        if (fstat(obj->get_mapping_handle().handle, &mine) != 0)
+            return false;
+        const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+        if (fd < 0)
+            return false;
+        const bool same = fstat(fd, &named) == 0 && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
+        ::close(fd);
+        return same;
+    }
 
     static boost::interprocess::permissions ownerOnly()
     {

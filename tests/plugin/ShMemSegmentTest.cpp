@@ -188,6 +188,20 @@ TEST(ShMemSegment, OpeningSideReadsCountAndKeepsItsViewAfterTheCreatorIsGone)
         close(fd);
 }
 
+TEST(ShMemSegment, ALateOpenerLeavesTheNamesOfANewerSegmentAlone)
+{
+    const std::string name = uniqueName("late");
+    auto *first = new ByteSegment(name.c_str(), 8);
+    auto *opener = new ByteSegment(name.c_str(), 0);
+    delete first; // the run is over: names removed
+    ByteSegment second(name.c_str(), 8); // the next run
+    delete opener; // the abandoned side ends afterwards
+    EXPECT_TRUE(shmExists(name));
+    EXPECT_TRUE(shmExists(name + "Info"));
+    ByteSegment reopened(name.c_str(), 0);
+    EXPECT_EQ(reopened.count(), 8u);
+}
+
 TEST(ShMemSegment, LockIsRecursiveForTheHolderAndRefusedForOthers)
 {
     const std::string name = uniqueName("lock");
