@@ -1,5 +1,6 @@
 #include "PSImageData.h"
 
+#include "ColorManager.h"
 #include "IpcParamBlock.h"
 #include "ParamStrings.h"
 
@@ -11,12 +12,17 @@
 
 namespace {
 
-// Colour step between the host's colour space and the working profile (sRGB). Converts
-// the layouts (host RGB 8/16-bit, working RGBA 8-bit, alpha 255) as an sRGB host; the
-// host profile's conversion is not applied yet.
-bool convertHostColours(const cv::Mat &src, cv::Mat &dst, bool toWorking, const uint8_t * /*profile*/,
-                        int /*profileLength*/)
+// Colour step between the host's colour space (its profile, sRGB without one) and the
+// working profile. Without a profile both are sRGB and only the layouts change, exactly.
+bool convertHostColours(const cv::Mat &src, cv::Mat &dst, bool toWorking, const uint8_t *profile,
+                        int profileLength)
 {
+    if (profile && profileLength > 0) {
+        const cmsUInt32Number host = (toWorking ? src : dst).depth() == CV_16U ? TYPE_RGB_16 : TYPE_RGB_8;
+        return ColorManager::instance().convertWithProfileData(
+            src, dst, toWorking ? host : TYPE_RGBA_8, toWorking ? TYPE_RGBA_8 : host, profile, profileLength,
+            toWorking ? HostToWorking : WorkingToHost, toWorking);
+    }
     if (toWorking) {
         cv::Mat rgb8;
         if (src.depth() == CV_16U)

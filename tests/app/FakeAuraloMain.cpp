@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,10 +26,19 @@ int main(int argc, char **argv)
     const PluginModeExchange::OpenResult opened = exchange.open();
     if (const char *log = std::getenv("KVTEST_PROGRAM_LOG")) {
         char cwd[4096] = {};
-        std::ofstream out(log);
+        const std::string tmp = std::string(log) + ".tmp";
+        std::ofstream out(tmp);
         out << "argv0=" << argv[0] << "\nargc=" << argc << "\ncwd=" << (getcwd(cwd, sizeof cwd) ? cwd : "")
             << "\nopened=" << opened << "\nsilent=" << (opened == PluginModeExchange::Opened && exchange.silentMode())
             << "\n";
+        if (opened == PluginModeExchange::Opened) {
+            unsigned sum = 0;
+            for (int i = 0; i < exchange.block()->profileLength; ++i)
+                sum = sum * 31u + exchange.profile()[i];
+            out << "profile=" << exchange.block()->profileLength << ":" << sum << "\n";
+        }
+        out.close();
+        std::rename(tmp.c_str(), log); // complete when it appears
     }
     if (opened != PluginModeExchange::Opened)
         return -1;

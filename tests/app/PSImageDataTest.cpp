@@ -1,5 +1,9 @@
 #include "PSImageData.h"
 #include "PluginModeExchange.h"
+#include "ColorManager.h"
+
+#include <QFile>
+#include <lcms2.h>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -75,6 +79,49 @@ TEST(PlaneConversion, SixteenBitScalings)
                                   rgba));
         EXPECT_EQ(planes.at(2, 0, 0), c.back) << c.plane;
     }
+}
+
+TEST(PlaneConversion, HostProfileIsConvertedToAndFromTheWorkingProfile)
+{
+    ColorManager::instance();
+    QFile f(":/iccprofiles/Adobe98.icc");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray icc = f.readAll();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(icc.constData());
+
+    // independent reference: Little CMS from the host profile to sRGB
+    cmsHPROFILE host = cmsOpenProfileFromMem(icc.constData(), static_cast<cmsUInt32Number>(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM toSrgb = cmsCreateTransform(host, TYPE_RGB_16, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    const uint16_t samples[][3] = {{16000, 8000, 2000}, {32767, 32767, 32767}, {1000, 20000, 30000}, {0, 0, 0}};
+    Planes planes(4, 1);
+    for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c)
+            planes.at(c, 0, x) = samples[x][c];
+    cv::Mat rgba;
+    ASSERT_TRUE(planesToRgba8(4, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, bytes,
+                              icc.size(), rgba));
+    for (int x = 0; x < 4; ++x) {
+        const uint16_t in16[3] = {uint16_t(samples[x][0] * 2), uint16_t(samples[x][1] * 2), uint16_t(samples[x][2] * 2)};
+        uint8_t ref[3];
+        cmsDoTransform(toSrgb, in16, ref, 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgba.at<cv::Vec4b>(0, x)[c], ref[c], 1) << x << "," << c;
+        EXPECT_EQ(rgba.at<cv::Vec4b>(0, x)[3], 255);
+    }
+    // and back into the host's space: an in-gamut colour returns close to where it was
+    ASSERT_TRUE(rgba8ToPlanes(4, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, bytes,
+                              icc.size(), rgba));
+    EXPECT_NEAR(planes.at(0, 0, 0), 16000, 300);
+    EXPECT_NEAR(planes.at(1, 0, 0), 8000, 300);
+    EXPECT_EQ(planes.at(2, 0, 3), 0);
+    cmsDeleteTransform(toSrgb);
+    cmsCloseProfile(host);
+    cmsCloseProfile(srgb);
+
+    // bytes that are no profile: a failure, not an unconverted image
+    const uint8_t junk[200] = {1, 2, 3};
+    EXPECT_FALSE(planesToRgba8(4, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, junk, 200, rgba));
 }
 
 TEST(PlaneConversion, RefusesInconsistentSizes)

@@ -240,6 +240,27 @@ TEST_P(EndToEnd, UneditedEightBitImageComesBackUnchanged)
     expectNoSegments();
 }
 
+TEST_P(EndToEnd, HostProfileTravelsWithTheImage)
+{
+    std::ifstream icc(KV_TEST_ICC, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(icc)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 128u);
+    unsigned sum = 0;
+    for (unsigned char b : bytes)
+        sum = sum * 31u + b;
+    Image in = makeImage(16, 4, 255);
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x)
+            for (int c = 0; c < 3; ++c)
+                in.at(y, x, c) = static_cast<uint16_t>(32 + x * 13 + y * 3); // greys, above the darkest
+    const HostRun r = run(in, "identity", {"--profile", KV_TEST_ICC});
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.program.at("profile"), std::to_string(bytes.size()) + ":" + std::to_string(sum));
+    for (size_t i = 0; i < in.v.size(); ++i)
+        ASSERT_NEAR(r.out.v[i], in.v[i], 2) << i;
+    expectNoSegments();
+}
+
 TEST_P(EndToEnd, SixteenBitSelectionIsReadInOneRequestPerPlane)
 {
     Image in = makeImage(20, 12, 32768);
@@ -342,10 +363,12 @@ TEST_P(EndToEnd, SilentAndPlayBackModesReachTheProgram)
 TEST_P(EndToEnd, EscapeEndsTheWaitAtOnce)
 {
     const Image in = makeImage(8, 4, 255);
-    const HostRun r = run(in, "hang", {"--esc-after", "2"});
+    // Esc as soon as the program has opened the exchange; it then keeps running for a while
+    const HostRun r = run(in, "hang", {"--esc-when-file", dir + "/program.log"});
     EXPECT_EQ(r.get("result"), "0");
     EXPECT_EQ(r.out.v, in.v);
-    EXPECT_LT(r.seconds, 2.5);
+    EXPECT_EQ(r.program.at("opened"), "0");
+    EXPECT_EQ(r.program.count("closed"), 0u); // the wait ended while the program still ran
     expectNoSegments();
     // let the abandoned program finish before the next run creates segments of the same names
     for (int i = 0; i < 100 && readKeyValues(dir + "/program.log").count("closed") == 0; ++i)

@@ -3,7 +3,7 @@
 // writes the resulting image and a report of what the plug-in did.
 //
 // kvtesthost PLUGIN IN.ppm OUT.ppm REPORT [--select top,left,bottom,right] [--esc-after N]
-//            [--replay S1|S2|...] [--silent] [--playing] [--no-bigdoc] [--no-finish]
+//            [--esc-when-file PATH] [--replay S1|S2|...] [--silent] [--playing] [--no-bigdoc] [--no-finish]
 //            [--profile FILE]
 
 #include "FakeHost.h"
@@ -21,6 +21,7 @@ namespace {
 
 std::vector<std::string> g_messages;
 int g_escAfter = -1;
+std::string g_escWhenFile;
 int g_ticks = 0;
 
 void onMessageBox(const char *text, const char *caption, void *)
@@ -31,6 +32,8 @@ void onMessageBox(const char *text, const char *caption, void *)
 int onDialogTick(void *)
 {
     ++g_ticks;
+    if (!g_escWhenFile.empty() && std::ifstream(g_escWhenFile).good())
+        return IDCANCEL;
     return (g_escAfter >= 0 && g_ticks >= g_escAfter) ? IDCANCEL : 0;
 }
 
@@ -123,6 +126,8 @@ int main(int argc, char **argv)
                                     std::atoi(v[3].c_str())};
         } else if (a == "--esc-after" && i + 1 < argc) {
             g_escAfter = std::atoi(argv[++i]);
+        } else if (a == "--esc-when-file" && i + 1 < argc) {
+            g_escWhenFile = argv[++i];
         } else if (a == "--replay" && i + 1 < argc) {
             const auto texts = split(argv[++i], '|');
             for (size_t k = 0; k < texts.size(); ++k)
