@@ -37,6 +37,22 @@ constexpr int kReapedSlots = 16;
 pid_t g_reaped[kReapedSlots] = {};
 int g_reapedNext = 0;
 
+// Children of earlier runs whose wait was abandoned; reaped at the next launch.
+constexpr int kChildSlots = 16;
+pid_t g_children[kChildSlots] = {};
+
+void remember(pid_t child)
+{
+    for (pid_t &p : g_children)
+        if (p != 0 && waitpid(p, nullptr, WNOHANG) != 0)
+            p = 0;
+    for (pid_t &p : g_children)
+        if (p == 0) {
+            p = child;
+            return;
+        }
+}
+
 void sleepMs(unsigned ms)
 {
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -63,6 +79,7 @@ bool KvPlatform::launch(const std::string &path, const std::string &cwd, const c
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
         return false;
+    remember(child);
     pid = static_cast<uint32_t>(child);
     return true;
 }
@@ -79,6 +96,9 @@ bool KvPlatform::isProcessRunning(uint32_t pid)
     if (r == 0)
         return true;
     if (r == static_cast<pid_t>(pid)) {
+        for (pid_t &p : g_children)
+            if (p == r)
+                p = 0;
         g_reaped[g_reapedNext] = r;
         g_reapedNext = (g_reapedNext + 1) % kReapedSlots;
     }

@@ -302,6 +302,17 @@ TEST(WaitDialog, EndsWhenTheProgramHasEndedOrOnEscape)
     waitpid(child, nullptr, 0);
 
     EXPECT_FALSE(KvPlatform::launch("/nonexistent/kvauralo", "/", "Korvane_Auralo", pid));
+
+    // a child whose wait was abandoned does not stay a zombie past the next launch
+    uint32_t abandoned = 0, next = 0;
+    ASSERT_TRUE(KvPlatform::launch("/bin/true", "/", "true", abandoned));
+    usleep(200000);
+    ASSERT_TRUE(KvPlatform::launch("/bin/true", "/", "true", next));
+    struct stat st;
+    EXPECT_NE(stat(("/proc/" + std::to_string(abandoned)).c_str(), &st), 0);
+    usleep(200000);
+    g.programPid = next;
+    EXPECT_FALSE(IsMainProgramRunning());
     g.ipcBlock = nullptr;
     g.programPid = 0;
 }
