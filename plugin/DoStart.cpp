@@ -124,8 +124,8 @@ void runExchange(bool showUI)
 
     std::unique_ptr<ByteSegment> icc;
     if (fr->canUseICCProfiles && fr->iCCprofileData && fr->iCCprofileSize > 0) {
-        const char *bytes = fr->handleProcs->lockProc(fr->iCCprofileData, false);
         icc.reset(new ByteSegment(KvIpc::kIccName, static_cast<uint64_t>(fr->iCCprofileSize) + KvIpc::kIccPadding));
+        const char *bytes = fr->handleProcs->lockProc(fr->iCCprofileData, false);
         block->profileLength = fr->iCCprofileSize;
         if (bytes)
             std::memcpy(icc->data(), bytes, static_cast<std::size_t>(fr->iCCprofileSize));

@@ -292,6 +292,10 @@ TEST(WaitDialog, EndsWhenTheProgramHasEndedOrOnEscape)
         _exit(0);
     }
     g.programPid = static_cast<uint32_t>(child);
+    block.setStatus(KvIpc::kStatusCancelled); // an answer ends the wait while the program runs on
+    EXPECT_EQ(KvPlatform::runDialog(DissolveProc, 0), IDOK);
+    EXPECT_TRUE(IsMainProgramRunning());
+    block.setStatus(KvIpc::kStatusPending);
     int ticks = 0;
     KvPlatform::setDialogKeyHook([](void *ctx) { return ++*static_cast<int *>(ctx) >= 2 ? IDCANCEL : 0; }, &ticks);
     EXPECT_EQ(KvPlatform::runDialog(DissolveProc, 0), IDCANCEL);
