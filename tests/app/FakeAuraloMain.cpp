@@ -1,6 +1,6 @@
 // Plays the program's side of a plug-in run through the real exchange code, as told by
 // KVTEST_ACTION: invert, identity, cancel, error, wrongsize, exit (no answer), crash,
-// applycrash (killed after answering), hang.
+// applycrash (killed after answering), badstrings (answers with unchecked strings), hang.
 // KVTEST_PROGRAM_LOG names a file that receives argv[0], the working folder and the mode.
 
 #include "PSImageData.h"
@@ -21,6 +21,18 @@ int main(int argc, char **argv)
         return 3;
     const char *actionEnv = std::getenv("KVTEST_ACTION");
     const std::string action = actionEnv ? actionEnv : "invert";
+
+    if (action == "badstrings") {
+        // answers with strings no plug-in should trust: a huge count, an unterminated slot
+        auto *params = new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 0);
+        params->lockWait();
+        IpcParamBlock *b = params->data();
+        b->strings.count = 5000;
+        std::memset(b->strings.texts[0], 'z', sizeof b->strings.texts[0]);
+        b->setStatus(KvIpc::kStatusApplied);
+        params->unlock();
+        return 0;
+    }
 
     PluginModeExchange exchange;
     const PluginModeExchange::OpenResult opened = exchange.open();

@@ -322,6 +322,18 @@ TEST_P(EndToEnd, ProgramKilledAfterAnsweringKeepsTheStartingStrings)
     expectNoSegments();
 }
 
+TEST_P(EndToEnd, StringsFromTheProgramAreClampedAndTerminated)
+{
+    const Image in = makeImage(8, 4, 255);
+    const HostRun r = run(in, "badstrings");
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.out.v, in.v); // planes as the host sent them
+    EXPECT_EQ(r.get("strings.count"), "100");
+    EXPECT_EQ(r.all("string").at(0), std::string(99, 'z'));
+    EXPECT_EQ(r.get("recorded.count"), "100");
+    expectNoSegments();
+}
+
 TEST_P(EndToEnd, ProgramThatCannotBeLaunched)
 {
     // a stale segment of an earlier run is replaced
