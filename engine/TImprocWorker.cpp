@@ -1,13 +1,34 @@
 #include "TImprocWorker.h"
+#include "TImprocServer.h"
 #include "ZelCmd.h"
+
+#include <QDebug>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_2_Core>
+#include <QThread>
+
+#ifndef GL_MAX_RECTANGLE_TEXTURE_SIZE
+#define GL_MAX_RECTANGLE_TEXTURE_SIZE 0x84F8
+#endif
+#ifndef GL_NUM_EXTENSIONS
+#define GL_NUM_EXTENSIONS 0x821D
+#endif
 
 TImprocWorker::TImprocWorker(QObject *parent) : QObject(parent) {}
 
 TImprocWorker::~TImprocWorker()
 {
-    QMutexLocker lock(&m_queueMutex);
-    qDeleteAll(m_queue);
-    m_queue.clear();
+    {
+        QMutexLocker lock(&m_queueMutex);
+        qDeleteAll(m_queue);
+        m_queue.clear();
+    }
+    delete m_funcs32;
+    delete m_context; // only left when the worker never ran
+    // The surface may be backed by a window: it is deleted here, on the GUI thread.
+    delete m_surface;
+    qDebug() << "TImprocWorker::~TImprocWorker() - done";
 }
 
 void TImprocWorker::addCmd(ZelCmd *cmd)
@@ -33,6 +54,15 @@ void TImprocWorker::removeCmds(const QString &tag)
     QMutexLocker lock(&m_queueMutex);
     for (int i = m_queue.size() - 1; i >= 0; --i) {
         if (m_queue.at(i)->tag() == tag)
+            delete m_queue.takeAt(i);
+    }
+}
+
+void TImprocWorker::removeEffectCmds(quint64 effectId)
+{
+    QMutexLocker lock(&m_queueMutex);
+    for (int i = m_queue.size() - 1; i >= 0; --i) {
+        if (m_queue.at(i)->effectId() == effectId)
             delete m_queue.takeAt(i);
     }
 }
@@ -65,4 +95,98 @@ QList<const ZelCmd *> TImprocWorker::queued() const
     for (ZelCmd *c : m_queue)
         out.append(c);
     return out;
+}
+
+void TImprocWorker::startGL()
+{
+    TImprocServer *server = TImprocServer::instance();
+    m_context->makeCurrent(m_surface);
+    initializeOpenGLFunctions();
+    if (m_funcs32)
+        m_funcs32->initializeOpenGLFunctions();
+
+    auto str = [this](GLenum name) {
+        return QString::fromLatin1(reinterpret_cast<const char *>(glGetString(name)));
+    };
+    auto limit = [this](GLenum name) {
+        GLint v = 0;
+        glGetIntegerv(name, &v);
+        return int(v);
+    };
+    const int maxTex = limit(GL_MAX_TEXTURE_SIZE);
+    const int maxRect = limit(GL_MAX_RECTANGLE_TEXTURE_SIZE);
+    const QString info = QStringLiteral("OpenGL Info:") + " GL_VENDOR: " + str(GL_VENDOR) + " GL_RENDERER: " +
+                         str(GL_RENDERER) + " GL_VERSION: " + str(GL_VERSION) +
+                         " GL_SHADING_LANGUAGE_VERSION: " + str(GL_SHADING_LANGUAGE_VERSION) +
+                         QStringLiteral(" GL_MAX_TEXTURE_SIZE: %1").arg(maxTex) +
+                         QStringLiteral(" GL_MAX_RECTANGLE_TEXTURE_SIZE: %1").arg(maxRect) +
+                         QStringLiteral(" GL_MAX_3D_TEXTURE_SIZE: %1").arg(limit(GL_MAX_3D_TEXTURE_SIZE));
+    qDebug().noquote() << info;
+
+    QStringList extensions;
+    if (m_funcs32) {
+        GLint count = 0;
+        m_funcs32->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        qDebug() << " GL_EXTENSION: " << count;
+        for (GLint i = 0; i < count; ++i) {
+            const QString name =
+                QString::fromLatin1(reinterpret_cast<const char *>(m_funcs32->glGetStringi(GL_EXTENSIONS, GLuint(i))));
+            qDebug().noquote() << name;
+            extensions << name;
+        }
+    } else {
+        extensions = str(GL_EXTENSIONS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        qDebug() << " GL_EXTENSION: " << extensions.size();
+        for (const QString &name : qAsConst(extensions))
+            qDebug().noquote() << name;
+    }
+    server->workerStarted(info, extensions, maxTex, maxRect);
+}
+
+void TImprocWorker::runForever()
+{
+    TImprocServer *server = TImprocServer::instance();
+    startGL();
+    qDebug() << "TImprocWorker::runForever - entry" << QThread::currentThread() << QOpenGLContext::currentContext()
+             << m_context;
+    int idle = 0;
+    while (server->state() == TImprocServer::Running) {
+        const bool run = server->runFlag();
+        if (run != m_active) {
+            m_active = run;
+            emit server->runningChanged(true);
+        }
+        ZelCmd *cmd = m_active ? takeFirst() : nullptr;
+        if (cmd) {
+            server->clearCancel();
+            try {
+                cmd->exec();
+            } catch (...) {
+                server->emitError(QStringLiteral("Trapped when executing module"));
+            }
+            delete cmd;
+            idle = 0;
+            QThread::yieldCurrentThread();
+            QThread::msleep(20);
+            continue;
+        }
+        QThread::yieldCurrentThread();
+        ++idle;
+        QThread::msleep(idle < 100 ? 100 : idle < 160 ? 500 : 1000);
+    }
+
+    server->clearImprocs();
+    m_context->doneCurrent();
+    delete m_funcs32;
+    m_funcs32 = nullptr;
+    delete m_context;
+    m_context = nullptr;
+    // The surface goes with the worker on the GUI thread (see the destructor).
+    m_surface->moveToThread(nullptr);
+    qDebug() << "TImprocWorker::runForever() - about emit finish!";
+    server->workerFinished();
+    moveToThread(nullptr);
+    emit server->runningChanged(false);
+    emit finished();
+    qDebug() << "TImprocWorker::runForever() - quit!";
 }

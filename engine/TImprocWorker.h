@@ -3,12 +3,16 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QOpenGLFunctions>
 #include <QString>
 
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFunctions_3_2_Core;
 class ZelCmd;
 
-// Body of the engine thread; owns the command queue.
-class TImprocWorker : public QObject
+// Body of the engine thread: owns the command queue and the offscreen GL context.
+class TImprocWorker : public QObject, public QOpenGLFunctions
 {
     Q_OBJECT
 public:
@@ -19,16 +23,29 @@ public:
     void addCmd(ZelCmd *cmd);
     void cancelQueued(ZelCmd *cancel);
     void removeCmds(const QString &tag);
+    void removeEffectCmds(quint64 effectId);
     void clearQueueKeepDestroy();
     // First queued command, or null; the caller owns it.
     ZelCmd *takeFirst();
     int queueSize() const;
     QList<const ZelCmd *> queued() const;
 
+    QOpenGLContext *context() const { return m_context; }
+
 signals:
     void finished();
 
+public slots:
+    void runForever();
+
 private:
+    friend class TImprocServer;
+    void startGL();
+
+    QOffscreenSurface *m_surface = nullptr;
+    QOpenGLContext *m_context = nullptr;
     mutable QMutex m_queueMutex;
     QList<ZelCmd *> m_queue;
+    QOpenGLFunctions_3_2_Core *m_funcs32 = nullptr;
+    bool m_active = false;
 };

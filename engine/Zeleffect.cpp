@@ -1,7 +1,6 @@
 #include "Zeleffect.h"
 #include "TImprocServer.h"
 #include "ZelCmdCancel.h"
-#include "ZelCmdDestroy.h"
 #include "ZelCmdProcParam.h"
 
 #include <QColor>
@@ -55,11 +54,16 @@ Zeleffect::Zeleffect(int needFullInput, QObject *parent)
 
 Zeleffect::~Zeleffect()
 {
-    TImprocServer *server = TImprocServer::instanceIfExists();
-    if (server && server->isRunning()) {
-        qDebug() << "Zeleffect::~Zeleffect() - create destroy cmd" << module();
-        server->addCmd(new ZelCmdDestroy(this));
-    }
+    retire();
+}
+
+void Zeleffect::retire()
+{
+    if (m_retired)
+        return;
+    m_retired = true;
+    if (TImprocServer *server = TImprocServer::instanceIfExists())
+        server->effectDying(this);
 }
 
 bool Zeleffect::isSameParams(const QVariantMap &a, const QVariantMap &b) const

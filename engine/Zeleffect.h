@@ -81,6 +81,11 @@ public slots:
     void setEnable(bool value);
     void emitUpdateStarted();
 
+protected:
+    // Detaches the effect from the engine: its queued commands go and no processor is made for it
+    // any more. Concrete effects call it first in their destructors, while the object is whole.
+    void retire();
+
 private:
     QVariantMap m_params;
     QVariantMap m_defaults;
@@ -90,4 +95,5 @@ private:
     ESTImage m_fullInput;
     bool m_enable = true;
     quint64 m_effectId;
+    bool m_retired = false;
 };
