@@ -2,7 +2,7 @@
 
 #include "ColourStage.h"
 
-#include "ColourTemperature.h"
+#include "WhiteBalance.h"
 
 #include <algorithm>
 #include <cmath>
