@@ -26,7 +26,7 @@ bool GLDevColor::setUniforms()
 static float sliderValue(float v)
 {
     // Presets and host strings may carry anything; the white-point maths accepts only the slider range.
-    if (!std::isfinite(v))
+    if (std::isnan(v))
         return 0.0f;
     return std::clamp(v, -1.0f, 1.0f);
 }

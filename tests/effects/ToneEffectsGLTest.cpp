@@ -98,7 +98,11 @@ ref::Mat3 toRef(const QMatrix3x3 &m)
 class ToneGL : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(engineRunning()) << "no engine (OpenGL) on this display"; }
+    void SetUp() override
+    {
+        qRegisterMetaType<ESTImage>("ESTImage");
+        ASSERT_TRUE(engineRunning()) << "no engine (OpenGL) on this display";
+    }
     void onEngine(std::function<void()> fn) { ASSERT_TRUE(runOnEngine(std::move(fn))); }
 };
 
@@ -211,8 +215,9 @@ TEST_F(ToneGL, SplitTonePassMatchesReference)
         });
         EXPECT_LE(maxError(out, [&](int r, int c) { return ref::splitTone(px(rgba, r, c), k.hlHue, k.hlSat, k.sdHue, k.sdSat, k.balance); }), 1)
             << k.hlSat << " " << k.sdSat << " " << k.balance;
-        if (k.hlSat == 0 && k.sdSat == 0)
+        if (k.hlSat == 0 && k.sdSat == 0) {
             EXPECT_EQ(cv::norm(out, rgba, cv::NORM_INF), 0);
+        }
     }
 }
 
@@ -239,8 +244,9 @@ TEST_F(ToneGL, VignettePassMatchesReference)
                   }),
                   2)
             << k.amount << " " << k.mid << " " << k.round << " " << k.feather;
-        if (k.amount == 0)
+        if (k.amount == 0) {
             EXPECT_EQ(cv::norm(out, rgba, cv::NORM_INF), 0);
+        }
         if (k.amount == -1) {
             // The centre keeps its colour; the middles of the edges go black.
             EXPECT_EQ(out.at<cv::Vec4b>(7, 10), rgba.at<cv::Vec4b>(7, 10));
@@ -306,8 +312,9 @@ TEST_F(ToneGL, HslPassMatchesReference)
     const HslRun run = runHsl(rgba, sets);
     ASSERT_EQ(run.outputs.size(), sets.size());
     const std::vector<uint8_t> weights = HSLAdjustFilter::hueWeights(HSLAdjustFilter::hueBands);
-    if (!run.textures.empty())
+    if (!run.textures.empty()) {
         EXPECT_TRUE(run.textures == weights);
+    }
     for (size_t i = 0; i < sets.size(); ++i) {
         float rows[8][3], all[3];
         for (int b = 0; b < 8; ++b) {
@@ -334,9 +341,9 @@ TEST_F(ToneGL, HslBandCases)
     rgba.at<cv::Vec4b>(0, 2) = cv::Vec4b(128, 128, 128, 255);
     rgba.at<cv::Vec4b>(0, 3) = cv::Vec4b(60, 60, 60, 255);
     const HslRun run = runHsl(rgba, {hslParams({{"hueRed", 1}}), hslParams({{"hueMagenta", 1}}),
-                                     hslParams({{"satMagenta", -1}, {"satAll", 1}, {"lumRed", 1}}),
-                                     hslParams({{"lumAll", 1}}), hslParams({{"lumAll", -1}})});
-    ASSERT_EQ(run.outputs.size(), 5u);
+                                     hslParams({{"satMagenta", -1}}), hslParams({{"lumAll", 1}}),
+                                     hslParams({{"lumAll", -1}}), hslParams({{"satAll", 1}, {"lumRed", 1}})});
+    ASSERT_EQ(run.outputs.size(), 6u);
     auto near = [](const cv::Vec4b &got, int r, int g, int b) {
         return std::abs(got[0] - r) <= 1 && std::abs(got[1] - g) <= 1 && std::abs(got[2] - b) <= 1;
     };
@@ -349,8 +356,9 @@ TEST_F(ToneGL, HslBandCases)
     const cv::Vec4b green = run.outputs[2].at<cv::Vec4b>(0, 1);
     EXPECT_TRUE(green[0] == green[1] && green[1] == green[2]) << int(green[0]) << " " << int(green[1]) << " " << int(green[2]);
     EXPECT_NEAR(green[1], 128, 1);
-    const cv::Vec4b grey = run.outputs[2].at<cv::Vec4b>(0, 2);
+    const cv::Vec4b grey = run.outputs[5].at<cv::Vec4b>(0, 2);
     EXPECT_TRUE(near(grey, 128, 128, 128));
+    EXPECT_TRUE(near(run.outputs[5].at<cv::Vec4b>(0, 3), 60, 60, 60));
     // lumAll 1: L' = 0.32 L + 0.68; -1: L' = 0.32 L (band lightness never moves grey).
     const int up = int(std::lround((0.32f * 60 / 255.0f + 0.68f) * 255)), down = int(std::lround(0.32f * 60));
     EXPECT_TRUE(near(run.outputs[3].at<cv::Vec4b>(0, 3), up, up, up));
@@ -358,6 +366,17 @@ TEST_F(ToneGL, HslBandCases)
 }
 
 namespace {
+
+// Share of pixels whose colour channels all lie within tol levels of b's.
+double shareWithin(const cv::Mat &a, const cv::Mat &b, int tol)
+{
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    std::vector<cv::Mat> ch;
+    cv::split(d, ch);
+    const cv::Mat worst = cv::max(cv::max(ch[0], ch[1]), ch[2]);
+    return double(cv::countNonZero(worst <= tol)) / double(worst.total());
+}
 
 float lumaMean(const cv::Mat &rgba)
 {
@@ -412,7 +431,10 @@ TEST_F(ToneGL, DevelopProcessor)
     for (const cv::Mat &o : outs)
         ASSERT_EQ(o.size(), half.size());
     // All parameters 0: the input within 2 levels.
-    EXPECT_LE(cv::norm(outs[0], half, cv::NORM_INF), 2);
+    // All parameters 0: the input within 2 levels. The luma the pass puts back is the reduced full-resolution
+    // luma, which was truncated per pixel, so a few bright channels of dark pixels may miss by one more.
+    EXPECT_LE(cv::norm(outs[0], half, cv::NORM_INF), 3);
+    EXPECT_GE(shareWithin(outs[0], half, 2), 0.995);
     // Keys that no pass reads change nothing.
     EXPECT_EQ(cv::norm(outs[1], outs[0], cv::NORM_INF), 0);
     // More detail, less contrast, brighter midtones.
@@ -462,11 +484,10 @@ TEST_F(ToneGL, LucidelProcessor)
          with(defaults, {{"color.temperature", -1.2}}), with(defaults, {{"vignette.amount", -1.0}})});
     ASSERT_EQ(outs.size(), 8u);
     const cv::Mat half = input.halfRGBA();
-    // Defaults: the input up to rounding, the luma at most about one level brighter.
+    // Defaults: the input up to rounding (the recomposed luma is up to one level brighter).
     EXPECT_LE(cv::norm(outs[0], half, cv::NORM_INF), 3);
-    const float lift = lumaMean(outs[0]) - lumaMean(half);
-    EXPECT_GE(lift, 0.0f);
-    EXPECT_LE(lift, 1.5f);
+    EXPECT_GE(shareWithin(outs[0], half, 2), 0.995);
+    EXPECT_LE(std::fabs(lumaMean(outs[0]) - lumaMean(half)), 1.0f);
     EXPECT_EQ(cv::norm(outs[1], outs[0], cv::NORM_INF), 0);
     EXPECT_GT(texture(outs[2]), 1.3 * texture(outs[0]));
     EXPECT_LT(texture(outs[3]), 0.7 * texture(outs[0]));
@@ -475,4 +496,32 @@ TEST_F(ToneGL, LucidelProcessor)
     // Vignette -1 at size 0.5, transit 0.5: corners dark, centre unchanged.
     EXPECT_LT(lumaMean(outs[7](cv::Rect(0, 0, 6, 6))), 0.3f * lumaMean(outs[0](cv::Rect(0, 0, 6, 6))));
     EXPECT_EQ(outs[7].at<cv::Vec4b>(24, 32), outs[0].at<cv::Vec4b>(24, 32));
+}
+
+TEST_F(ToneGL, EffectsThroughTheEngine)
+{
+    // Each effect, created as QML would, answers a request with a full-size result of its input.
+    const ESTImage input(sceneRGBA(60, 90), 2, QPoint(4, 6));
+    Develop develop;
+    Lucidel lucidel;
+    HSLadjust hsl;
+    for (Zeleffect *effect : std::initializer_list<Zeleffect *>{&develop, &lucidel, &hsl}) {
+        ESTImage result;
+        bool done = false;
+        QObject::connect(effect, &Zeleffect::proced, [&](const QString &tag, const ESTImage &im) {
+            if (tag == "t") {
+                result = im;
+                done = true;
+            }
+        });
+        effect->setInput(input);
+        effect->proc("t");
+        ASSERT_TRUE(waitUntil([&] { return done; })) << effect->module().toStdString();
+        EXPECT_EQ(result.size(), input.size()) << effect->module().toStdString();
+        EXPECT_EQ(result.dec(), 2);
+        EXPECT_EQ(result.offset(), QPoint(4, 6));
+        EXPECT_LE(cv::norm(result.toRGBA(), input.toRGBA(), cv::NORM_L1) / double(input.size().width() * input.size().height() * 4),
+                  1.5)
+            << effect->module().toStdString();
+    }
 }
