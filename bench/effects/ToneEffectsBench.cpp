@@ -1,5 +1,7 @@
 // Develop, Lucidel and HSLadjust through the engine: a 1200x800 preview (parameter change on a
 // prepared input) and a 24-megapixel apply (new input), against one full-frame copy at the same size.
+// Lucidel's apply is also compared with darktable-cli's local contrast (local laplacian mode) on the
+// same photo, when darktable-cli is installed: its whole run, and its run less a pass-through run.
 #include "BenchCompare.h"
 #include "Develop.h"
 #include "ESTImage.h"
@@ -10,7 +12,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -143,6 +149,109 @@ void copyRun(benchmark::State &state, const cv::Size &size)
     }
 }
 
+// darktable-cli on the 24 MP photo with only its local contrast module in the history.
+class Darktable
+{
+public:
+    static Darktable &instance()
+    {
+        static Darktable d;
+        return d;
+    }
+    bool available() const { return !cli.isEmpty(); }
+
+    // Seconds of one darktable-cli run, with the module enabled or disabled; negative on failure.
+    double run(bool enabled)
+    {
+        const QString out = dir.filePath(enabled ? "lc.tif" : "off.tif");
+        QFile::remove(out);
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(cli, {input, dir.filePath(enabled ? "lc.xmp" : "off.xmp"), out, "--core", "--configdir",
+                      dir.filePath("config"), "--library", ":memory:"});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0 || !QFile::exists(out))
+            return -1;
+        return t.nsecsElapsed() * 1e-9;
+    }
+
+private:
+    Darktable()
+    {
+        cli = QStandardPaths::findExecutable("darktable-cli");
+        if (cli.isEmpty())
+            return;
+        const cv::Mat &rgba = photoAt(fullSize);
+        input = dir.filePath("photo.png");
+        QImage(rgba.data, rgba.cols, rgba.rows, int(rgba.step), QImage::Format_RGBA8888)
+            .convertToFormat(QImage::Format_RGB888)
+            .save(input, "PNG", 100);
+        writeXmp("lc.xmp", true);
+        writeXmp("off.xmp", false);
+    }
+    void writeXmp(const char *name, bool enabled)
+    {
+        // Local contrast, version 3: mode local laplacian, highlights 0.5, shadows 0.5, detail 1.25, midtone 0.2.
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                    "  <rdf:Description rdf:about=\"\" xmlns:darktable=\"http://darktable.sf.net/\"\n"
+                    "    darktable:xmp_version=\"4\" darktable:history_end=\"1\">\n"
+                    "   <darktable:history><rdf:Seq>\n"
+                    "    <rdf:li darktable:num=\"0\" darktable:operation=\"bilat\" darktable:enabled=\"%1\"\n"
+                    "     darktable:modversion=\"3\" darktable:params=\"010000000000003f0000003f0000a03fcdcc4c3e\"\n"
+                    "     darktable:multi_name=\"\" darktable:multi_priority=\"0\"/>\n"
+                    "   </rdf:Seq></darktable:history>\n"
+                    "  </rdf:Description>\n"
+                    " </rdf:RDF>\n"
+                    "</x:xmpmeta>\n")
+                    .arg(enabled ? 1 : 0)
+                    .toUtf8());
+    }
+
+    QString cli;
+    QTemporaryDir dir;
+    QString input;
+};
+
+void BM_DarktableLocalContrast(benchmark::State &state)
+{
+    Darktable &dt = Darktable::instance();
+    if (!dt.available()) {
+        state.SkipWithError("darktable-cli not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const double s = dt.run(true);
+        if (s < 0) {
+            state.SkipWithError("darktable-cli failed");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+}
+
+// darktable-cli with the module less the same run with it disabled (decode, pipeline set-up, export).
+void BM_DarktableLocalContrastNet(benchmark::State &state)
+{
+    Darktable &dt = Darktable::instance();
+    if (!dt.available()) {
+        state.SkipWithError("darktable-cli not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const double on = dt.run(true), off = dt.run(false);
+        if (on < 0 || off < 0) {
+            state.SkipWithError("darktable-cli failed");
+            return;
+        }
+        state.SetIterationTime(std::max(1e-6, on - off));
+    }
+}
+
 void BM_DevelopPreview(benchmark::State &s) { previewRun(s, "Develop"); }
 void BM_LucidelPreview(benchmark::State &s) { previewRun(s, "Lucidel"); }
 void BM_HslPreview(benchmark::State &s) { previewRun(s, "HSLadjust"); }
@@ -162,6 +271,8 @@ BENCHMARK(BM_HslPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportA
 BENCHMARK(BM_DevelopFull)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_LucidelFull)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_HslFull)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_DarktableLocalContrast)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_DarktableLocalContrastNet)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 
 int main(int argc, char **argv)
 {
@@ -179,7 +290,10 @@ int main(int argc, char **argv)
          {"hsl-preview", "BM_HslPreview", "copy", "BM_CopyPreview", mpPreview, "ms"},
          {"develop-full", "BM_DevelopFull", "copy", "BM_CopyFull", mpFull, "ms"},
          {"lucidel-full", "BM_LucidelFull", "copy", "BM_CopyFull", mpFull, "ms"},
-         {"hsl-full", "BM_HslFull", "copy", "BM_CopyFull", mpFull, "ms"}});
+         {"hsl-full", "BM_HslFull", "copy", "BM_CopyFull", mpFull, "ms"},
+         {"lucidel-darktable", "BM_LucidelFull", "darktable-cli", "BM_DarktableLocalContrast", mpFull, "ms"},
+         {"lucidel-darktable-net", "BM_LucidelFull", "darktable-local-contrast", "BM_DarktableLocalContrastNet", mpFull,
+          "ms"}});
     server->requestExit();
     server->cleanup();
     return rc;
