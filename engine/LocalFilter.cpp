@@ -1,0 +1,359 @@
+#include "LocalFilter.h"
+
+#include "RowBands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Horizontal expansion of one coarse row c (cw values) to W values (W >= 4).
+void expandRowH(const ushort *c, int cw, ushort *s, int W)
+{
+    for (int j = 1; 2 * j <= W - 1; ++j)
+        s[2 * j] = ushort(c[j - 1] / 2 + c[j] / 2);
+    for (int j = 1; 2 * j + 2 <= W - 1; ++j)
+        s[2 * j + 1] = ushort(s[2 * j] / 4 + s[2 * j + 2] / 4 + c[j] / 2);
+    s[0] = s[2];
+    s[1] = ushort(c[0] / 2 + 2 * (s[2] / 4));
+    if (W % 2) {
+        s[W - 1] = s[W - 3];
+        s[W - 2] = ushort(s[W - 3] / 2 + c[cw - 1] / 2);
+    } else {
+        s[W - 1] = ushort(c[cw - 1] / 2 + s[W - 2] / 2);
+    }
+}
+
+inline void half2(const ushort *a, const ushort *b, ushort *o, int n)
+{
+    for (int x = 0; x < n; ++x)
+        o[x] = ushort(a[x] / 2 + b[x] / 2);
+}
+
+inline void quarter3(const ushort *a, const ushort *b, const ushort *c, ushort *o, int n)
+{
+    for (int x = 0; x < n; ++x)
+        o[x] = ushort(a[x] / 4 + b[x] / 2 + c[x] / 4);
+}
+
+// Vertical expansion: fine row y of height H from the horizontally expanded coarse rows R.
+// t1, t2 are scratch rows of W values; the row is written to out.
+void expandRowV(const cv::Mat &R, int H, int y, ushort *t1, ushort *t2, ushort *out)
+{
+    const int W = R.cols;
+    auto r = [&](int k) { return R.ptr<ushort>(k); };
+    auto e = [&](int m, ushort *dst) { half2(r(m - 1), r(m), dst, W); };
+    if (y == 0) {
+        e(1, out);
+    } else if (y == 1) {
+        e(1, t1);
+        half2(r(0), t1, out, W);
+    } else if (H % 2 == 0 && y == H - 1) {
+        e(H / 2 - 1, t1);
+        half2(t1, r(H / 2 - 1), out, W);
+    } else if (H % 2 == 1 && y == H - 1) {
+        e((H - 3) / 2, out);
+    } else if (H % 2 == 1 && y == H - 2) {
+        e((H - 3) / 2, t1);
+        half2(r((H - 3) / 2), t1, out, W);
+    } else if (y % 2 == 0) {
+        e(y / 2, out);
+    } else {
+        const int k = (y - 1) / 2;
+        e(k, t1);
+        e(k + 1, t2);
+        quarter3(t1, r(k), t2, out, W);
+    }
+}
+
+// Expands coarse to size and hands every fine row to fn(y, row), in row bands.
+template <typename RowFn>
+void expandRows(const cv::Mat &coarse, const cv::Size &size, std::vector<ushort> &scratch, RowFn &&fn)
+{
+    const int W = size.width, H = size.height;
+    CV_Assert(coarse.type() == CV_16UC1 && W >= 4 && H >= 4 && coarse.cols == (W + 1) / 2 &&
+              coarse.rows == (H + 1) / 2);
+    const size_t need = size_t(coarse.rows) * size_t(W);
+    if (scratch.size() < need)
+        scratch.resize(need);
+    cv::Mat R(coarse.rows, W, CV_16U, scratch.data());
+    forRowBands(coarse.rows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            expandRowH(coarse.ptr<ushort>(y), coarse.cols, R.ptr<ushort>(y), W);
+    });
+    forRowBands(H, [&](int y0, int y1) {
+        std::vector<ushort> buf(size_t(W) * 3);
+        for (int y = y0; y < y1; ++y) {
+            expandRowV(R, H, y, buf.data(), buf.data() + W, buf.data() + 2 * W);
+            fn(y, buf.data() + 2 * W);
+        }
+    });
+}
+
+// Horizontal reduction of one input row x (w values) to ceil(w/2) values.
+inline void reduceRowH(const ushort *x, int w, ushort *h)
+{
+    const int w2 = (w + 1) / 2;
+    for (int j = 0; j < w2 - 1; ++j)
+        h[j] = ushort(x[2 * j] / 4 + x[2 * j + 1] / 2 + x[2 * j + 2] / 4);
+    h[w2 - 1] = ushort(x[w - 2] / 2 + x[w - 1] / 2);
+}
+
+inline ushort sat16(int v)
+{
+    return ushort(std::min(65535, std::max(0, v)));
+}
+
+} // namespace
+
+struct LocalFilter::Interp
+{
+    int m;                              // interval origin being filled
+    float s;                            // reference spacing
+    const std::vector<cv::Mat> *G;      // input Gaussian pyramid
+    const std::vector<cv::Mat> *index;  // clamped interval origin per coefficient
+    const std::vector<cv::Mat> *D;      // pyramid of reference m
+    std::vector<cv::Mat> *O;            // output pyramid
+
+    // Coefficient of pixel x of level j, row y, given C (reference m + 1) for the row.
+    void row(int j, int y, const ushort *C, int cols) const
+    {
+        const ushort *idx = (*index)[size_t(j)].ptr<ushort>(y);
+        const ushort *g = (*G)[size_t(j)].ptr<ushort>(y);
+        const ushort *d = (*D)[size_t(j)].ptr<ushort>(y);
+        ushort *o = (*O)[size_t(j)].ptr<ushort>(y);
+        for (int x = 0; x < cols; ++x) {
+            if (idx[x] != m)
+                continue;
+            const float t = std::min(1.f, float(g[x]) / s - float(m));
+            o[x] = ushort(float(d[x]) + t * (float(C[x]) - float(d[x])));
+        }
+    }
+};
+
+LocalFilter::LocalFilter(int levels_, int K) : levels(levels_), levelCount(K), table(65536, 32768) {}
+
+LocalFilter::~LocalFilter() = default;
+
+void recursiveGaussian1D(ushort *data, int n, float sigma, int passes)
+{
+    if (!data || n < 1 || !(sigma > 0.f) || !std::isfinite(sigma) || passes <= 0)
+        return;
+    std::vector<float> r(data, data + n);
+    const double lambda = double(sigma * sigma) / (2.0 * passes);
+    const double nuD = (1.0 + 2.0 * lambda - std::sqrt(1.0 + 4.0 * lambda)) / (2.0 * lambda);
+    const float nu = float(nuD);
+    const float b = float(1.0 / (1.0 - nuD));
+    const float scale = float(std::pow(nuD / lambda, passes));
+    for (int p = 0; p < passes; ++p) {
+        r[0] *= b;
+        for (int i = 1; i < n; ++i)
+            r[size_t(i)] += nu * r[size_t(i - 1)];
+        r[size_t(n - 1)] *= b;
+        for (int i = n - 2; i >= 0; --i)
+            r[size_t(i)] += nu * r[size_t(i + 1)];
+    }
+    for (int i = 0; i < n; ++i) {
+        const float v = std::trunc(r[size_t(i)] * scale);
+        data[i] = ushort(std::min(65535.f, std::max(0.f, v)));
+    }
+}
+
+void LocalFilter::setRemapCurve(int K, float pivot, float power, float slope, float knee)
+{
+    pivot = std::max(pivot, 1e-4f);
+    for (int i = 0; i <= 32767; ++i) {
+        const float e = float(i) / 32767.f;
+        float f;
+        if (e >= pivot) {
+            f = (e - pivot) * slope + pivot;
+        } else if (power < 1.f && e < knee) {
+            const float g = std::pow(e / pivot, power);
+            const float h = e / knee;
+            f = pivot * (g * h + (e / pivot) * (1.f - h));
+        } else {
+            f = pivot * std::pow(e / pivot, power);
+        }
+        table[size_t(32768 + i)] = cv::saturate_cast<ushort>(cvRound(f * 32767.f + 32768.f - float(i)));
+    }
+    table[32768] = 32768;
+    for (int k = 1; k <= 32766; ++k)
+        table[size_t(32768 - k)] = ushort((65536 - table[size_t(32768 + k)]) % 65536);
+    table[1] = table[2];
+    table[0] = table[1];
+    recursiveGaussian1D(table.data(), 65536, 24575.25f / float(levelCount), 3);
+    levelCount = K;
+}
+
+void LocalFilter::reduce(const cv::Mat &src, cv::Mat &dst)
+{
+    CV_Assert(src.type() == CV_16UC1 && src.cols >= 2 && src.rows >= 2);
+    const int w = src.cols, h = src.rows, w2 = (w + 1) / 2, h2 = (h + 1) / 2;
+    CV_Assert(dst.data != src.data);
+    dst.create(h2, w2, CV_16U);
+    cv::Mat out = dst;
+    forRowBands(h2, [&](int i0, int i1) {
+        std::vector<ushort> buf(size_t(w2) * 3);
+        ushort *a = buf.data(), *b = a + w2, *c = b + w2;
+        bool haveA = false;
+        for (int i = i0; i < i1; ++i) {
+            ushort *o = out.ptr<ushort>(i);
+            if (i == h2 - 1) {
+                reduceRowH(src.ptr<ushort>(h - 1), w, a);
+                reduceRowH(src.ptr<ushort>(h - 2), w, b);
+                half2(a, b, o, w2);
+                const ushort *xl = src.ptr<ushort>(h - 1), *xp = src.ptr<ushort>(h - 2);
+                o[w2 - 1] = ushort(xl[w - 1] / 4 + xp[w - 1] / 4 + xp[w - 2] / 4 + xl[w - 2] / 4);
+                break;
+            }
+            if (!haveA)
+                reduceRowH(src.ptr<ushort>(2 * i), w, a);
+            reduceRowH(src.ptr<ushort>(2 * i + 1), w, b);
+            reduceRowH(src.ptr<ushort>(2 * i + 2), w, c);
+            quarter3(a, b, c, o, w2);
+            std::swap(a, c);
+            haveA = true;
+        }
+    });
+}
+
+void LocalFilter::expand(const cv::Mat &coarse, cv::Mat &fine, const cv::Size &size)
+{
+    cv::Mat out(size, CV_16U);
+    std::vector<ushort> scratch;
+    expandRows(coarse, size, scratch, [&](int y, const ushort *row) {
+        std::copy(row, row + size.width, out.ptr<ushort>(y));
+    });
+    fine = out;
+}
+
+void LocalFilter::laplacian(const cv::Mat &g, const cv::Mat &next, cv::Mat &lap)
+{
+    cv::Mat out(g.size(), CV_16U);
+    std::vector<ushort> scratch;
+    expandRows(next, g.size(), scratch, [&](int y, const ushort *e) {
+        const ushort *gp = g.ptr<ushort>(y);
+        ushort *o = out.ptr<ushort>(y);
+        for (int x = 0; x < g.cols; ++x)
+            o[x] = sat16(int(gp[x]) - int(e[x]) + 32768);
+    });
+    lap = out;
+}
+
+// P[0] holds the (remapped) base image on entry. Reduces, then turns every level but the top into
+// its Laplacian in place; with interp, also fills the output coefficients of the interval interp->m.
+void LocalFilter::buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scratch, const Interp *interp)
+{
+    const int n = int(P.size());
+    for (int j = 1; j < n; ++j)
+        reduce(P[size_t(j - 1)], P[size_t(j)]);
+    for (int j = 0; j < n - 1; ++j) {
+        cv::Mat &L = P[size_t(j)];
+        expandRows(P[size_t(j + 1)], L.size(), scratch, [&](int y, const ushort *e) {
+            ushort *l = L.ptr<ushort>(y);
+            for (int x = 0; x < L.cols; ++x)
+                l[x] = sat16(int(l[x]) - int(e[x]) + 32768);
+            if (interp)
+                interp->row(j, y, l, L.cols);
+        });
+    }
+    if (interp) {
+        const cv::Mat &top = P[size_t(n - 1)];
+        forRowBands(top.rows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                interp->row(n - 1, y, top.ptr<ushort>(y), top.cols);
+        });
+    }
+}
+
+void LocalFilter::apply(const cv::Mat &in, cv::Mat &out)
+{
+    CV_Assert(in.type() == CV_16UC1);
+    if (in.rows < 2 || in.cols < 2) {
+        // No pyramid fits: nothing to filter.
+        in.copyTo(out);
+        return;
+    }
+    cv::Mat Y;
+    in.convertTo(Y, CV_16U, contrast, (1.0 - contrast) * 32768.0);
+
+    const int minSide = std::min(Y.rows, Y.cols);
+    int n = 0;
+    while ((int64_t(2) << n) <= minSide)
+        ++n;
+    levels = n;
+
+    const int K = levelCount;
+    std::vector<ushort> scratch;
+    std::vector<cv::Mat> O(static_cast<size_t>(n));
+    if (K < 2) {
+        // No interval to interpolate: the output pyramid is the input's.
+        O[0] = Y.clone();
+        buildPyramid(O, scratch, nullptr);
+    } else {
+        std::vector<cv::Mat> G(static_cast<size_t>(n));
+        G[0] = Y;
+        for (int j = 1; j < n; ++j)
+            reduce(G[size_t(j - 1)], G[size_t(j)]);
+
+        // Interval origin per coefficient, clamped to the last interval so the top of the range
+        // (local levels from (K - 1) s up to white) is remapped continuously.
+        const float s = contrast * 65535.f / float(K);
+        std::vector<cv::Mat> index(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            const cv::Mat &g = G[size_t(j)];
+            cv::Mat &ix = index[size_t(j)];
+            ix.create(g.size(), CV_16U);
+            O[size_t(j)].create(g.size(), CV_16U);
+            forRowBands(g.rows, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const ushort *gp = g.ptr<ushort>(y);
+                    ushort *ip = ix.ptr<ushort>(y);
+                    for (int x = 0; x < g.cols; ++x)
+                        ip[x] = ushort(std::min(int(float(gp[x]) / s), K - 2));
+                }
+            });
+        }
+
+        std::vector<cv::Mat> P[2] = {std::vector<cv::Mat>(size_t(n)), std::vector<cv::Mat>(size_t(n))};
+        std::vector<ushort> lut(65536);
+        auto remap = [&](int o, cv::Mat &dst) {
+            const int t = std::min(0, int(float(o) * s * 0.5f + 0.5f - 32768.f));
+            for (int w = 0; w < 65536; ++w)
+                lut[size_t(w)] = sat16(w + 2 * (int(table[size_t(w / 2 - t)]) - 32768));
+            dst.create(Y.size(), CV_16U);
+            forRowBands(Y.rows, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const ushort *src = Y.ptr<ushort>(y);
+                    ushort *d = dst.ptr<ushort>(y);
+                    for (int x = 0; x < Y.cols; ++x)
+                        d[x] = lut[src[x]];
+                }
+            });
+        };
+
+        remap(0, P[0][0]);
+        buildPyramid(P[0], scratch, nullptr);
+        for (int m = 0; m <= K - 2; ++m) {
+            std::vector<cv::Mat> &C = P[(m + 1) % 2];
+            remap(m + 1, C[0]);
+            const Interp interp{m, s, &G, &index, &P[m % 2], &O};
+            buildPyramid(C, scratch, &interp);
+        }
+    }
+
+    // Collapse.
+    cv::Mat R = O[size_t(n - 1)];
+    for (int j = n - 2; j >= 0; --j) {
+        const cv::Mat &Lj = O[size_t(j)];
+        cv::Mat next(Lj.size(), CV_16U);
+        expandRows(R, Lj.size(), scratch, [&](int y, const ushort *e) {
+            const ushort *l = Lj.ptr<ushort>(y);
+            ushort *o = next.ptr<ushort>(y);
+            for (int x = 0; x < Lj.cols; ++x)
+                o[x] = sat16(int(l[x]) + int(e[x]) - 32768);
+        });
+        R = next;
+    }
+    R.convertTo(out, in.type(), 1.0 / contrast, (1.0 - 1.0 / contrast) * 32768.0);
+}
