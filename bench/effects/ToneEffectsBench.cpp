@@ -217,7 +217,9 @@ private:
     QString input;
 };
 
-void BM_DarktableLocalContrast(benchmark::State &state)
+// The whole darktable-cli run, or (net) that run less the same run with the module disabled
+// (decode, pipeline set-up and export).
+void darktableRun(benchmark::State &state, bool net)
 {
     Darktable &dt = Darktable::instance();
     if (!dt.available()) {
@@ -225,25 +227,7 @@ void BM_DarktableLocalContrast(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const double s = dt.run(true);
-        if (s < 0) {
-            state.SkipWithError("darktable-cli failed");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-}
-
-// darktable-cli with the module less the same run with it disabled (decode, pipeline set-up, export).
-void BM_DarktableLocalContrastNet(benchmark::State &state)
-{
-    Darktable &dt = Darktable::instance();
-    if (!dt.available()) {
-        state.SkipWithError("darktable-cli not installed");
-        return;
-    }
-    for (auto _ : state) {
-        const double on = dt.run(true), off = dt.run(false);
+        const double on = dt.run(true), off = net ? dt.run(false) : 0.0;
         if (on < 0 || off < 0) {
             state.SkipWithError("darktable-cli failed");
             return;
@@ -252,6 +236,8 @@ void BM_DarktableLocalContrastNet(benchmark::State &state)
     }
 }
 
+void BM_DarktableLocalContrast(benchmark::State &s) { darktableRun(s, false); }
+void BM_DarktableLocalContrastNet(benchmark::State &s) { darktableRun(s, true); }
 void BM_DevelopPreview(benchmark::State &s) { previewRun(s, "Develop"); }
 void BM_LucidelPreview(benchmark::State &s) { previewRun(s, "Lucidel"); }
 void BM_HslPreview(benchmark::State &s) { previewRun(s, "HSLadjust"); }

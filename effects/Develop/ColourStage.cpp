@@ -14,6 +14,23 @@ void ColourStage::registerShaders()
     initDevColorBundle();
 }
 
+float ColourStage::value(const QVariantMap &params, const char *key)
+{
+    return params.value(QString::fromLatin1(key)).toFloat();
+}
+
+ColourStage::Settings ColourStage::Settings::fromParams(const QVariantMap &params, const char *const (&keys)[13])
+{
+    Settings s;
+    float *const fields[13] = {&s.vibrance,          &s.saturation,     &s.temperature,      &s.tint,
+                               &s.highlightHue,      &s.highlightStrength, &s.shadowHue,     &s.shadowStrength,
+                               &s.balance,           &s.vignetteAmount, &s.vignetteMidpoint, &s.vignetteRoundness,
+                               &s.vignetteFeather};
+    for (int i = 0; i < 13; ++i)
+        *fields[i] = value(params, keys[i]);
+    return s;
+}
+
 ColourStage::~ColourStage()
 {
     release();

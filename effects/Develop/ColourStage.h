@@ -2,6 +2,7 @@
 
 #include "ESFbo.h"
 
+#include <QVariantMap>
 #include <opencv2/core.hpp>
 
 class GLDevColor;
@@ -18,7 +19,13 @@ public:
         float vibrance = 0, saturation = 0, temperature = 0, tint = 0;
         float highlightHue = 0, highlightStrength = 0, shadowHue = 0, shadowStrength = 0, balance = 0;
         float vignetteAmount = 0, vignetteMidpoint = 0, vignetteRoundness = 0, vignetteFeather = 0;
+
+        // Reads the thirteen values in the order of the fields above from the given keys.
+        static Settings fromParams(const QVariantMap &params, const char *const (&keys)[13]);
     };
+
+    // A parameter as a float; missing or not convertible reads as 0.
+    static float value(const QVariantMap &params, const char *key);
 
     static constexpr float noiseFloor = 3.0f / 255.0f;
 

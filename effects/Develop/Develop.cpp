@@ -13,6 +13,11 @@ Develop::Develop(QObject *parent) : Zeleffect(0, parent)
     setParams(defaultParams());
 }
 
+Develop::~Develop()
+{
+    retire();
+}
+
 TImProc *Develop::createProc()
 {
     return new DevelopProc(this);

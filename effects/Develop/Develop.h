@@ -8,5 +8,6 @@ class Develop : public Zeleffect
     Q_OBJECT
 public:
     explicit Develop(QObject *parent = nullptr);
+    ~Develop() override;
     TImProc *createProc() override;
 };

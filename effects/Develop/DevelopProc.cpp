@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-static float param(const QVariantMap &params, const char *key)
-{
-    return params.value(QString::fromLatin1(key)).toFloat();
-}
-
 DevelopProc::DevelopProc(QObject *effect) : TImProcHalfIn(effect) {}
 
 DevelopProc::~DevelopProc()
@@ -110,24 +105,12 @@ cv::Mat DevelopProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantMap
 {
     if (!stage.hasTextures() || localBase16.empty() || halfRGBA.empty())
         return cv::Mat();
-    const cv::Mat y8 = recomposeLuma(param(params, "brightness"), param(params, "shadow"),
-                                     param(params, "highlight"), param(params, "dynamic"),
-                                     param(params, "details"));
-    ColourStage::Settings s;
-    s.saturation = param(params, "saturation");
-    s.temperature = param(params, "temperature");
-    s.vibrance = param(params, "vibrance");
-    s.tint = param(params, "tint");
-    s.highlightHue = param(params, "hlHue");
-    s.highlightStrength = param(params, "hlSat");
-    s.shadowHue = param(params, "sdHue");
-    s.shadowStrength = param(params, "sdSat");
-    s.balance = param(params, "hsMidp");
-    s.vignetteAmount = param(params, "vtAmount");
-    s.vignetteMidpoint = param(params, "vtMidp");
-    s.vignetteRoundness = param(params, "vtRound");
-    s.vignetteFeather = param(params, "vtFeather");
-    return stage.run(halfRGBA, y8, s);
+    auto v = [&params](const char *key) { return ColourStage::value(params, key); };
+    const cv::Mat y8 = recomposeLuma(v("brightness"), v("shadow"), v("highlight"), v("dynamic"), v("details"));
+    static const char *const keys[13] = {"vibrance", "saturation", "temperature", "tint", "hlHue",
+                                         "hlSat",    "sdHue",      "sdSat",       "hsMidp", "vtAmount",
+                                         "vtMidp",   "vtRound",    "vtFeather"};
+    return stage.run(halfRGBA, y8, ColourStage::Settings::fromParams(params, keys));
 }
 
 bool DevelopProc::releaseCache()

@@ -14,6 +14,11 @@ HSLadjust::HSLadjust(QObject *parent) : Zeleffect(0, parent)
     setParams(defaultParams());
 }
 
+HSLadjust::~HSLadjust()
+{
+    retire();
+}
+
 TImProc *HSLadjust::createProc()
 {
     return new HSLadjustProc(this);

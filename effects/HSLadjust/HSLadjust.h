@@ -8,6 +8,7 @@ class HSLadjust : public Zeleffect
     Q_OBJECT
 public:
     explicit HSLadjust(QObject *parent = nullptr);
+    ~HSLadjust() override;
     TImProc *createProc() override;
 
     // Band names in band order (red .. magenta), as used in the parameter keys.

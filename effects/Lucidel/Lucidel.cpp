@@ -36,6 +36,11 @@ Lucidel::Lucidel(QObject *parent) : Zeleffect(0, parent)
     setParams(defaultParams());
 }
 
+Lucidel::~Lucidel()
+{
+    retire();
+}
+
 TImProc *Lucidel::createProc()
 {
     return new LucidelProc(this);

@@ -8,5 +8,6 @@ class Lucidel : public Zeleffect
     Q_OBJECT
 public:
     explicit Lucidel(QObject *parent = nullptr);
+    ~Lucidel() override;
     TImProc *createProc() override;
 };

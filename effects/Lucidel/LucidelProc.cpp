@@ -7,11 +7,6 @@
 #include <QDebug>
 #include <cmath>
 
-static float param(const QVariantMap &params, const char *key)
-{
-    return params.value(QString::fromLatin1(key)).toFloat();
-}
-
 cv::Mat bandDifference16(const cv::Mat &x, const cv::Mat &y)
 {
     CV_Assert(x.type() == CV_16UC1 && y.type() == CV_16UC1 && x.size() == y.size());
@@ -124,24 +119,15 @@ cv::Mat LucidelProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantMap
 {
     if (!toneLut || base16.empty() || halfRGBA.empty())
         return cv::Mat();
-    const float brightness = param(params, "exposure.brightness");
+    auto v = [&params](const char *key) { return ColourStage::value(params, key); };
+    const float brightness = v("exposure.brightness");
     qDebug() << "LucidelProc::outputHRGBA - Brightness - " << brightness;
-    const cv::Mat y8 = recomposeLuma(brightness, param(params, "exposure.shadow"), param(params, "exposure.highlight"),
-                                     param(params, "lucidel.sharpness"), param(params, "lucidel.low"),
-                                     param(params, "lucidel.medium"), param(params, "lucidel.high"));
-    ColourStage::Settings s;
-    s.saturation = param(params, "color.saturation");
-    s.temperature = param(params, "color.temperature");
-    s.vibrance = param(params, "color.vibrance");
-    s.tint = param(params, "color.tint");
-    s.highlightHue = param(params, "splittone.highlighthue");
-    s.highlightStrength = param(params, "splittone.highlightsat");
-    s.shadowHue = param(params, "splittone.shadowhue");
-    s.shadowStrength = param(params, "splittone.shadowsat");
-    s.balance = param(params, "splittone.balance");
-    s.vignetteAmount = param(params, "vignette.amount");
-    s.vignetteMidpoint = param(params, "vignette.size");
-    s.vignetteRoundness = param(params, "vignette.roundness");
-    s.vignetteFeather = param(params, "vignette.transit");
-    return stage.run(halfRGBA, y8, s);
+    const cv::Mat y8 = recomposeLuma(brightness, v("exposure.shadow"), v("exposure.highlight"), v("lucidel.sharpness"),
+                                     v("lucidel.low"), v("lucidel.medium"), v("lucidel.high"));
+    static const char *const keys[13] = {
+        "color.vibrance",         "color.saturation",      "color.temperature",      "color.tint",
+        "splittone.highlighthue", "splittone.highlightsat", "splittone.shadowhue",   "splittone.shadowsat",
+        "splittone.balance",      "vignette.amount",       "vignette.size",          "vignette.roundness",
+        "vignette.transit"};
+    return stage.run(halfRGBA, y8, ColourStage::Settings::fromParams(params, keys));
 }
