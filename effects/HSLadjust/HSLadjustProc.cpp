@@ -67,7 +67,7 @@ cv::Mat HSLadjustProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantM
     TImprocServer::glFunctions()->glViewport(0, 0, halfRGBA.cols, halfRGBA.rows);
     cv::Mat result = cv::Mat::zeros(halfRGBA.rows, halfRGBA.cols, halfRGBA.type());
     qDebug() << "hsl parameters satBlue:" << params.value(QStringLiteral("satBlue"));
-    inputFbo->upload(halfRGBA);
+    inputFbo->upload(halfRGBA.isContinuous() ? halfRGBA : halfRGBA.clone());
 
     auto value = [&params](const QString &key) { return params.value(key).toFloat(); };
     for (int b = 0; b < 8; ++b) {
