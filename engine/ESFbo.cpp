@@ -85,9 +85,12 @@ ESFbo::ESFbo(int width, int height, int type) : d(new Data)
     d->type = type;
     if (width == 0 || height == 0)
         return;
-    QOpenGLFunctions *gl = TImprocServer::glFunctions();
-    if (!gl)
+    // GL names exist only on the engine's context; elsewhere the handle stays without them.
+    if (!onEngineContext()) {
+        qWarning() << "ESFbo::ESFbo - not on the engine's context, no texture made";
         return;
+    }
+    QOpenGLFunctions *gl = TImprocServer::glFunctions();
     const Formats f = creationFormats(type);
     gl->glGenFramebuffers(1, &d->framebuffer);
     gl->glGenTextures(1, &d->texture);
@@ -129,7 +132,7 @@ void ESFbo::drop()
 {
     if (d->ref.deref())
         return;
-    if (d->width > 0 && d->height > 0) {
+    if (d->width > 0 && d->height > 0 && d->texture && onEngineContext()) {
         if (QOpenGLFunctions *gl = TImprocServer::glFunctions()) {
             gl->glDeleteFramebuffers(1, &d->framebuffer);
             gl->glDeleteTextures(1, &d->texture);
@@ -159,7 +162,7 @@ bool ESFbo::upload(const cv::Mat &m)
 {
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
     Formats f;
-    if (!gl || !uploadFormats(d->type, f))
+    if (!gl || !uploadFormats(d->type, f) || !d->texture || !onEngineContext())
         return true;
     GLenum unusedFormat, unusedType;
     int matType = -1;
@@ -183,7 +186,7 @@ bool ESFbo::download(cv::Mat &m) const
     GLenum format, dataType;
     int matType;
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
-    if (!gl || !downloadFormats(d->type, format, dataType, matType))
+    if (!gl || !downloadFormats(d->type, format, dataType, matType) || !d->texture || !onEngineContext())
         return true;
     if (QOpenGLFunctions_3_2_Core *gl32 = TImprocServer::glFunctions32()) {
         m.create(d->height, d->width, matType);

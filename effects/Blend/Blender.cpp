@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <vector>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -70,9 +71,47 @@ void run(cv::Mat &out, const cv::Mat &top, const cv::Mat &base, float opacity, c
     }
 }
 
+// 8-bit without a mask: every (A, B) pair has one result, so the per-pixel formula is
+// tabulated once per call with exactly the same arithmetic.
+template <int CH, class K>
+void run8Table(cv::Mat &out, const cv::Mat &top, const cv::Mat &base, float opacity)
+{
+    std::vector<uchar> table(256 * 256);
+    cv::Mat a(1, 256, CV_MAKETYPE(CV_8U, CH)), b(1, 256, CV_MAKETYPE(CV_8U, CH)), o(1, 256, CV_MAKETYPE(CV_8U, CH));
+    for (int B = 0; B < 256; ++B) {
+        for (int A = 0; A < 256; ++A) {
+            for (int ch = 0; ch < CH; ++ch) {
+                a.ptr<uchar>(0)[A * CH + ch] = uchar(A);
+                b.ptr<uchar>(0)[A * CH + ch] = uchar(B);
+            }
+        }
+        run<uchar, CH, 3, K>(o, a, b, opacity, cv::Mat());
+        for (int A = 0; A < 256; ++A)
+            table[size_t(A) * 256 + size_t(B)] = o.ptr<uchar>(0)[A * CH];
+    }
+    const uchar *t = table.data();
+    cv::parallel_for_(cv::Range(0, top.rows), [&](const cv::Range &rows) {
+        for (int r = rows.start; r < rows.end; ++r) {
+            const uchar *pa = top.ptr<uchar>(r);
+            const uchar *pb = base.ptr<uchar>(r);
+            uchar *po = out.ptr<uchar>(r);
+            for (int i = 0; i < top.cols * CH; i += CH) {
+                po[i] = t[pa[i] * 256 + pb[i]];
+                po[i + 1] = t[pa[i + 1] * 256 + pb[i + 1]];
+                po[i + 2] = t[pa[i + 2] * 256 + pb[i + 2]];
+            }
+        }
+    });
+}
+
 template <class K>
 void dispatchLayout(cv::Mat &out, const cv::Mat &top, const cv::Mat &base, float opacity, const cv::Mat &mask)
 {
+    const bool masked = mask.data && mask.total() > 0;
+    if (!masked && top.total() > 4 * 65536 && top.type() == CV_8UC4)
+        return run8Table<4, K>(out, top, base, opacity);
+    if (!masked && top.total() > 4 * 65536 && top.type() == CV_8UC3)
+        return run8Table<3, K>(out, top, base, opacity);
     switch (top.type()) {
     case CV_8UC3: run<uchar, 3, 3, K>(out, top, base, opacity, mask); break;
     case CV_16UC3: run<ushort, 3, 3, K>(out, top, base, opacity, mask); break;

@@ -48,6 +48,26 @@ TEST(Blender, KernelValues)
     EXPECT_EQ(blendOne(Blender::Screen, 65535, 0, 1.f, CV_16UC3), 65535);
 }
 
+TEST(Blender, LargeImagesGiveThePixelFormulaExactly)
+{
+    // Large unmasked 8-bit images take a tabulated path; row by row they take the plain one.
+    for (int type : {CV_8UC3, CV_8UC4}) {
+        cv::Mat top(520, 530, type), base(520, 530, type);
+        cv::randu(top, 0, 256);
+        cv::randu(base, 0, 256);
+        for (int mode : {1, 4, 9, 13, 14, 15}) {
+            cv::Mat whole, rows(top.size(), type);
+            Blender::proc(whole, top, base, mode, 0.37f, cv::Mat(), false);
+            for (int r = 0; r < top.rows; ++r) {
+                cv::Mat row;
+                Blender::proc(row, top.row(r), base.row(r), mode, 0.37f, cv::Mat(), false);
+                row.copyTo(rows.row(r));
+            }
+            EXPECT_EQ(cv::norm(whole, rows, cv::NORM_INF), 0) << type << " " << mode;
+        }
+    }
+}
+
 TEST(Blender, ModesWithoutKernelFallBackToNormal)
 {
     for (int mode : {26, 27, 0, 99})

@@ -6,6 +6,7 @@
 #include "TImpServer.h"
 #include "TImprocServer.h"
 #include "TImprocWorker.h"
+#include "ZelRoiImage.h"
 #include "Zeleffect.h"
 
 #include <QSignalSpy>
@@ -21,8 +22,9 @@ QThread *g_procThread = nullptr;
 QStringList g_ranTags;
 QMutex g_ranMutex;
 std::atomic<bool> g_inUpdate{false};
+std::atomic<bool> g_waitCancel{false};
 
-// Copies its input (a new image per run); "throw" throws, "waitCancel" spins until cancelled.
+// Copies its input (a new image per run); "throw" throws; with g_waitCancel it spins until cancelled.
 class ProbeProc : public TImProc
 {
 public:
@@ -36,7 +38,7 @@ public:
         }
         if (params.value("throw").toBool())
             throw std::runtime_error("probe failure");
-        if (params.value("waitCancel").toBool()) {
+        if (g_waitCancel) {
             g_inUpdate = true;
             for (int i = 0; i < 5000 && !isCancelled(); ++i)
                 QThread::msleep(1);
@@ -54,7 +56,6 @@ public:
         setDefaultValue("label", label);
         setDefaultValue("amount", 1);
         setDefaultValue("throw", false);
-        setDefaultValue("waitCancel", false);
         setParams(defaultParams());
         setInput(ESTImage(cv::Mat(8, 8, CV_8UC4, cv::Scalar(10, 20, 30, 255)), 1, QPoint()));
     }
@@ -99,6 +100,24 @@ QString queueOf(const QList<const Zeleffect *> &effects)
     return out.join(' ');
 }
 
+struct EffectLog
+{
+    SignalLog log;
+    explicit EffectLog(Zeleffect &e)
+    {
+        log.watch(&e, &Zeleffect::updateStarted, "start");
+        log.watch(&e, &Zeleffect::outputChanged, "output");
+        log.watch(&e, &Zeleffect::proced, "proced");
+    }
+    // The signals seen since the last call.
+    QString take()
+    {
+        const QString s = log.events.join(' ');
+        log.events.clear();
+        return s;
+    }
+};
+
 // Every test starts and ends with a running worker and an empty queue.
 class Engine : public ::testing::Test
 {
@@ -133,10 +152,7 @@ TEST_F(Engine, RequestRunsOnWorkerAndResultArrivesOnGuiThread)
 {
     ASSERT_TRUE(engineRunning());
     ProbeEffect e;
-    SignalLog log;
-    log.watch(&e, &Zeleffect::updateStarted, "start");
-    log.watch(&e, &Zeleffect::outputChanged, "output");
-    log.watch(&e, &Zeleffect::proced, "proced");
+    EffectLog log(e);
     QThread *procedThread = nullptr;
     QString procedTag;
     QObject::connect(&e, &Zeleffect::proced, [&](QString tag, ESTImage) {
@@ -150,21 +166,46 @@ TEST_F(Engine, RequestRunsOnWorkerAndResultArrivesOnGuiThread)
     EXPECT_EQ(procedTag, "==procPreviewTag==");
     EXPECT_EQ(procedThread, QThread::currentThread());
     EXPECT_EQ(g_procThread, TImprocServer::instance()->thread());
-    EXPECT_EQ(log.events.join(' '), "start output proced");
+    EXPECT_EQ(log.take(), "start output proced");
     EXPECT_EQ(e.output().size(), QSize(8, 8));
 
     // The same request again: nothing recomputed, only the tag.
-    log.events.clear();
     e.proc("again");
     ASSERT_TRUE(proced.wait(5000));
-    EXPECT_EQ(log.events.join(' '), "proced");
+    EXPECT_EQ(log.take(), "proced");
 
     // A changed parameter only: recomputed without preparing again.
-    log.events.clear();
     e.setValue("amount", 2);
     e.proc("again");
     ASSERT_TRUE(proced.wait(5000));
-    EXPECT_EQ(log.events.join(' '), "start output proced");
+    EXPECT_EQ(log.take(), "start output proced");
+}
+
+TEST_F(Engine, RegionWithBadParametersKeepsThePreviousOutputWithoutError)
+{
+    TImpServer facade;
+    QSignalSpy errors(&facade, &TImpServer::error);
+    ZelRoiImage roi;
+    roi.setFullInput(ESTImage(cv::Mat(40, 60, CV_8UC4, cv::Scalar(1, 2, 3, 255)), 1, QPoint()));
+    roi.setValue("dec", 2);
+    roi.setValue("size", QSize(10, 10));
+    QSignalSpy proced(&roi, &Zeleffect::proced);
+    roi.proc("view");
+    ASSERT_TRUE(proced.wait(5000));
+    const ESTImage good = proced.last().at(1).value<ESTImage>();
+    EXPECT_EQ(good.size(), QSize(10, 10));
+    for (const QVariant &offset : {QVariant(QPoint(-4, 0)), QVariant(QPoint(0, 400))}) {
+        roi.setValue("offset", offset);
+        roi.proc("view");
+        ASSERT_TRUE(proced.wait(5000));
+        EXPECT_TRUE(proced.last().at(1).value<ESTImage>().sharesWith(good));
+    }
+    roi.setValue("offset", QPoint());
+    roi.setValue("dec", 0);
+    roi.proc("view");
+    ASSERT_TRUE(proced.wait(5000));
+    EXPECT_TRUE(proced.last().at(1).value<ESTImage>().sharesWith(good));
+    EXPECT_EQ(errors.count(), 0);
 }
 
 TEST_F(Engine, QueueRulesWhileTheWorkerRuns)
@@ -241,26 +282,22 @@ TEST_F(Engine, CancelDropsTheRunningResultAndTheNextRequestRecomputes)
     TImpServer facade;
     ASSERT_TRUE(engineRunning());
     ProbeEffect e;
-    SignalLog log;
-    log.watch(&e, &Zeleffect::updateStarted, "start");
-    log.watch(&e, &Zeleffect::outputChanged, "output");
-    log.watch(&e, &Zeleffect::proced, "proced");
-    e.setValue("waitCancel", true);
+    EffectLog log(e);
+    g_waitCancel = true;
     e.proc("t");
     ASSERT_TRUE(waitUntil([] { return g_inUpdate.load(); }));
     facade.cancelProc(true);
     ASSERT_TRUE(runOnEngine([] {}));
+    g_waitCancel = false;
     QCoreApplication::processEvents();
-    EXPECT_EQ(log.events.join(' '), "start");
+    EXPECT_EQ(log.take(), "start");
+    EXPECT_TRUE(e.output().isEmpty());
 
-    log.events.clear();
-    e.setValue("waitCancel", false);
-    e.setValue("waitCancel", true); // the same parameters as the dropped run
-    e.setValue("waitCancel", false);
+    // The same inputs and parameters again: nothing was remembered, so it is computed.
     QSignalSpy proced(&e, &Zeleffect::proced);
     e.proc("t");
     ASSERT_TRUE(proced.wait(5000));
-    EXPECT_EQ(log.events.join(' '), "start output proced");
+    EXPECT_EQ(log.take(), "start output proced");
 }
 
 TEST_F(Engine, EffectDyingWithQueuedRequestsIsNeverTouched)

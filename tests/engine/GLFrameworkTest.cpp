@@ -172,10 +172,14 @@ TEST(ESFbo, SharingAndEmptyHandles)
         EXPECT_TRUE(empty.bind());
         EXPECT_TRUE(empty.release());
     }));
-    // Off the engine's context nothing is bound.
-    ESFbo offThread;
+    // Off the engine's context nothing is made or bound.
+    ESFbo offThread(4, 4, 1);
+    EXPECT_EQ(offThread.texture(), 0u);
     EXPECT_FALSE(offThread.bind());
     EXPECT_FALSE(offThread.release());
+    cv::Mat m;
+    offThread.download(m);
+    EXPECT_TRUE(m.empty());
 }
 
 TEST(GLProg, DefaultProgramCopiesRgbWithOpaqueAlphaKeepingOrientation)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "IpcParamBlock.h"
+#include "ParamStrings.h"
+#include "ShMemSegment.h"
+
+#include <memory>
+
+// The program's side of the host exchange in plug-in mode: opens, locks and verifies the
+// segments at start-up, writes the outcome after the event loop, closes them at exit.
+class PluginModeExchange
+{
+public:
+    enum ErrorCode { ERR_NONE = 0, ERR_USERCANCELLED = 1, ERR_UNKNOWN = 2 };
+    enum OpenResult { Opened, OpenFailed, VerifyFailed };
+
+    PluginModeExchange();
+    // Closes the segments: profile, plane 2, plane 1, plane 0, parameters.
+    ~PluginModeExchange();
+
+    // Opens the parameter segment and the planes, takes their locks (parameters, plane 0,
+    // 1, 2), checks the guard bytes and the block's sizes against the segments, opens the
+    // profile and copies the strings. On failure the block (when open) gets status 2 with
+    // its text and every segment is closed without releasing its lock.
+    OpenResult open();
+
+    // Releases the plane locks, writes the status (and for ERR_NONE the strings), then
+    // releases the parameter lock.
+    void finish(int errorCode);
+
+    // Closes every segment in the shut-down order.
+    void close();
+
+    bool silentMode() const { return m_params && m_params->data()->mode == 0; }
+    IpcParamBlock *block() const { return m_params ? m_params->data() : nullptr; }
+    uint8_t *plane(int i) const { return m_planes[i] ? m_planes[i]->data() : nullptr; }
+    const uint8_t *profile() const { return m_icc ? m_icc->data() : nullptr; }
+    ParamStrings *strings() { return &m_strings; }
+
+private:
+    bool blockFitsSegments() const;
+    void failOpen(const char *text);
+
+    std::unique_ptr<ShMemSegment<IpcParamBlock>> m_params;
+    std::unique_ptr<ByteSegment> m_planes[3];
+    std::unique_ptr<ByteSegment> m_icc;
+    ParamStrings m_strings;
+};

@@ -1,0 +1,269 @@
+#include "TImageSave.h"
+#include "ColorManager.h"
+#include "ExifOrientation.h"
+#include "TImageSrc.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <fcntl.h>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+struct NamedProfile
+{
+    const char *colorSpace;
+    const char *resource;
+    const char *oiioName; // null: not set
+};
+
+const NamedProfile kProfiles[] = {
+    {"ProPhoto RGB", ":/iccprofiles/ProPhoto.icc", "ProPhoto"},
+    {"Adobe RGB(1998)", ":/iccprofiles/Adobe98.icc", "Adobe98"},
+    {"Apple RGB", ":/iccprofiles/AppleRGB.icc", "AppleRGB"},
+    {"Wide Gamut RGB", ":/iccprofiles/WideGamut.icc", "WideGamutRGB"},
+    {"sRGB IEC61966-2.1", ":/iccprofiles/sRGB_IEC61966-2-1_black_scaled.icc", nullptr},
+};
+
+void logLine(const std::string &text)
+{
+    qWarning().noquote() << QString::fromStdString(text);
+}
+
+const std::string &option(const std::map<std::string, std::string> &options, const char *key)
+{
+    auto it = options.find(key);
+    if (it == options.end())
+        throw std::runtime_error(std::string("missing option ") + key);
+    return it->second;
+}
+
+OIIO::TypeDesc bitDepth(const std::string &v)
+{
+    return (v == "8 bits" || v == "8 bit") ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16;
+}
+
+void setSamples(OIIO::ImageSpec &s, OIIO::TypeDesc format)
+{
+    s.set_format(format);
+    s.erase_attribute("oiio:BitsPerSample", OIIO::TypeUnknown, false);
+}
+
+void setChannels(OIIO::ImageSpec &s, int n)
+{
+    s.nchannels = n;
+    s.channelnames.clear();
+    s.alpha_channel = -1;
+    s.default_channel_names();
+}
+
+// Hidden file in the target's folder with the target's extension (the library picks the writer by it).
+QString temporaryPathFor(const QFileInfo &target)
+{
+    const QString suffix = target.suffix().isEmpty() ? QString() : "." + target.suffix();
+    for (;;) {
+        const QString name = QString(".%1.kvsave-%2%3")
+                                 .arg(target.completeBaseName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))
+                                 .arg(suffix);
+        const QString path = target.absolutePath() + "/" + name;
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+bool flushToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::ImageSpec &spec,
+                    ColorManager &colorManager, const std::map<std::string, std::string> &options)
+{
+    OIIO::ImageSpec s = spec;
+
+    auto cs = options.find("COLOR_SPACE");
+    const NamedProfile *chosen = nullptr;
+    if (cs != options.end()) {
+        for (const NamedProfile &p : kProfiles)
+            if (cs->second == p.colorSpace)
+                chosen = &p;
+    }
+    if (chosen) {
+        QFile f(chosen->resource);
+        if (!f.open(QIODevice::ReadOnly)) {
+            logLine(std::string("Could not open profile ") + chosen->resource);
+            return false;
+        }
+        const QByteArray icc = f.readAll();
+        if (icc.isEmpty())
+            return false;
+        s.erase_attribute("ICCProfile", OIIO::TypeUnknown, false);
+        s.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, icc.size()), icc.constData());
+        if (chosen->oiioName)
+            s.attribute("oiio:ColorSpace", chosen->oiioName);
+    } else if (const OIIO::ParamValue *icc = s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+        // A source profile that cannot describe RGB pixels (a grey one) is not carried over.
+        const ProfileHandle p = ColorManager::openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr);
+        if (p && cmsGetColorSpace(p.get()) != cmsSigRgbData)
+            s.erase_attribute("ICCProfile", OIIO::TypeUnknown, false);
+    }
+
+    if (options.size() != 1) {
+        const std::string &format = option(options, "IMAGE_FORMAT");
+        if (format == "JPEG") {
+            const std::string &quality = option(options, "JPEG_QUALITY");
+            const std::string &coding = option(options, "JPEG_FORMAT");
+            setSamples(s, OIIO::TypeDesc::UINT8);
+            setChannels(s, 3);
+            int q = 100;
+            if (quality == "High")
+                q = 80;
+            else if (quality == "Normal")
+                q = 50;
+            else if (quality == "Medium")
+                q = 25;
+            else if (quality == "Low")
+                q = 10;
+            s.attribute("CompressionQuality", q);
+            if (coding == "Optimized") {
+                s.attribute("OptimizeCoding", 1);
+            } else if (coding == "Progressive") {
+                s.attribute("JpegProgressive", 1);
+                s.attribute("jpeg:progressive", 1); // the name this library reads
+            }
+        } else if (format == "TIFF") {
+            const std::string &compression = option(options, "TIFF_COMPRESSION");
+            setSamples(s, bitDepth(option(options, "TIFF_BITDEPTH")));
+            const std::string &alpha = option(options, "SAVE_ALPHA");
+            setChannels(s, (alpha == "true" || alpha == "TRUE") ? 4 : 3);
+            const char *c = compression == "ADOBE_DEFLATE" ? "deflate"
+                            : compression == "DEFAULT"     ? "tiff_deflate"
+                            : compression == "NONE"        ? "none"
+                            : compression == "LZW"         ? "lzw"
+                                                           : nullptr;
+            if (c)
+                s.attribute("Compression", c);
+        } else if (format == "PNG") {
+            const std::string &compression = option(options, "PNG_COMPRESSION");
+            option(options, "PNG_INTERLACE");
+            setSamples(s, bitDepth(option(options, "PNG_BITDEPTH")));
+            setChannels(s, 4);
+            const char *level = compression == "DEFAULT" || compression == "Default Compression" ? "6"
+                                : compression == "Best Speed"                                   ? "1"
+                                : compression == "Best Compression"                             ? "9"
+                                : compression == "No Compression" || compression == "NO Compression" ? "0"
+                                                                                                      : nullptr;
+            if (level)
+                s.attribute("png:compressionLevel", level);
+        }
+    }
+
+    const int nch = s.nchannels;
+    if (nch != 3 && nch != 4)
+        throw std::runtime_error("wrong channels");
+    // Float or half samples (rewritten in their own format) are written as 16-bit.
+    if (!s.channelformats.empty() || (s.format.size() != 1 && s.format.size() != 2) ||
+        (s.format != OIIO::TypeDesc::UINT8 && s.format != OIIO::TypeDesc::UINT16))
+        setSamples(s, s.format.size() == 1 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16);
+    const bool wide = s.format.size() == 2;
+    cmsUInt32Number layout = nch == 3 ? (wide ? TYPE_RGB_16 : TYPE_RGB_8) : (wide ? TYPE_RGBA_16 : TYPE_RGBA_8);
+    if (nch == 4)
+        s.attribute("oiio:UnassociatedAlpha", 1);
+
+    const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
+    const int orientation = o ? o->get_int(1) : 1;
+    cv::Mat buffer;
+    OIIO::stride_t xstride = OIIO::AutoStride;
+    if (!wide && rgba.type() == CV_8UC4 && (orientation < 2 || orientation > 8) &&
+        !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+        // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
+        buffer = rgba;
+        xstride = 4;
+    } else {
+        buffer.create(rgba.size(), CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
+        colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
+        ExifOrientation::undo(buffer, orientation);
+    }
+
+    s.width = s.full_width = buffer.cols;
+    s.height = s.full_height = buffer.rows;
+    s.x = s.y = s.full_x = s.full_y = 0;
+    s.tile_width = s.tile_height = 0;
+    s.tile_depth = 1;
+
+    // Never destroy the file being replaced: write beside it, then rename over it.
+    QFileInfo target(QFile::decodeName(path.c_str()));
+    if (target.isSymLink())
+        target = QFileInfo(target.symLinkTarget());
+    const QString tmp = temporaryPathFor(target);
+    const std::string tmpPath = QFile::encodeName(tmp).toStdString();
+
+    OIIO::ImageBuf ib(s, buffer.data, xstride, OIIO::stride_t(buffer.step));
+    const bool written = ib.write(tmpPath);
+    if (!written) {
+        std::string error = ib.geterror();
+        if (error.empty())
+            error = OIIO::geterror();
+        logLine("Error closing" + path + ",error = " + error);
+        QFile::remove(tmp);
+        return false;
+    }
+    if (!flushToDisk(tmp)) {
+        logLine("Could not flush " + tmpPath);
+        QFile::remove(tmp);
+        return false;
+    }
+    if (target.exists())
+        QFile::setPermissions(tmp, QFile::permissions(target.absoluteFilePath()));
+    if (std::rename(tmpPath.c_str(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        logLine("Could not replace " + path);
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+TImageSave::TImageSave(QQuickItem *parent) : QQuickItem(parent) {}
+
+TImageSave::~TImageSave() = default;
+
+void TImageSave::save(ESTImage esIm, QVariantMap paramsMa)
+{
+    if (esIm.size().width() == 0 || esIm.size().height() == 0) {
+        emit saved(false);
+        return;
+    }
+    const cv::Mat rgba = esIm.toRGBA();
+    const QString path = paramsMa.value("FILE_URL").toString();
+    const OIIO::ImageSpec spec = sourceImageSpec();
+    std::map<std::string, std::string> options;
+    for (auto it = paramsMa.cbegin(); it != paramsMa.cend(); ++it)
+        options[it.key().toStdString()] = it.value().toString().toStdString();
+
+    bool ok = false;
+    try {
+        ok = writeImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), options);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TImageSave::save() -" << e.what() << path;
+        ok = false;
+    }
+    emit saved(ok);
+}
+
+void TImageSave::share(QObject *)
+{
+    emit saved(true);
+}

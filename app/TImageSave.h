@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ESTImage.h"
+
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imageio.h>
+#include <QQuickItem>
+#include <QVariantMap>
+#include <map>
+#include <opencv2/core.hpp>
+#include <string>
+
+class ColorManager;
+
+// Writes an 8-bit RGBA matrix in the working profile to path, starting from the source description
+// and the save options (keys FILE_URL, IMAGE_FORMAT, COLOR_SPACE, JPEG_*, TIFF_*, PNG_*, SAVE_ALPHA).
+// The file is written beside the target and renamed over it only once complete.
+bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::ImageSpec &spec,
+                    ColorManager &colorManager, const std::map<std::string, std::string> &options);
+
+// QML image writer.
+class TImageSave : public QQuickItem
+{
+    Q_OBJECT
+
+public:
+    explicit TImageSave(QQuickItem *parent = nullptr);
+    ~TImageSave() override;
+
+signals:
+    void saved(bool result);
+
+public slots:
+    void save(ESTImage esIm, QVariantMap paramsMa);
+    void share(QObject *);
+};

@@ -1,0 +1,199 @@
+#include "TImageSrc.h"
+#include "ColorManager.h"
+#include "CvUtils.h"
+#include "ExifOrientation.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QUrl>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+OIIO::ImageSpec &sourceImageSpec()
+{
+    static OIIO::ImageSpec spec;
+    return spec;
+}
+
+namespace {
+
+// Created with the program's other static data.
+OIIO::ImageSpec &g_sourceImageSpec = sourceImageSpec();
+
+bool isGreyProfile(const OIIO::ImageSpec &spec)
+{
+    const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
+    if (!icc)
+        return false;
+    const ProfileHandle p = ColorManager::openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr);
+    return p && cmsGetColorSpace(p.get()) == cmsSigGrayData;
+}
+
+void logLine(const std::string &text)
+{
+    qWarning().noquote() << QString::fromStdString(text);
+}
+
+} // namespace
+
+bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager)
+{
+    // Straight (unassociated) colour for files with alpha, so colours stay as stored.
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(path, &config);
+    if (!in) {
+        logLine("Could not create an Image Input for" + path + ", error = " + OIIO::geterror());
+        return false;
+    }
+    spec = in->spec();
+
+    const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
+    const int orientation = o ? o->get_int(1) : 1;
+
+    if (spec.tile_width != 0)
+        throw std::runtime_error("Currently we don't handle tiles data!");
+    const int nch = spec.nchannels;
+    if (nch != 1 && nch != 3 && nch != 4)
+        throw std::runtime_error("wrong channels");
+
+    if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > kMaxImagePixels ||
+        spec.depth > 1) {
+        logLine("Could not read pixels from" + path + ",error=image size " + std::to_string(spec.width) + "x" +
+                std::to_string(spec.height) + " refused");
+        return false;
+    }
+
+    const bool wide = spec.format.size() == 2;
+    const OIIO::TypeDesc readFormat = wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
+    cmsUInt32Number layout = 0;
+    switch (nch) {
+    case 1:
+        layout = wide ? TYPE_GRAY_16 : TYPE_GRAY_8;
+        break;
+    case 3:
+        layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+        break;
+    default:
+        layout = wide ? TYPE_RGBA_16 : TYPE_RGBA_8;
+        break;
+    }
+
+    // 8-bit colour is read straight into the RGBA result and converted there; other layouts go
+    // through a buffer of their own.
+    const bool inPlace = !wide && nch != 1;
+    cv::Mat pixels;
+    bool read = false;
+    if (inPlace) {
+        out.create(spec.height, spec.width, CV_8UC4);
+        read = in->read_image(0, 0, 0, nch, readFormat, out.data, 4, OIIO::stride_t(out.step));
+    } else {
+        pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
+        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data);
+    }
+    // A truncated or corrupt file may decode partly and report its error afterwards.
+    if (!read || in->has_error()) {
+        logLine("Could not read pixels from" + path + ",error=" + in->geterror());
+        out.release();
+        return false;
+    }
+
+    try {
+        if (inPlace) {
+            colorManager.convertImageProfile(out, out, spec, TYPE_RGBA_8, TYPE_RGBA_8, EmbeddedToWorking, false);
+            if (nch == 3)
+                ColorManager::fillAlpha(out, out, TYPE_RGB_8, TYPE_RGBA_8);
+            ExifOrientation::apply(out, orientation);
+        } else {
+            ExifOrientation::apply(pixels, orientation);
+            out.create(pixels.rows, pixels.cols, CV_8UC4);
+            // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
+            if (nch == 1 && !isGreyProfile(spec)) {
+                cv::Mat planes[3] = {pixels, pixels, pixels};
+                cv::merge(planes, 3, pixels);
+                layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+            }
+            colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
+        }
+    } catch (const cv::Exception &e) {
+        logLine(std::string("Could not do color conversion because of ") + e.what());
+        out.release();
+        return false;
+    }
+
+    if (!in->close()) {
+        logLine("Error closing" + path + ", error = " + in->geterror());
+        out.release();
+        return false;
+    }
+    return true;
+}
+
+TImageSrc::TImageSrc(QQuickItem *parent) : QQuickItem(parent)
+{
+    (void)g_sourceImageSpec;
+}
+
+TImageSrc::~TImageSrc() = default;
+
+bool TImageSrc::openImage(QString filePath)
+{
+    if (filePath.isEmpty())
+        return false;
+    const QUrl url(filePath);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : filePath;
+
+    cv::Mat rgba;
+    OIIO::ImageSpec spec;
+    try {
+        if (!readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance()))
+            return false;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TImageSrc::openImage() -" << e.what() << path;
+        return false;
+    }
+
+    // Only a complete read replaces the description of the image being edited.
+    sourceImageSpec() = spec;
+    const ESTImage image(rgba, 1, QPoint(0, 0));
+    if (m_outputTo) {
+        m_outputTo->setOutput(image);
+        emit imageReady(image);
+    }
+    return true;
+}
+
+bool TImageSrc::openPSImage(ESTImage psImage)
+{
+    if (!m_outputTo)
+        return false;
+    m_outputTo->setOutput(psImage);
+    emit imageReady(psImage);
+    return true;
+}
+
+void TImageSrc::open()
+{
+    if (!m_outputTo)
+        return;
+    const QImage picture(QDir::currentPath() + "/../kmapp/test/" + "6--267.jpg");
+    const cv::Mat rgba = CvUtils::qImageToMat(picture.convertToFormat(QImage::Format_ARGB32));
+    m_outputTo->setOutput(ESTImage(rgba, 1, QPoint(0, 0)));
+    emit imageReady(m_outputTo->output());
+}
+
+void TImageSrc::setOutputTo(ZelImage *arg)
+{
+    if (m_outputTo == arg)
+        return;
+    m_outputTo = arg;
+    emit outputToChanged(arg);
+}
+
+void TImageSrc::setCamera(bool arg)
+{
+    if (m_camera == arg)
+        return;
+    m_camera = arg;
+    emit cameraChanged(arg);
+}

@@ -1,0 +1,89 @@
+// Exchange of a 24-megapixel 16-bit image between the host and the program, without
+// processing: host -> planes (plug-in) -> working image (program) -> planes -> host.
+
+#include "BenchCompare.h"
+
+#include "FakeHost.h"
+#include "IpcParamBlock.h"
+#include "PSImageData.h"
+#include "PlaneTransfer.h"
+#include "PluginGlobals.h"
+#include "ShMemSegment.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int W = 6000;
+constexpr int H = 4000;
+
+FakeHost &host()
+{
+    static FakeHost h = [] {
+        FakeHost f(PluginMain, W, H, true);
+        uint32_t s = 12345;
+        for (auto &v : f.image()) {
+            s = s * 1664525u + 1013904223u;
+            v = static_cast<uint16_t>((s >> 8) % 32769);
+        }
+        return f;
+    }();
+    return h;
+}
+
+void BM_IpcRoundTrip(benchmark::State &state)
+{
+    FakeHost &h = host();
+    int16 result = 0;
+    const int32_t rowBytes = IpcParamBlock::rowBytesFor(W);
+    const uint64_t planeBytes = IpcParamBlock::planeBytesFor(rowBytes, H);
+    for (auto _ : state) {
+        h.fillRecord();
+        g.filterRecord = &h.record();
+        g.result = &result;
+        StopHostRects(); // a new run starts with empty rectangles
+        std::unique_ptr<ByteSegment> planes[3];
+        for (int p = 0; p < 3; ++p) {
+            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
+            std::memset(planes[p]->data(), 0xFF, static_cast<size_t>(rowBytes) * H);
+            ReadPlaneRows(p, planes[p]->data(), rowBytes);
+        }
+        {
+            std::unique_ptr<ByteSegment> opened[3];
+            for (int p = 0; p < 3; ++p)
+                opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+            cv::Mat rgba;
+            planesToRgba8(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            rgba8ToPlanes(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+        }
+        WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), rowBytes);
+        h.call(-1); // the host takes the last plane
+        benchmark::DoNotOptimize(h.image().data());
+    }
+    g.filterRecord = nullptr;
+    g.result = nullptr;
+}
+
+void BM_Memcpy(benchmark::State &state)
+{
+    const std::vector<uint16_t> &src = host().image();
+    std::vector<uint16_t> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint16_t));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_IpcRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return kvbench::runAndCompare(argc, argv,
+                                  {{"ipc-roundtrip-24mp", "BM_IpcRoundTrip", "memcpy", "BM_Memcpy", 1, "ms"}});
+}

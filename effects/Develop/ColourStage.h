@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ESFbo.h"
+
+#include <QVariantMap>
+#include <opencv2/core.hpp>
+
+class GLDevColor;
+class GLSplitTone;
+class GLVignette;
+
+// The colour stage shared by the tone modules: colour pass, split tone and vignette over the
+// half-resolution plane, with the textures they run through.
+class ColourStage
+{
+public:
+    struct Settings
+    {
+        float vibrance = 0, saturation = 0, temperature = 0, tint = 0;
+        float highlightHue = 0, highlightStrength = 0, shadowHue = 0, shadowStrength = 0, balance = 0;
+        float vignetteAmount = 0, vignetteMidpoint = 0, vignetteRoundness = 0, vignetteFeather = 0;
+
+        // Reads the thirteen values in the order of the fields above from the given keys.
+        static Settings fromParams(const QVariantMap &params, const char *const (&keys)[13]);
+    };
+
+    // A parameter as a float; missing or not convertible reads as 0.
+    static float value(const QVariantMap &params, const char *key);
+
+    static constexpr float noiseFloor = 3.0f / 255.0f;
+
+    ColourStage() = default;
+    ~ColourStage();
+    ColourStage(const ColourStage &) = delete;
+    ColourStage &operator=(const ColourStage &) = delete;
+
+    // Registers the shader bundle (again: a second registration has no effect).
+    static void registerShaders();
+
+    // Replaces the four textures by new ones of w x h.
+    void createTextures(int w, int h);
+    // Creates the three programs that do not exist yet.
+    void createPrograms();
+    bool hasTextures() const { return colourIn.width() > 0; }
+
+    // Fills the colour pass and runs it from colourIn and lumaIn into out.
+    bool runDevColorPass(const ESFbo &colourIn, const ESFbo &lumaIn, const ESFbo &out, float vibrance,
+                         float saturation, float temperature, float tint, float noiseT);
+
+    // Uploads the colour plane and the recomposed luma, runs the three passes, returns the result
+    // (RGBA, alpha 255), or an empty matrix when no textures were prepared.
+    cv::Mat run(const cv::Mat &halfRGBA, const cv::Mat &luma8, const Settings &s);
+
+    // Frees textures and programs.
+    void release();
+
+    ESFbo colourIn, lumaIn, passA, passB;
+    GLDevColor *devColor = nullptr;
+    GLSplitTone *splitTone = nullptr;
+    GLVignette *vignette = nullptr;
+};

@@ -1,0 +1,310 @@
+#include "PluginGlobals.h"
+
+#include "CRegistry.h"
+#include "KvPlatform.h"
+#include "PlaneTransfer.h"
+#include "ShMemSegment.h"
+#include "Trace.h"
+
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <time.h>
+
+#ifndef KV_DEFAULT_INSTALL_DIR
+#define KV_DEFAULT_INSTALL_DIR "/opt/korvane-labs/korvane-auralo"
+#endif
+
+namespace {
+
+constexpr const char *kInstallKey = "SOFTWARE\\Korvane Labs\\Korvane Auralo\\InstallPath";
+constexpr const char *kProgramName = "kvauralo";
+constexpr const char *kMarker = "Korvane_Auralo";
+constexpr std::size_t kMaxPath = 255;
+
+// Launch record held during the launch and the wait.
+struct IpcProc
+{
+    uint32_t processId = 0;
+};
+
+IpcProc *gIPCProc = nullptr;
+
+void freeIpcProc()
+{
+    delete gIPCProc;
+    gIPCProc = nullptr;
+    g.programPid = 0;
+}
+
+std::string installFolder()
+{
+    CRegistry reg(0);
+    uint32_t access = KEY_QUERY_VALUE;
+    if (sizeof(void *) == 4)
+        access |= KEY_WOW64_32KEY;
+    std::string folder;
+    if (reg.Open(kInstallKey, HKEY_LOCAL_MACHINE, access, false)) {
+        folder = static_cast<const char *>(reg[""]);
+    } else {
+        TraceText("PX-doStart()", "Error: cannot read install path registry");
+        folder = KV_DEFAULT_INSTALL_DIR;
+    }
+    return folder + "/";
+}
+
+void sleepMs(unsigned ms)
+{
+    timespec ts{0, static_cast<long>(ms) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+void RunWaitDialog()
+{
+    const intptr_t owner = g.filterRecord->platformData ? g.filterRecord->platformData->hwnd : 0;
+    KvPlatform::runDialog(DissolveProc, owner);
+}
+
+// Acts on a status other than 0; leaves the run (code 1) for anything but a cancel.
+void HandleOutStatus(uint8_t status, const std::string &errorText)
+{
+    LockPluginHandles();
+    WriteScriptParameters();
+    if (status == KvIpc::kStatusCancelled) {
+        ShowCannotProceed(nullptr);
+        TraceText("PX-DoStart()", "User Cancelled");
+        return;
+    }
+    std::string text;
+    if (status == KvIpc::kStatusError)
+        text = errorText;
+    else if (status == KvIpc::kStatusPending)
+        text = "Error: plug-in has crashed.";
+    else
+        text = "Error: unknown.";
+    TraceText("PX-doStart()", text.c_str());
+    throw 1;
+}
+
+// Takes the parameter lock, retrying; gives up once the program has ended and still holds it.
+bool lockParamsForReadBack(ShMemSegment<IpcParamBlock> &params)
+{
+    for (;;) {
+        const int r = params.lock();
+        if (r == 0)
+            return true;
+        if (r < 0)
+            return false;
+        if (!IsMainProgramRunning())
+            return params.lock() == 0;
+        sleepMs(1);
+    }
+}
+
+void runExchange(bool showUI)
+{
+    FilterRecord *fr = g.filterRecord;
+    const int sampleBytes = SampleBytesForMode(fr->imageMode);
+
+    TraceText("PX-Create IPC Shared Memory for Parameters", "begin");
+    ShMemSegment<IpcParamBlock> paramsShMem(KvIpc::kParamName, 1);
+    TraceText("PX-Create IPC Shared Memory for Parameters", "end");
+    IpcParamBlock *block = paramsShMem.data();
+    if (!block) {
+        ShowCannotProceed("Error: cannot create paramsShMem.");
+        throw 1;
+    }
+    g.ipcBlock = block;
+    struct ClearBlock
+    {
+        ~ClearBlock() { g.ipcBlock = nullptr; }
+    } clearBlock;
+
+    std::unique_ptr<ByteSegment> icc;
+    if (fr->canUseICCProfiles && fr->iCCprofileData && fr->iCCprofileSize > 0) {
+        icc.reset(new ByteSegment(KvIpc::kIccName, static_cast<uint64_t>(fr->iCCprofileSize) + KvIpc::kIccPadding));
+        const char *bytes = fr->handleProcs->lockProc(fr->iCCprofileData, false);
+        block->profileLength = fr->iCCprofileSize;
+        if (bytes)
+            std::memcpy(icc->data(), bytes, static_cast<std::size_t>(fr->iCCprofileSize));
+        else
+            block->profileLength = 0;
+        fr->handleProcs->unlockProc(fr->iCCprofileData);
+    } else {
+        icc.reset(new ByteSegment(KvIpc::kIccName, KvIpc::kNoProfileBytes));
+        block->profileLength = 0;
+    }
+
+    if (g.params)
+        std::memcpy(&block->strings, g.params, sizeof(ParamStrings));
+    else
+        block->strings.reset();
+    block->strings.sanitize();
+
+    block->mode = showUI ? 1 : 0;
+    if (fr->propertyProcs && fr->propertyProcs->getPropertyProc) {
+        intptr_t playing = 0;
+        if (fr->propertyProcs->getPropertyProc(kPhotoshopSignature, propPlayingAction, 0, &playing, nullptr) ==
+                noErr &&
+            playing != 0 && showUI)
+            block->mode = 2;
+    }
+    block->setStatus(KvIpc::kStatusPending);
+    block->setErrorText("");
+
+    const VRect r = FilterRect32();
+    const int64_t width = static_cast<int64_t>(r.right) - r.left;
+    const int64_t height = static_cast<int64_t>(r.bottom) - r.top;
+    if (width <= 0 || height <= 0)
+        throw ShMemError::CreateFailed;
+    const int64_t rowBytes = ((2 * width) / 16 + 1) * 16;
+    const int64_t planeBytes = rowBytes * height + KvIpc::kPlanePadding;
+    if (planeBytes > INT32_MAX)
+        throw ShMemError::OutOfMemory;
+    block->width = static_cast<int32_t>(width);
+    block->height = static_cast<int32_t>(height);
+    block->greyFlag = 0;
+    block->bytesPerSample = sampleBytes;
+    block->reserved = 0;
+    block->rowBytes = static_cast<int32_t>(rowBytes);
+
+    std::unique_ptr<ByteSegment> planes[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], static_cast<uint64_t>(planeBytes)));
+        std::memset(planes[p]->data(), 0xFF, static_cast<std::size_t>(rowBytes * height));
+    }
+    const bool selection = HasSelection();
+    for (int p = 0; p < 3; ++p) {
+        if (selection)
+            ReadPlaneRect(p, planes[p]->data(), block->rowBytes);
+        else
+            ReadPlaneRows(p, planes[p]->data(), block->rowBytes);
+    }
+
+    const std::string folder = installFolder();
+    const std::string appPath = folder + kProgramName;
+    TraceText("PX-doStart(), App Path", appPath.c_str());
+
+    TraceText("PX-Create IPC", "begin");
+    gIPCProc = new IpcProc();
+    TracePtr("PX-Create IPC - end, gIPCProc", gIPCProc);
+
+    TraceText("PX-Launch GUI", "begin");
+    bool started = false;
+    if (folder.size() <= kMaxPath && appPath.size() <= kMaxPath)
+        started = KvPlatform::launch(appPath, folder, kMarker, gIPCProc->processId);
+    if (started) {
+        g.programPid = gIPCProc->processId;
+    } else {
+        freeIpcProc();
+        TraceText("PX-doStart()", "Error: launch plug-in failure");
+        ShowCannotProceed("Error: launch plug-in failure.");
+    }
+    TraceText("PX-Launch GUI", "end");
+
+    if (started)
+        RunWaitDialog();
+
+    if (g.session)
+        *g.session = 0;
+    const uint32_t pid = g.programPid;
+    freeIpcProc();
+    g.programPid = pid; // kept for the read-back of the strings
+    icc.reset();
+    const uint8_t status = block->status();
+    TraceInt("PX-IPC OutStatus", status);
+
+    if (status == KvIpc::kStatusApplied) {
+        WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), block->rowBytes);
+        const bool locked = lockParamsForReadBack(paramsShMem);
+        if (locked) {
+            ParamStrings back;
+            std::memcpy(&back, &block->strings, sizeof(ParamStrings));
+            back.sanitize();
+            if (g.params)
+                std::memcpy(g.params, &back, sizeof(ParamStrings));
+            paramsShMem.unlock();
+        }
+    } else {
+        HandleOutStatus(status, block->error());
+    }
+    g.programPid = 0;
+    for (int p = 2; p >= 0; --p)
+        planes[p].reset();
+}
+
+} // namespace
+
+void ShowCannotProceed(const char *text)
+{
+    gResult() = userCanceledErr;
+    if (text)
+        KvPlatform::messageBox(text, "Cannot Proceed");
+}
+
+bool IsMainProgramRunning()
+{
+    return KvPlatform::isProcessRunning(g.programPid);
+}
+
+void DoStart()
+{
+    TraceText("PX-DoStart()", "begin");
+    if (SampleBytesForMode(g.filterRecord->imageMode) < 0) {
+        gResult() = filterBadMode;
+        return;
+    }
+    LockPluginHandles();
+    if (gResult() != noErr)
+        return;
+    bool showUI = true;
+    ReadScriptParameters(showUI);
+    freeIpcProc();
+    try {
+        runExchange(showUI);
+    } catch (const std::exception &e) {
+        TraceText("PX-DoStart(), standard C/C++ exception", e.what());
+        ShowCannotProceed("Error: C++ exception");
+        freeIpcProc();
+        return;
+    } catch (int code) {
+        TraceInt("PX-DoStart(), exception", code);
+        freeIpcProc();
+        if (code == 1)
+            return;
+        if (code == ShMemError::OutOfMemory || code == ShMemError::CreateFailed)
+            ShowCannotProceed("IPC Memory in use or \n Image size is too big for the system. ");
+        else
+            ShowCannotProceed("Error: please report this error to Korvane Labs.");
+        return;
+    }
+    StopHostRects();
+    g.filterRecord->advanceState();
+    TraceText("PX-DoStart()", "end");
+}
+
+KV_EXPORT intptr_t DissolveProc(void *window, uint32_t message, uintptr_t wParam, intptr_t /*lParam*/)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        KvPlatform::setTimer(window, 1, 150);
+        return 0;
+    case WM_COMMAND:
+        if (wParam == IDOK || wParam == IDCANCEL)
+            KvPlatform::endDialog(window, static_cast<intptr_t>(wParam));
+        return 1;
+    case WM_TIMER:
+        if (wParam == 1) {
+            const uint8_t status = g.ipcBlock ? g.ipcBlock->status() : KvIpc::kStatusPending;
+            if (status != KvIpc::kStatusPending || !IsMainProgramRunning()) {
+                KvPlatform::killTimer(window, 1);
+                KvPlatform::endDialog(window, IDOK);
+            }
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,399 @@
+// Writing: the save-option table read back with OpenImageIO, colour spaces, kept metadata and
+// orientation, and failures that never touch the file being replaced.
+#include "ColorManager.h"
+#include "ImageFixtures.h"
+#include "TImageSave.h"
+#include "TImageSrc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+using Options = QVariantMap;
+
+class ImageSaveTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    std::string path(const QString &name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+    QString qpath(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    // Makes a source file and opens it, so that its description is the one saves start from.
+    void openSource(const QString &name, const cv::Mat &m, const fixtures::SpecEdit &edit = {})
+    {
+        ASSERT_TRUE(fixtures::write(path(name), m, edit));
+        TImageSrc src;
+        ASSERT_TRUE(src.openImage(qpath(name)));
+    }
+
+    bool save(const ESTImage &image, const Options &options)
+    {
+        TImageSave saver;
+        QSignalSpy spy(&saver, &TImageSave::saved);
+        saver.save(image, options);
+        EXPECT_EQ(spy.count(), 1);
+        return spy.count() == 1 && spy.at(0).at(0).toBool();
+    }
+
+    bool write(const QString &name, const cv::Mat &rgba, std::map<std::string, std::string> options)
+    {
+        options["FILE_URL"] = path(name);
+        return writeImageFile(path(name), rgba, sourceImageSpec(), ColorManager::instance(), options);
+    }
+
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+ESTImage flat(int w, int h, cv::Scalar rgba = cv::Scalar(180, 90, 40, 255))
+{
+    return ESTImage(cv::Mat(h, w, CV_8UC4, rgba), 1, QPoint());
+}
+
+cv::Mat chartRgba(int w, int h)
+{
+    cv::Mat rgba;
+    cv::cvtColor(fixtures::colourChart(w, h), rgba, cv::COLOR_RGB2RGBA);
+    return rgba;
+}
+
+// First entry of the first quantisation table and whether the frame is progressive.
+std::pair<int, bool> jpegCoding(const QByteArray &b)
+{
+    int dc = -1;
+    bool progressive = false;
+    for (int i = 2; i + 4 < b.size();) {
+        if (uchar(b[i]) != 0xff)
+            break;
+        const uchar marker = uchar(b[i + 1]);
+        const int len = (uchar(b[i + 2]) << 8) | uchar(b[i + 3]);
+        if (marker == 0xdb && dc < 0)
+            dc = uchar(b[i + 5]);
+        if (marker == 0xc2)
+            progressive = true;
+        if (marker == 0xda)
+            break;
+        i += 2 + len;
+    }
+    return {dc, progressive};
+}
+
+} // namespace
+
+TEST_F(ImageSaveTest, JpegQualityAndCodingKeepSourceMetadata)
+{
+    openSource("src.jpg", fixtures::colourChart(32, 16), [](OIIO::ImageSpec &s) {
+        s.attribute("Make", "FixtureCam");
+        s.attribute("Exif:DateTimeOriginal", "2024:05:06 07:08:09");
+    });
+    struct Case
+    {
+        const char *quality, *coding;
+        int dc; // first quantiser of the luminance table
+        bool progressive;
+    };
+    const Case cases[] = {{"Maximum", "Optimized", 1, false}, {"High", "Optimized", 6, false},
+                          {"Normal", "Progressive", 16, true}, {"Medium", "Progressive", 32, true},
+                          {"Low", "None", 80, false},          {"Other", "None", 1, false}};
+    for (const Case &c : cases) {
+        const QString name = QString("out-%1-%2.jpg").arg(c.quality, c.coding);
+        ASSERT_TRUE(save(flat(32, 16), {{"FILE_URL", qpath(name)}, {"IMAGE_FORMAT", "JPEG"},
+                                        {"JPEG_QUALITY", c.quality}, {"JPEG_FORMAT", c.coding},
+                                        {"COLOR_SPACE", "Default"}}))
+            << c.quality;
+        OIIO::ImageSpec spec;
+        const cv::Mat back = fixtures::read(path(name), &spec);
+        EXPECT_EQ(back.type(), CV_8UC3);
+        EXPECT_EQ(spec.get_string_attribute("Make"), "FixtureCam");
+        EXPECT_EQ(spec.get_string_attribute("Exif:DateTimeOriginal"), "2024:05:06 07:08:09");
+        const auto coding = jpegCoding(fixtures::fileBytes(qpath(name)));
+        EXPECT_EQ(coding.first, c.dc) << c.quality;
+        EXPECT_EQ(coding.second, c.progressive) << c.coding;
+    }
+}
+
+TEST_F(ImageSaveTest, TiffAndPngDepthChannelsAndCompression)
+{
+    openSource("src.jpg", fixtures::colourChart(40, 20));
+    struct Case
+    {
+        Options options;
+        const char *file;
+        int type;
+        const char *compression; // TIFF only
+    };
+    const Case cases[] = {
+        {{{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "LZW"}, {"TIFF_BITDEPTH", "16 bits"}, {"SAVE_ALPHA", "true"}},
+         "a.tif", CV_16UC4, "lzw"},
+        {{{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "NONE"}, {"TIFF_BITDEPTH", "8 bits"}, {"SAVE_ALPHA", "false"}},
+         "b.tif", CV_8UC3, "none"},
+        {{{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "ADOBE_DEFLATE"}, {"TIFF_BITDEPTH", "8 bit"},
+          {"SAVE_ALPHA", "TRUE"}},
+         "c.tif", CV_8UC4, "zip"},
+        {{{"IMAGE_FORMAT", "PNG"}, {"PNG_COMPRESSION", "No Compression"}, {"PNG_BITDEPTH", "8 bits"},
+          {"PNG_INTERLACE", "NONE"}},
+         "d.png", CV_8UC4, nullptr},
+        {{{"IMAGE_FORMAT", "PNG"}, {"PNG_COMPRESSION", "Best Compression"}, {"PNG_BITDEPTH", "16 bits"},
+          {"PNG_INTERLACE", "INTERLACED"}},
+         "e.png", CV_16UC4, nullptr},
+    };
+    for (Case c : cases) {
+        c.options["FILE_URL"] = qpath(c.file);
+        ASSERT_TRUE(save(flat(40, 20), c.options)) << c.file;
+        OIIO::ImageSpec spec;
+        const cv::Mat back = fixtures::read(path(c.file), &spec);
+        ASSERT_EQ(back.type(), c.type) << c.file;
+        if (c.compression) {
+            EXPECT_EQ(spec.get_string_attribute("Compression"), c.compression) << c.file;
+        }
+        if (back.channels() == 4) {
+            std::vector<cv::Mat> planes;
+            cv::split(back, planes);
+            double lo, hi;
+            cv::minMaxLoc(planes[3], &lo, &hi);
+            EXPECT_EQ(lo, back.depth() == CV_16U ? 65535 : 255) << c.file;
+        }
+    }
+    // Level 0 stores the pixels; level 9 deflates them.
+    const cv::Mat noise = [] {
+        cv::Mat m(64, 64, CV_8UC4, cv::Scalar::all(255));
+        return m;
+    }();
+    ASSERT_TRUE(write("level0.png", noise, {{"IMAGE_FORMAT", "PNG"}, {"PNG_COMPRESSION", "NO Compression"},
+                                            {"PNG_BITDEPTH", "8 bits"}, {"PNG_INTERLACE", "NONE"}}));
+    ASSERT_TRUE(write("level9.png", noise, {{"IMAGE_FORMAT", "PNG"}, {"PNG_COMPRESSION", "Best Compression"},
+                                            {"PNG_BITDEPTH", "8 bits"}, {"PNG_INTERLACE", "NONE"}}));
+    EXPECT_GT(QFileInfo(qpath("level0.png")).size(), 64 * 64 * 4);
+    EXPECT_LT(QFileInfo(qpath("level9.png")).size(), 1000);
+}
+
+TEST_F(ImageSaveTest, ColourSpacesEmbedTheirProfileAndConvertThePixels)
+{
+    openSource("src.tif", fixtures::colourChart(48, 16));
+    const cv::Mat rgba = chartRgba(48, 16);
+    const std::pair<const char *, const char *> spaces[] = {
+        {"ProPhoto RGB", ":/iccprofiles/ProPhoto.icc"},         {"Adobe RGB(1998)", ":/iccprofiles/Adobe98.icc"},
+        {"Apple RGB", ":/iccprofiles/AppleRGB.icc"},            {"Wide Gamut RGB", ":/iccprofiles/WideGamut.icc"},
+        {"sRGB IEC61966-2.1", ":/iccprofiles/sRGB_IEC61966-2-1_black_scaled.icc"}};
+    for (const auto &cs : spaces) {
+        const QString name = QString(cs.first).replace(' ', '_') + ".tif";
+        ASSERT_TRUE(write(name, rgba, {{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "NONE"},
+                                       {"TIFF_BITDEPTH", "16 bits"}, {"SAVE_ALPHA", "false"},
+                                       {"COLOR_SPACE", cs.first}}));
+        OIIO::ImageSpec spec;
+        const cv::Mat stored = fixtures::read(path(name), &spec);
+        const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile");
+        ASSERT_TRUE(icc) << cs.first;
+        EXPECT_EQ(QByteArray(static_cast<const char *>(icc->data()), int(icc->datasize())),
+                  fixtures::resource(cs.second))
+            << cs.first;
+        const QString space(cs.first);
+        if (!space.startsWith("Apple")) { // Apple RGB cannot hold sRGB's greens
+            // Read back into sRGB: the round trip through a 16-bit file of a wider space stays within one level.
+            cv::Mat back;
+            OIIO::ImageSpec backSpec;
+            ASSERT_TRUE(readImageFile(path(name), back, backSpec, ColorManager::instance()));
+            EXPECT_LE(fixtures::maxDiff(back, rgba), 1) << cs.first;
+        }
+        if (!space.startsWith("sRGB")) {
+            cv::Mat stored8;
+            stored.convertTo(stored8, CV_8U, 1.0 / 257.0);
+            EXPECT_GT(fixtures::maxDiff(stored8, fixtures::colourChart(48, 16)), 10) << cs.first;
+        }
+    }
+}
+
+TEST_F(ImageSaveTest, DefaultColourSpaceKeepsTheSourceProfileOrNone)
+{
+    const QByteArray adobe = fixtures::resource(":/iccprofiles/Adobe98.icc");
+    const cv::Mat chart = fixtures::colourChart(48, 16);
+    const std::map<std::string, std::string> tiff = {{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "LZW"},
+                                                     {"TIFF_BITDEPTH", "8 bits"}, {"SAVE_ALPHA", "false"},
+                                                     {"COLOR_SPACE", "DEFAULT"}};
+    for (bool withProfile : {true, false}) {
+        openSource("src.tif", chart, [&](OIIO::ImageSpec &s) {
+            if (withProfile)
+                fixtures::setProfile(s, adobe);
+        });
+        cv::Mat working;
+        OIIO::ImageSpec spec;
+        ASSERT_TRUE(readImageFile(path("src.tif"), working, spec, ColorManager::instance()));
+        ASSERT_TRUE(write("out.tif", working, tiff));
+        OIIO::ImageSpec outSpec;
+        const cv::Mat stored = fixtures::read(path("out.tif"), &outSpec);
+        const OIIO::ParamValue *icc = outSpec.find_attribute("ICCProfile");
+        if (withProfile) {
+            ASSERT_TRUE(icc);
+            EXPECT_EQ(QByteArray(static_cast<const char *>(icc->data()), int(icc->datasize())), adobe);
+            // Only in-gamut colours survive sRGB exactly: the grey rows at the bottom.
+            EXPECT_LE(fixtures::maxDiff(stored.rowRange(14, 16).clone(), chart.rowRange(14, 16).clone()), 1);
+        } else {
+            EXPECT_FALSE(icc);
+            EXPECT_LE(fixtures::maxDiff(stored, chart), 1);
+        }
+    }
+}
+
+TEST_F(ImageSaveTest, ExternalEditorRewriteKeepsTheSourceFormat)
+{
+    cv::Mat rgb16;
+    fixtures::colourChart(24, 12).convertTo(rgb16, CV_16U, 257.0);
+    openSource("photo.tif", rgb16, [](OIIO::ImageSpec &s) {
+        s.attribute("Compression", "lzw");
+        s.attribute("Make", "FixtureCam");
+    });
+    ASSERT_TRUE(save(flat(24, 12), {{"FILE_URL", qpath("photo.tif")}}));
+    OIIO::ImageSpec spec;
+    const cv::Mat back = fixtures::read(path("photo.tif"), &spec);
+    EXPECT_EQ(back.type(), CV_16UC3);
+    EXPECT_EQ(spec.get_string_attribute("Compression"), "lzw");
+    EXPECT_EQ(spec.get_string_attribute("Make"), "FixtureCam");
+    EXPECT_LE(fixtures::maxDiff(back, cv::Mat(12, 24, CV_16UC3, cv::Scalar(180, 90, 40) * 257)), 257);
+
+    // A grey source cannot take the RGB result in its own layout: the save fails, the file stays.
+    openSource("grey.png", cv::Mat(8, 8, CV_8UC1, cv::Scalar(60)));
+    const QByteArray before = fixtures::fileBytes(qpath("grey.png"));
+    EXPECT_FALSE(save(flat(8, 8), {{"FILE_URL", qpath("grey.png")}}));
+    EXPECT_EQ(fixtures::fileBytes(qpath("grey.png")), before);
+}
+
+TEST_F(ImageSaveTest, StoredOrientationIsRestored)
+{
+    cv::Mat stored(3, 5, CV_8UC3);
+    cv::randu(stored, 0, 256);
+    for (int o = 1; o <= 8; ++o) {
+        const QString name = QString("o%1.tif").arg(o);
+        openSource(name, stored, [o](OIIO::ImageSpec &s) { s.attribute("Orientation", o); });
+        cv::Mat shown;
+        OIIO::ImageSpec spec;
+        ASSERT_TRUE(readImageFile(path(name), shown, spec, ColorManager::instance()));
+        ASSERT_TRUE(write(name, shown, {}));
+        OIIO::ImageSpec outSpec;
+        EXPECT_LE(fixtures::maxDiff(fixtures::read(path(name), &outSpec), stored), 1) << o;
+        EXPECT_EQ(outSpec.get_int_attribute("Orientation"), o);
+    }
+    // Portrait display of a landscape-stored JPEG goes back to landscape storage.
+    openSource("six.jpg", fixtures::colourChart(30, 20), [](OIIO::ImageSpec &s) { s.attribute("Orientation", 6); });
+    ASSERT_TRUE(save(flat(20, 30), {{"FILE_URL", qpath("six-out.jpg")}, {"IMAGE_FORMAT", "JPEG"},
+                                    {"JPEG_QUALITY", "High"}, {"JPEG_FORMAT", "Optimized"}}));
+    OIIO::ImageSpec spec;
+    const cv::Mat back = fixtures::read(path("six-out.jpg"), &spec);
+    EXPECT_EQ(back.cols, 30);
+    EXPECT_EQ(back.rows, 20);
+    EXPECT_EQ(spec.get_int_attribute("Orientation"), 6);
+
+    // A result cropped after opening is written at its own size.
+    ASSERT_TRUE(save(flat(7, 9), {{"FILE_URL", qpath("crop.jpg")}, {"IMAGE_FORMAT", "JPEG"},
+                                  {"JPEG_QUALITY", "High"}, {"JPEG_FORMAT", "Optimized"}}));
+    const cv::Mat cropped = fixtures::read(path("crop.jpg"));
+    EXPECT_EQ(cropped.cols, 9);
+    EXPECT_EQ(cropped.rows, 7);
+}
+
+// Failed saves report false and leave the existing file and the folder exactly as they were.
+TEST_F(ImageSaveTest, FailuresNeverTouchTheExistingFile)
+{
+    openSource("photo.jpg", fixtures::colourChart(16, 16));
+    const QByteArray original = fixtures::fileBytes(qpath("photo.jpg"));
+    const QStringList before = entries();
+    const QString target = qpath("photo.jpg");
+    const Options jpeg = {{"FILE_URL", target}, {"IMAGE_FORMAT", "JPEG"}, {"JPEG_QUALITY", "High"},
+                          {"JPEG_FORMAT", "Optimized"}};
+    Options noQuality = jpeg;
+    noQuality.remove("JPEG_QUALITY");
+    Options noFormat = jpeg;
+    noFormat.remove("IMAGE_FORMAT");
+    Options badPng = jpeg;
+    badPng["IMAGE_FORMAT"] = "PNG"; // PNG keys missing
+
+    struct Case
+    {
+        const char *what;
+        ESTImage image;
+        Options options;
+    };
+    const Case cases[] = {{"empty image", ESTImage(), jpeg},
+                          {"no quality", flat(16, 16), noQuality},
+                          {"no format", flat(16, 16), noFormat},
+                          {"png keys missing", flat(16, 16), badPng}};
+    for (const Case &c : cases) {
+        EXPECT_FALSE(save(c.image, c.options)) << c.what;
+        EXPECT_EQ(fixtures::fileBytes(target), original) << c.what;
+        EXPECT_EQ(entries(), before) << c.what;
+    }
+    Options elsewhere = jpeg;
+    elsewhere["FILE_URL"] = qpath("no-such-folder/out.jpg");
+    EXPECT_FALSE(save(flat(16, 16), elsewhere));
+    Options unknownType = jpeg;
+    unknownType["FILE_URL"] = qpath("photo.unknownext");
+    EXPECT_FALSE(save(flat(16, 16), unknownType));
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(ImageSaveTest, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporaryFiles)
+{
+    openSource("photo.jpg", fixtures::colourChart(16, 16));
+    const QString target = qpath("photo.jpg");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions permissions = QFile::permissions(target);
+    const QByteArray original = fixtures::fileBytes(target);
+    ASSERT_TRUE(save(flat(16, 16, cv::Scalar(10, 200, 30, 255)), {{"FILE_URL", target}}));
+    EXPECT_NE(fixtures::fileBytes(target), original);
+    EXPECT_EQ(QFile::permissions(target), permissions);
+    EXPECT_EQ(entries(), QStringList{"photo.jpg"});
+    const cv::Mat back = fixtures::read(path("photo.jpg"));
+    EXPECT_LE(fixtures::maxDiff(back, cv::Mat(16, 16, CV_8UC3, cv::Scalar(10, 200, 30))), 3);
+}
+
+TEST_F(ImageSaveTest, ShareOnlyReportsSuccess)
+{
+    TImageSave saver;
+    QSignalSpy spy(&saver, &TImageSave::saved);
+    saver.share(nullptr);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+}
+
+// A grey file with a grey profile opens through that profile; saved in colour, the grey profile
+// (which cannot describe RGB pixels) is not carried over and the pixels stay sRGB.
+TEST_F(ImageSaveTest, GreyProfileOpensAndIsDroppedFromColourFiles)
+{
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    QByteArray icc(int(size), 0);
+    cmsSaveProfileToMem(grey, icc.data(), &size);
+
+    cv::Mat ramp(4, 64, CV_8UC1);
+    for (int x = 0; x < 64; ++x)
+        ramp.col(x).setTo(x * 4);
+    openSource("grey.tif", ramp, [&](OIIO::ImageSpec &s) { fixtures::setProfile(s, icc); });
+
+    cv::Mat rgba;
+    OIIO::ImageSpec spec;
+    ASSERT_TRUE(readImageFile(path("grey.tif"), rgba, spec, ColorManager::instance()));
+    cv::Mat expected(ramp.size(), CV_8UC3);
+    cmsHTRANSFORM t = cmsCreateTransform(grey, TYPE_GRAY_8, ColorManager::instance().workingProfile().get(),
+                                         TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    for (int y = 0; y < ramp.rows; ++y)
+        cmsDoTransform(t, ramp.ptr(y), expected.ptr(y), cmsUInt32Number(ramp.cols));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(grey);
+    cv::Mat rgb;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    EXPECT_LE(fixtures::maxDiff(rgb, expected), 1);
+    EXPECT_GT(fixtures::maxDiff(rgb.col(32).clone(), cv::Mat(4, 1, CV_8UC3, cv::Scalar::all(128))), 5);
+
+    ASSERT_TRUE(write("grey.jpg", rgba, {{"IMAGE_FORMAT", "JPEG"}, {"JPEG_QUALITY", "Maximum"},
+                                         {"JPEG_FORMAT", "Optimized"}, {"COLOR_SPACE", "Default"}}));
+    OIIO::ImageSpec outSpec;
+    const cv::Mat back = fixtures::read(path("grey.jpg"), &outSpec);
+    EXPECT_FALSE(outSpec.find_attribute("ICCProfile"));
+    EXPECT_LE(fixtures::maxDiff(back, rgb), 2);
+}

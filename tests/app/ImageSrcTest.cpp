@@ -1,0 +1,267 @@
+// Reading files into working-space RGBA: orientation, sample layouts, embedded profiles checked
+// against Little CMS's own tificc, and failures that must leave the edited image alone.
+#include "ColorManager.h"
+#include "ImageFixtures.h"
+#include "TImageSrc.h"
+#include "ZelImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <zlib.h>
+
+namespace {
+
+class ImageSrcTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    std::string path(const char *name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+
+    static cv::Mat rgbOf(const cv::Mat &rgba)
+    {
+        cv::Mat rgb;
+        cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+        return rgb;
+    }
+};
+
+// Stored pixel (x, y) of a w x h image has a value that names its position.
+cv::Mat positionImage(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(20 + 30 * x), uchar(20 + 30 * y), 90);
+    return m;
+}
+
+// Where displayed pixel (x, y) comes from in the stored image, by the Exif definitions.
+cv::Point storedPoint(int orientation, int x, int y, int w, int h)
+{
+    switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+    }
+}
+
+// A PNG whose header claims 60000 x 60000 pixels in a file of a few dozen bytes.
+QByteArray bombPng()
+{
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray c;
+        const quint32 n = quint32(data.size());
+        c.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+        QByteArray body = QByteArray(type) + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()));
+        c.append(body);
+        c.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+        return c;
+    };
+    QByteArray ihdr;
+    const quint32 side = 60000;
+    for (int i = 0; i < 2; ++i)
+        ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
+    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    return png + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+void writeBytes(const std::string &path, const QByteArray &bytes)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST_F(ImageSrcTest, EveryOrientationIsAppliedForDisplay)
+{
+    const int w = 5, h = 3;
+    const cv::Mat stored = positionImage(w, h);
+    for (int o = 1; o <= 8; ++o) {
+        const std::string p = path(("o" + std::to_string(o) + ".tif").c_str());
+        ASSERT_TRUE(fixtures::write(p, stored, [o](OIIO::ImageSpec &s) { s.attribute("Orientation", o); }));
+        cv::Mat rgba;
+        OIIO::ImageSpec spec;
+        ASSERT_TRUE(readImageFile(p, rgba, spec, ColorManager::instance())) << o;
+        const bool swapped = o >= 5;
+        ASSERT_EQ(rgba.cols, swapped ? h : w) << o;
+        ASSERT_EQ(rgba.rows, swapped ? w : h) << o;
+        EXPECT_EQ(spec.get_int_attribute("Orientation"), o);
+        int wrong = 0;
+        for (int y = 0; y < rgba.rows; ++y)
+            for (int x = 0; x < rgba.cols; ++x) {
+                const cv::Point s = storedPoint(o, x, y, w, h);
+                const cv::Vec4b d = rgba.at<cv::Vec4b>(y, x);
+                const cv::Vec3b e = stored.at<cv::Vec3b>(s);
+                wrong += std::abs(d[0] - e[0]) > 1 || std::abs(d[1] - e[1]) > 1 || d[3] != 255;
+            }
+        EXPECT_EQ(wrong, 0) << "orientation " << o;
+    }
+}
+
+TEST_F(ImageSrcTest, SampleLayoutsBecomeOpaqueEightBitRgba)
+{
+    // 16-bit RGB TIFF.
+    cv::Mat rgb16(4, 6, CV_16UC3);
+    cv::randu(rgb16, 0, 65536);
+    ASSERT_TRUE(fixtures::write(path("rgb16.tif"), rgb16));
+    cv::Mat rgba;
+    OIIO::ImageSpec spec;
+    ASSERT_TRUE(readImageFile(path("rgb16.tif"), rgba, spec, ColorManager::instance()));
+    ASSERT_EQ(rgba.type(), CV_8UC4);
+    cv::Mat expected;
+    rgb16.convertTo(expected, CV_8U, 1.0 / 257.0);
+    EXPECT_LE(fixtures::maxDiff(rgbOf(rgba), expected), 1);
+    std::vector<cv::Mat> planes;
+    cv::split(rgba, planes);
+    EXPECT_EQ(cv::countNonZero(planes[3] != 255), 0);
+    EXPECT_EQ(spec.format, OIIO::TypeDesc::UINT16);
+
+    // Grey PNG without a profile: three equal channels.
+    cv::Mat grey(5, 7, CV_8UC1);
+    cv::randu(grey, 0, 256);
+    ASSERT_TRUE(fixtures::write(path("grey.png"), grey));
+    ASSERT_TRUE(readImageFile(path("grey.png"), rgba, spec, ColorManager::instance()));
+    cv::split(rgba, planes);
+    EXPECT_LE(fixtures::maxDiff(planes[0], grey), 1);
+    EXPECT_EQ(fixtures::maxDiff(planes[0], planes[1]), 0);
+    EXPECT_EQ(fixtures::maxDiff(planes[0], planes[2]), 0);
+
+    // RGBA PNG with partial alpha keeps its straight colour and its alpha.
+    cv::Mat withAlpha(2, 2, CV_8UC4, cv::Scalar(200, 100, 50, 128));
+    ASSERT_TRUE(fixtures::write(path("alpha.png"), withAlpha,
+                                [](OIIO::ImageSpec &s) { s.attribute("oiio:UnassociatedAlpha", 1); }));
+    ASSERT_TRUE(readImageFile(path("alpha.png"), rgba, spec, ColorManager::instance()));
+    EXPECT_LE(fixtures::maxDiff(rgba, withAlpha), 1);
+}
+
+TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
+{
+    cv::Mat greyAlpha(4, 4, CV_8UC2, cv::Scalar(10, 255));
+    ASSERT_TRUE(fixtures::write(path("ga.png"), greyAlpha));
+    ASSERT_TRUE(fixtures::write(path("tiled.tif"), positionImage(32, 32), [](OIIO::ImageSpec &s) {
+        s.tile_width = s.tile_height = 16;
+    }));
+    const std::pair<const char *, const char *> cases[] = {{"ga.png", "wrong channels"},
+                                                           {"tiled.tif", "Currently we don't handle tiles data!"}};
+    for (const auto &c : cases) {
+        cv::Mat rgba;
+        OIIO::ImageSpec spec;
+        try {
+            readImageFile(path(c.first), rgba, spec, ColorManager::instance());
+            ADD_FAILURE() << c.first << " was read";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), c.second);
+        }
+        TImageSrc src;
+        EXPECT_FALSE(src.openImage(QString::fromStdString(path(c.first))));
+    }
+}
+
+// Pixels converted from an embedded Adobe RGB profile agree with Little CMS's own tool.
+TEST_F(ImageSrcTest, EmbeddedProfileConversionAgreesWithTificc)
+{
+    const QByteArray adobe = fixtures::fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    ASSERT_FALSE(adobe.isEmpty());
+    const cv::Mat chart = fixtures::colourChart(120, 40);
+    const std::string in = path("adobe.tif"), ref = path("adobe-srgb.tif");
+    ASSERT_TRUE(fixtures::write(in, chart, [&](OIIO::ImageSpec &s) { fixtures::setProfile(s, adobe); }));
+    QFile::remove(QString::fromStdString(ref));
+    ASSERT_EQ(QProcess::execute("tificc", {QString::fromStdString(in), QString::fromStdString(ref)}), 0);
+    const cv::Mat expected = fixtures::read(ref);
+    ASSERT_EQ(expected.type(), CV_8UC3);
+
+    cv::Mat rgba;
+    OIIO::ImageSpec spec;
+    ASSERT_TRUE(readImageFile(in, rgba, spec, ColorManager::instance()));
+    EXPECT_LE(fixtures::maxDiff(rgbOf(rgba), expected), 1);
+    EXPECT_GT(fixtures::maxDiff(rgbOf(rgba), chart), 10); // the profile really changed the colours
+}
+
+TEST_F(ImageSrcTest, OpenImageFeedsTheOutputAndAnnouncesIt)
+{
+    ASSERT_TRUE(fixtures::write(path("six.tif"), positionImage(6, 4), [](OIIO::ImageSpec &s) {
+        s.attribute("Orientation", 6);
+    }));
+    ZelImage out;
+    TImageSrc src;
+    QSignalSpy ready(&src, &TImageSrc::imageReady);
+
+    EXPECT_FALSE(src.openImage(""));
+    EXPECT_TRUE(src.openImage(QString::fromStdString(path("six.tif")))); // no output: read, nothing emitted
+    EXPECT_EQ(ready.count(), 0);
+
+    src.setOutputTo(&out);
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(path("six.tif"))).toString();
+    ASSERT_TRUE(src.openImage(url));
+    ASSERT_EQ(ready.count(), 1);
+    const ESTImage image = ready.at(0).at(0).value<ESTImage>();
+    EXPECT_TRUE(image.sharesWith(out.output()));
+    EXPECT_EQ(image.size(), QSize(4, 6));
+    EXPECT_EQ(image.dec(), 1);
+    EXPECT_EQ(sourceImageSpec().get_int_attribute("Orientation"), 6);
+
+    // The host's image is taken as it is and leaves the file description alone.
+    const ESTImage host(cv::Mat(3, 3, CV_8UC4, cv::Scalar::all(7)), 1, QPoint());
+    TImageSrc unbound;
+    EXPECT_FALSE(unbound.openPSImage(host));
+    EXPECT_TRUE(src.openPSImage(host));
+    EXPECT_TRUE(out.output().sharesWith(host));
+    EXPECT_EQ(sourceImageSpec().width, 6);
+}
+
+// No failed read may replace the image being edited or the description the next save starts from.
+TEST_F(ImageSrcTest, FailedReadsChangeNothing)
+{
+    ASSERT_TRUE(fixtures::write(path("good.tif"), positionImage(6, 4), [](OIIO::ImageSpec &s) {
+        s.attribute("Orientation", 8);
+        s.attribute("Make", "Fixture");
+    }));
+    cv::Mat big(64, 64, CV_8UC3);
+    cv::randu(big, 0, 256);
+    ASSERT_TRUE(fixtures::write(path("full.png"), big));
+    ASSERT_TRUE(fixtures::write(path("full.jpg"), big));
+    const QByteArray png = fixtures::fileBytes(QString::fromStdString(path("full.png")));
+    const QByteArray jpg = fixtures::fileBytes(QString::fromStdString(path("full.jpg")));
+    writeBytes(path("truncated.png"), png.left(png.size() / 2));
+    writeBytes(path("truncated.jpg"), jpg.left(jpg.size() / 2));
+    QByteArray corrupt = jpg;
+    for (int i = 200; i < corrupt.size() - 2; i += 7)
+        corrupt[i] = char(0xff);
+    writeBytes(path("corrupt.jpg"), corrupt);
+    writeBytes(path("zero.jpg"), QByteArray());
+    writeBytes(path("noise.jpg"), QByteArray(4096, '\x42'));
+    writeBytes(path("bomb.png"), bombPng());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+
+    ZelImage out;
+    TImageSrc src;
+    src.setOutputTo(&out);
+    ASSERT_TRUE(src.openImage(QString::fromStdString(path("good.tif"))));
+    const ESTImage current = out.output();
+    QSignalSpy ready(&src, &TImageSrc::imageReady);
+
+    for (const char *name : {"missing.jpg", "zero.jpg", "folder.jpg", "noise.jpg", "truncated.png",
+                             "truncated.jpg", "corrupt.jpg", "bomb.png"}) {
+        EXPECT_FALSE(src.openImage(QString::fromStdString(path(name)))) << name;
+        EXPECT_TRUE(out.output().sharesWith(current)) << name;
+        EXPECT_EQ(sourceImageSpec().width, 6) << name;
+        EXPECT_EQ(sourceImageSpec().get_int_attribute("Orientation"), 8) << name;
+        EXPECT_EQ(sourceImageSpec().get_string_attribute("Make"), "Fixture") << name;
+    }
+    EXPECT_EQ(ready.count(), 0);
+}

@@ -1,0 +1,346 @@
+#include "PSImageData.h"
+#include "PluginModeExchange.h"
+#include "ColorManager.h"
+
+#include <QFile>
+#include <lcms2.h>
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <fstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Planes
+{
+    int width, height, rowBytes;
+    std::vector<uint16_t> data[3];
+    Planes(int w, int h) : width(w), height(h), rowBytes(IpcParamBlock::rowBytesFor(w))
+    {
+        for (auto &d : data)
+            d.assign(static_cast<size_t>(rowBytes / 2) * h, 0xFFFF);
+    }
+    uint16_t &at(int p, int y, int x) { return data[p][static_cast<size_t>(y) * (rowBytes / 2) + x]; }
+    uint8_t *ptr(int p) { return reinterpret_cast<uint8_t *>(data[p].data()); }
+};
+
+TEST(PlaneConversion, EightBitHostRoundTripIsExact)
+{
+    const std::vector<int> values = {0, 1, 2, 127, 128, 200, 254, 255};
+    Planes planes(static_cast<int>(values.size()), 2);
+    for (int y = 0; y < 2; ++y)
+        for (size_t x = 0; x < values.size(); ++x)
+            for (int p = 0; p < 3; ++p)
+                planes.at(p, y, static_cast<int>(x)) = static_cast<uint16_t>(values[(x + p) % values.size()] * 128);
+    const Planes before = planes;
+    cv::Mat rgba;
+    ASSERT_TRUE(planesToRgba8(planes.width, 2, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 1,
+                              nullptr, 0, rgba));
+    for (size_t x = 0; x < values.size(); ++x) {
+        EXPECT_EQ(rgba.at<cv::Vec4b>(1, static_cast<int>(x))[1], values[(x + 1) % values.size()]);
+        EXPECT_EQ(rgba.at<cv::Vec4b>(1, static_cast<int>(x))[3], 255);
+    }
+    ASSERT_TRUE(rgba8ToPlanes(planes.width, 2, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 1,
+                              nullptr, 0, rgba));
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(planes.data[p], before.data[p]) << "plane " << p; // padding bytes untouched too
+}
+
+TEST(PlaneConversion, SixteenBitScalings)
+{
+    // plane sample -> working 8-bit, and working 8-bit -> plane sample
+    struct Case { uint16_t plane; int working; uint16_t back; };
+    const Case cases[] = {
+        {32767, 255, 32767}, // host white (32768 travels as 32767)
+        {0, 0, 0},
+        {0x8000 | 32767, 255, 32767}, // the top bit is masked off
+        {16384, 128, 16448},
+    };
+    for (const Case &c : cases) {
+        Planes planes(1, 1);
+        for (int p = 0; p < 3; ++p)
+            planes.at(p, 0, 0) = c.plane;
+        cv::Mat rgba;
+        ASSERT_TRUE(planesToRgba8(1, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, nullptr, 0,
+                                  rgba));
+        EXPECT_EQ(rgba.at<cv::Vec4b>(0, 0)[0], c.working) << c.plane;
+        ASSERT_TRUE(rgba8ToPlanes(1, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, nullptr, 0,
+                                  rgba));
+        EXPECT_EQ(planes.at(2, 0, 0), c.back) << c.plane;
+    }
+}
+
+TEST(PlaneConversion, HostProfileIsConvertedToAndFromTheWorkingProfile)
+{
+    ColorManager::instance();
+    QFile f(":/iccprofiles/Adobe98.icc");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray icc = f.readAll();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(icc.constData());
+
+    // independent reference: Little CMS from the host profile to sRGB
+    cmsHPROFILE host = cmsOpenProfileFromMem(icc.constData(), static_cast<cmsUInt32Number>(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM toSrgb = cmsCreateTransform(host, TYPE_RGB_16, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    const uint16_t samples[][3] = {{16000, 8000, 2000}, {32767, 32767, 32767}, {1000, 20000, 30000}, {0, 0, 0}};
+    Planes planes(4, 1);
+    for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c)
+            planes.at(c, 0, x) = samples[x][c];
+    cv::Mat rgba;
+    ASSERT_TRUE(planesToRgba8(4, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, bytes,
+                              icc.size(), rgba));
+    for (int x = 0; x < 4; ++x) {
+        const uint16_t in16[3] = {uint16_t(samples[x][0] * 2), uint16_t(samples[x][1] * 2), uint16_t(samples[x][2] * 2)};
+        uint8_t ref[3];
+        cmsDoTransform(toSrgb, in16, ref, 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgba.at<cv::Vec4b>(0, x)[c], ref[c], 1) << x << "," << c;
+        EXPECT_EQ(rgba.at<cv::Vec4b>(0, x)[3], 255);
+    }
+    // and back into the host's space: an in-gamut colour returns close to where it was
+    ASSERT_TRUE(rgba8ToPlanes(4, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, bytes,
+                              icc.size(), rgba));
+    EXPECT_NEAR(planes.at(0, 0, 0), 16000, 300);
+    EXPECT_NEAR(planes.at(1, 0, 0), 8000, 300);
+    EXPECT_EQ(planes.at(2, 0, 3), 0);
+    cmsDeleteTransform(toSrgb);
+    cmsCloseProfile(host);
+    cmsCloseProfile(srgb);
+
+    // bytes that are no profile: a failure, not an unconverted image
+    const uint8_t junk[200] = {1, 2, 3};
+    EXPECT_FALSE(planesToRgba8(4, 1, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, junk, 200, rgba));
+}
+
+TEST(PlaneConversion, RefusesInconsistentSizes)
+{
+    Planes planes(4, 4);
+    cv::Mat rgba;
+    EXPECT_FALSE(planesToRgba8(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 3, nullptr, 0, rgba));
+    EXPECT_FALSE(planesToRgba8(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), 6, 2, nullptr, 0, rgba));
+    cv::Mat wrong(4, 3, CV_8UC4, cv::Scalar::all(0));
+    EXPECT_FALSE(rgba8ToPlanes(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, nullptr, 0, wrong));
+    EXPECT_EQ(planes.at(0, 0, 0), 0xFFFF);
+}
+
+struct BridgeFixture : ::testing::Test
+{
+    IpcParamBlock block{};
+    ParamStrings copy{};
+    Planes planes{6, 4};
+    void SetUp() override
+    {
+        block.width = 6;
+        block.height = 4;
+        block.rowBytes = planes.rowBytes;
+        block.bytesPerSample = 1;
+        copy.reset();
+    }
+};
+
+TEST_F(BridgeFixture, SavePSImageWritesOnlyAResultOfTheHostsSize)
+{
+    PSImageData bridge(&block, planes.ptr(0), planes.ptr(1), planes.ptr(2), nullptr, &copy);
+    QSignalSpy spy(&bridge, &PSImageData::psImageSaved);
+    EXPECT_FALSE(bridge.savePSImage(ESTImage()));
+    cv::Mat wrong(4, 7, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+    EXPECT_FALSE(bridge.savePSImage(ESTImage(wrong, 1, QPoint(0, 0))));
+    EXPECT_EQ(planes.at(0, 0, 0), 0xFFFF);
+    cv::Mat flat(4, 6, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+    EXPECT_TRUE(bridge.savePSImage(ESTImage(flat, 1, QPoint(0, 0))));
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_FALSE(spy.at(0).at(0).toBool());
+    EXPECT_FALSE(spy.at(1).at(0).toBool());
+    EXPECT_TRUE(spy.at(2).at(0).toBool());
+    EXPECT_NEAR(planes.at(2, 3, 5), 30 * 128, 128);
+    EXPECT_EQ(bridge.getPSImage().size(), QSize(6, 4));
+}
+
+TEST_F(BridgeFixture, ParameterStringsAreClampedAndTerminated)
+{
+    PSImageData bridge(&block, planes.ptr(0), planes.ptr(1), planes.ptr(2), nullptr, &copy);
+    EXPECT_TRUE(bridge.getParamsFromPS().isEmpty());
+
+    QStringList many;
+    for (int i = 0; i < 120; ++i)
+        many << QString("{\"k%1\":{\"i\":%1}}").arg(i);
+    many[3] = QString(150, QChar('x'));
+    bridge.saveParamsToPS(many);
+    EXPECT_EQ(copy.count, 100);
+    const QStringList back = bridge.getParamsFromPS();
+    ASSERT_EQ(back.size(), 100);
+    EXPECT_EQ(back[0], many[0]);
+    EXPECT_EQ(back[3], QString(99, QChar('x')));
+
+    std::memset(copy.texts[0], 'y', sizeof copy.texts[0]); // unterminated slot from a peer
+    copy.count = 1000;
+    const QStringList peer = bridge.getParamsFromPS();
+    EXPECT_EQ(peer.size(), 100);
+    EXPECT_EQ(peer[0].size(), 99);
+}
+
+// ---- the program's side against segments created here, in separate processes ----
+
+struct CreatedSegments
+{
+    std::unique_ptr<ShMemSegment<IpcParamBlock>> params;
+    std::unique_ptr<ByteSegment> icc;
+    std::unique_ptr<ByteSegment> planes[3];
+    IpcParamBlock *block() { return params->data(); }
+
+    CreatedSegments(int width, int height, int bytesPerSample, uint8_t mode, bool withPlanes = true)
+    {
+        params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 1));
+        IpcParamBlock *b = block();
+        b->mode = mode;
+        b->setStatus(KvIpc::kStatusPending);
+        b->width = width;
+        b->height = height;
+        b->rowBytes = IpcParamBlock::rowBytesFor(width);
+        b->bytesPerSample = bytesPerSample;
+        b->strings.reset();
+        b->strings.setSlot(0, std::string("{\"a\":{\"i\":1}}"));
+        b->strings.count = 1;
+        icc.reset(new ByteSegment(KvIpc::kIccName, KvIpc::kNoProfileBytes));
+        if (!withPlanes)
+            return;
+        for (int p = 0; p < 3; ++p) {
+            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], IpcParamBlock::planeBytesFor(b->rowBytes, height)));
+            uint16_t *s = reinterpret_cast<uint16_t *>(planes[p]->data());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    s[y * (b->rowBytes / 2) + x] = static_cast<uint16_t>(((x * 37 + y * 11 + p * 50) % 256) * 128);
+        }
+    }
+};
+
+struct ProgramRun
+{
+    int exitCode = -100;
+    std::map<std::string, std::string> log;
+};
+
+ProgramRun runProgram(const std::string &action)
+{
+    const std::string logPath = testing::TempDir() + "/kvfake-program.log";
+    std::remove(logPath.c_str());
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back("KVTEST_ACTION=" + action);
+    env.push_back("KVTEST_PROGRAM_LOG=" + logPath);
+    std::vector<char *> envp;
+    for (auto &s : env)
+        envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+    char argv0[] = "Korvane_Auralo";
+    char *argv[] = {argv0, nullptr};
+    pid_t pid = 0;
+    ProgramRun run;
+    if (posix_spawn(&pid, KV_FAKE_PROGRAM, nullptr, nullptr, argv, envp.data()) != 0)
+        return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -200;
+    std::ifstream in(logPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos)
+            run.log[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return run;
+}
+
+bool shmExists(const std::string &name)
+{
+    struct stat st;
+    return stat(("/dev/shm/" + name).c_str(), &st) == 0;
+}
+
+TEST(PluginModeProgram, AppliedRunWritesPlanesStatusAndStrings)
+{
+    CreatedSegments seg(9, 5, 1, 1);
+    const uint16_t before = reinterpret_cast<uint16_t *>(seg.planes[1]->data())[2];
+    const ProgramRun run = runProgram("invert");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.log.at("silent"), "0");
+    IpcParamBlock *b = seg.block();
+    EXPECT_EQ(b->status(), KvIpc::kStatusApplied);
+    EXPECT_EQ(reinterpret_cast<uint16_t *>(seg.planes[1]->data())[2], (255 - before / 128) * 128);
+    ASSERT_EQ(b->strings.count, 2);
+    EXPECT_EQ(b->strings.slot(0), "{\"a\":{\"i\":1}}");
+    EXPECT_EQ(b->strings.slot(1), "{\"kvtest.mode\":{\"i\":1}}");
+    // the program released every lock and removed the names on exit
+    EXPECT_EQ(seg.params->lock(), 0);
+    EXPECT_EQ(seg.planes[2]->lock(), 0);
+    for (const char *n : {KvIpc::kParamName, KvIpc::kIccName, KvIpc::kPlaneNames[0]})
+        EXPECT_FALSE(shmExists(n)) << n;
+}
+
+TEST(PluginModeProgram, OutcomesByErrorCodeAndMode)
+{
+    struct Case { const char *action; uint8_t mode; uint8_t status; const char *text; const char *silent; };
+    const Case cases[] = {
+        {"cancel", 2, KvIpc::kStatusCancelled, "", "0"},
+        {"error", 0, KvIpc::kStatusError, "unknown error from GUI", "1"},
+        {"wrongsize", 1, KvIpc::kStatusError, "unknown error from GUI", "0"},
+        {"exit", 1, KvIpc::kStatusPending, "", "0"},
+    };
+    for (const Case &c : cases) {
+        CreatedSegments seg(8, 3, 2, c.mode);
+        ProgramRun run = runProgram(c.action);
+        EXPECT_EQ(run.exitCode, 0) << c.action;
+        EXPECT_EQ(run.log["silent"], c.silent) << c.action;
+        EXPECT_EQ(seg.block()->status(), c.status) << c.action;
+        EXPECT_EQ(seg.block()->error(), c.text) << c.action;
+        EXPECT_EQ(seg.block()->strings.count, 1) << c.action; // strings only travel back when applied
+        EXPECT_EQ(reinterpret_cast<uint16_t *>(seg.planes[2]->data())[1], ((37 + 100) % 256) * 128) << c.action;
+    }
+}
+
+TEST(PluginModeProgram, RefusesSegmentsThatDoNotCheckOut)
+{
+    {
+        CreatedSegments seg(8, 3, 2, 1);
+        seg.planes[1]->guard()[7] = 0x09;
+        const ProgramRun run = runProgram("invert");
+        EXPECT_EQ(run.exitCode, -1);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+        EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
+        EXPECT_EQ(reinterpret_cast<uint16_t *>(seg.planes[0]->data())[0], 0); // untouched
+    }
+    {
+        CreatedSegments seg(8, 3, 2, 1);
+        seg.block()->height = 4000; // larger than the planes
+        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
+    }
+    {
+        CreatedSegments seg(8, 3, 7, 1); // unknown sample size
+        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+    }
+    {
+        CreatedSegments seg(8, 3, 2, 1, false); // planes missing
+        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+        EXPECT_EQ(seg.block()->error(), "IPC memory open fail");
+    }
+    // no parameter segment at all: nothing to answer into, the program just ends
+    EXPECT_EQ(runProgram("invert").exitCode, -1);
+}
+
+} // namespace

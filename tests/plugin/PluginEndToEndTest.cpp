@@ -1,0 +1,394 @@
+// Test host (64- and 32-bit) -> plug-in -> launched program side -> result back, through
+// real processes and real shared memory.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const char *const kSegmentNames[] = {"__korvaneEffects_param", "__korvaneEffects_srcIcc", "__korvaneEffects_plane0",
+                                     "__korvaneEffects_plane1", "__korvaneEffects_plane2"};
+
+struct Image
+{
+    int w = 0, h = 0, maxval = 255;
+    std::vector<uint16_t> v; // interleaved RGB
+    uint16_t &at(int y, int x, int c) { return v[(static_cast<size_t>(y) * w + x) * 3 + c]; }
+    uint16_t at(int y, int x, int c) const { return v[(static_cast<size_t>(y) * w + x) * 3 + c]; }
+};
+
+Image makeImage(int w, int h, int maxval)
+{
+    Image im;
+    im.w = w;
+    im.h = h;
+    im.maxval = maxval;
+    im.v.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                im.at(y, x, c) = static_cast<uint16_t>((x * 97 + y * 31 + c * 71) % (maxval + 1));
+    im.at(0, 0, 0) = static_cast<uint16_t>(maxval); // white and black samples
+    im.at(0, 1, 0) = 0;
+    return im;
+}
+
+void writePpm(const std::string &path, const Image &im)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << im.w << " " << im.h << "\n" << im.maxval << "\n";
+    for (uint16_t s : im.v) {
+        if (im.maxval > 255)
+            out.put(static_cast<char>(s >> 8));
+        out.put(static_cast<char>(s & 0xFF));
+    }
+}
+
+Image readPpm(const std::string &path)
+{
+    Image im;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic >> im.w >> im.h >> im.maxval;
+    in.get();
+    im.v.resize(static_cast<size_t>(im.w) * im.h * 3);
+    for (auto &s : im.v) {
+        s = static_cast<uint8_t>(in.get());
+        if (im.maxval > 255)
+            s = static_cast<uint16_t>((s << 8) | static_cast<uint8_t>(in.get()));
+    }
+    return im;
+}
+
+struct HostRun
+{
+    int exitCode = -1;
+    std::multimap<std::string, std::string> report;
+    std::map<std::string, std::string> program;
+    Image out;
+    double seconds = 0;
+    std::string get(const std::string &k) const
+    {
+        auto it = report.find(k);
+        return it == report.end() ? std::string("<none>") : it->second;
+    }
+    std::vector<std::string> all(const std::string &k) const
+    {
+        std::vector<std::string> r;
+        for (auto it = report.lower_bound(k); it != report.upper_bound(k); ++it)
+            r.push_back(it->second);
+        return r;
+    }
+};
+
+std::map<std::string, std::string> readKeyValues(const std::string &path)
+{
+    std::map<std::string, std::string> m;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos)
+            m[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return m;
+}
+
+class EndToEnd : public ::testing::TestWithParam<int>
+{
+protected:
+    std::string dir;
+    std::string registry;
+
+    void SetUp() override
+    {
+        dir = testing::TempDir() + "/kve2e_" + std::to_string(getpid()) + "_" + std::to_string(GetParam());
+        mkdir(dir.c_str(), 0700);
+        mkdir((dir + "/home").c_str(), 0700);
+        mkdir((dir + "/home/Documents").c_str(), 0700);
+        mkdir((dir + "/empty").c_str(), 0700);
+        registry = dir + "/registry";
+        setInstallPath(KV_FAKE_INSTALL_DIR);
+    }
+
+    void setInstallPath(const std::string &folder)
+    {
+        std::ofstream(registry) << "[SOFTWARE\\Korvane Labs\\Korvane Auralo\\InstallPath]\n@=\"" << folder << "\"\n";
+    }
+
+    HostRun run(const Image &in, const std::string &action, std::vector<std::string> options = {},
+            std::vector<std::string> extraEnv = {})
+    {
+        const std::string inPath = dir + "/in.ppm", outPath = dir + "/out.ppm", reportPath = dir + "/report.txt",
+                          programLog = dir + "/program.log";
+        writePpm(inPath, in);
+        std::remove(reportPath.c_str());
+        std::remove(programLog.c_str());
+        std::vector<std::string> args;
+        if (GetParam() == 32)
+            args = {KV_QEMU_I386, KV_TESTHOST32, KV_PLUGIN32};
+        else
+            args = {KV_TESTHOST64, KV_PLUGIN64};
+        for (const std::string &a : {inPath, outPath, reportPath})
+            args.push_back(a);
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> env;
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, "KVTRACE=", 8) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
+                std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+                env.push_back(*e);
+        env.push_back("KV_REGISTRY_FILE=" + registry);
+        env.push_back("KVTEST_ACTION=" + action);
+        env.push_back("KVTEST_PROGRAM_LOG=" + programLog);
+        env.push_back("HOME=" + dir + "/home");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char *> argv, envp;
+        for (auto &a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        for (auto &e : env)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        HostRun r;
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream rep(reportPath);
+        std::string line;
+        while (std::getline(rep, line)) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos)
+                r.report.emplace(line.substr(0, eq), line.substr(eq + 1));
+        }
+        r.out = readPpm(outPath);
+        r.program = readKeyValues(programLog);
+        return r;
+    }
+
+    static void expectNoSegments()
+    {
+        for (const char *n : kSegmentNames)
+            for (const std::string &name : {std::string(n), std::string(n) + "Info"}) {
+                struct stat st;
+                EXPECT_NE(stat(("/dev/shm/" + name).c_str(), &st), 0) << name << " left behind";
+            }
+    }
+
+    std::string readTrace() const
+    {
+        std::ifstream in(dir + "/home/Documents/kvtrace.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_P(EndToEnd, AppliedEightBitRunReturnsTheImageAndTheStrings)
+{
+    const Image in = makeImage(23, 9, 255);
+    const HostRun r = run(in, "invert", {"--replay", "{\"a\":{\"i\":1}}|{\"b\":{\"d\":0.5}}"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.get("pointer-bits"), std::to_string(GetParam()));
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_TRUE(r.all("message").empty());
+    for (size_t i = 0; i < in.v.size(); ++i)
+        ASSERT_EQ(r.out.v[i], 255 - in.v[i]) << "sample " << i;
+    EXPECT_EQ(r.get("read-requests"), std::to_string(3 * in.h)); // one request per row without a selection
+    EXPECT_EQ(r.get("write-requests"), "3");
+    EXPECT_EQ(r.get("empty-requests"), "1");
+    // strings written back under the lock, then recorded at Finish with all 100 slots
+    EXPECT_EQ(r.get("strings.count"), "3");
+    EXPECT_EQ(r.all("string"), (std::vector<std::string>{"{\"a\":{\"i\":1}}", "{\"b\":{\"d\":0.5}}",
+                                                         "{\"kvtest.mode\":{\"i\":1}}"}));
+    EXPECT_EQ(r.get("recorded.count"), "3");
+    EXPECT_EQ(r.get("recorded.strings"), "100");
+    // the program ran with the marker as argv[0], alone, in its install folder
+    EXPECT_EQ(r.program.at("argv0"), "Korvane_Auralo");
+    EXPECT_EQ(r.program.at("argc"), "1");
+    EXPECT_EQ(r.program.at("cwd"), KV_FAKE_INSTALL_DIR);
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, UneditedEightBitImageComesBackUnchanged)
+{
+    const Image in = makeImage(17, 6, 255);
+    const HostRun r = run(in, "identity");
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.out.v, in.v);
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, HostProfileTravelsWithTheImage)
+{
+    std::ifstream icc(KV_TEST_ICC, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(icc)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 128u);
+    unsigned sum = 0;
+    for (unsigned char b : bytes)
+        sum = sum * 31u + b;
+    Image in = makeImage(16, 4, 255);
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x)
+            for (int c = 0; c < 3; ++c)
+                in.at(y, x, c) = static_cast<uint16_t>(32 + x * 13 + y * 3); // greys, above the darkest
+    const HostRun r = run(in, "identity", {"--profile", KV_TEST_ICC});
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.program.at("profile"), std::to_string(bytes.size()) + ":" + std::to_string(sum));
+    for (size_t i = 0; i < in.v.size(); ++i)
+        ASSERT_NEAR(r.out.v[i], in.v[i], 2) << i;
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, SixteenBitSelectionIsReadInOneRequestPerPlane)
+{
+    Image in = makeImage(20, 12, 32768);
+    in.at(2, 3, 0) = 32768; // host white and black inside the selection come back exactly inverted
+    in.at(2, 4, 0) = 0;
+    const int top = 2, left = 3, bottom = 10, right = 19;
+    const HostRun r = run(in, "invert", {"--select", "2,3,10,19", "--no-bigdoc"});
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.get("read-requests"), "3");
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int before = in.at(y, x, c);
+                const int after = r.out.at(y, x, c);
+                if (y >= top && y < bottom && x >= left && x < right)
+                    ASSERT_NEAR(after, 32768 - before, 160) << y << "," << x;
+                else
+                    ASSERT_EQ(after, before) << y << "," << x;
+            }
+    EXPECT_EQ(r.out.at(2, 3, 0), 0);
+    EXPECT_EQ(r.out.at(2, 4, 0), 32768);
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, RunsThatDoNotApplyLeaveTheImageUnchanged)
+{
+    struct Case { const char *action; const char *result; const char *status; const char *outcome; };
+    const Case cases[] = {
+        {"cancel", "-128", "PX-IPC OutStatus - 1\n", "PX-DoStart() - User Cancelled\n"},
+        {"error", "0", "PX-IPC OutStatus - 2\n", "PX-doStart() - unknown error from GUI\n"},
+        {"exit", "0", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n"},
+        {"crash", "0", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n"},
+    };
+    const Image in = makeImage(11, 5, 32768);
+    for (const Case &c : cases) {
+        const HostRun r = run(in, c.action, {"--replay", "keep", "--no-finish"}, {"KVTRACE=1"});
+        EXPECT_EQ(r.get("result"), c.result) << c.action;
+        EXPECT_EQ(r.out.v, in.v) << c.action;
+        EXPECT_TRUE(r.all("message").empty()) << c.action;
+        // the starting strings are recorded at once
+        EXPECT_EQ(r.get("recorded.count"), "1") << c.action;
+        EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"}) << c.action;
+        const std::string trace = readTrace();
+        const size_t status = trace.find(c.status);
+        ASSERT_NE(status, std::string::npos) << c.action << "\n" << trace;
+        EXPECT_NE(trace.find(c.outcome, status), std::string::npos) << c.action << "\n" << trace;
+        expectNoSegments();
+    }
+}
+
+TEST_P(EndToEnd, ProgramKilledAfterAnsweringKeepsTheStartingStrings)
+{
+    const Image in = makeImage(8, 4, 255);
+    const HostRun r = run(in, "applycrash", {"--replay", "keep"});
+    EXPECT_EQ(r.get("result"), "0");
+    for (size_t i = 0; i < in.v.size(); ++i)
+        ASSERT_EQ(r.out.v[i], 255 - in.v[i]) << i; // the planes as the program left them
+    EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"});
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, StringsFromTheProgramAreClampedAndTerminated)
+{
+    const Image in = makeImage(8, 4, 255);
+    const HostRun r = run(in, "badstrings");
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.out.v, in.v); // planes as the host sent them
+    EXPECT_EQ(r.get("strings.count"), "100");
+    EXPECT_EQ(r.all("string").at(0), std::string(99, 'z'));
+    EXPECT_EQ(r.get("recorded.count"), "100");
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, ProgramThatCannotBeLaunched)
+{
+    // a stale segment of an earlier run is replaced
+    const int fd = shm_open("/__korvaneEffects_param", O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 3), 0);
+    close(fd);
+    const Image in = makeImage(8, 4, 255);
+    for (const bool keyPresent : {true, false}) {
+        if (keyPresent)
+            setInstallPath(dir + "/empty");
+        else
+            std::remove(registry.c_str()); // falls back to the default folder, which is not there
+        const HostRun r = run(in, "invert", {"--no-finish"}, {"KVTRACE=1"});
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_EQ(r.all("message"), std::vector<std::string>{"Cannot Proceed|Error: launch plug-in failure."});
+        EXPECT_EQ(r.get("ticks"), "0"); // no wait dialog
+        EXPECT_EQ(r.out.v, in.v);
+        const std::string trace = readTrace();
+        EXPECT_EQ(trace.find("PX-doStart() - Error: cannot read install path registry\n") != std::string::npos,
+                  !keyPresent);
+        EXPECT_NE(trace.find("PX-doStart(), App Path - " + (keyPresent ? dir + "/empty/" : std::string()) +
+                             (keyPresent ? "kvauralo" : "")),
+                  std::string::npos);
+        expectNoSegments();
+    }
+}
+
+TEST_P(EndToEnd, SilentAndPlayBackModesReachTheProgram)
+{
+    const Image in = makeImage(8, 4, 255);
+    const HostRun silent = run(in, "invert", {"--replay", "x", "--silent"});
+    EXPECT_EQ(silent.all("string").back(), "{\"kvtest.mode\":{\"i\":0}}");
+    const HostRun playing = run(in, "invert", {"--replay", "x", "--playing"});
+    EXPECT_EQ(playing.all("string").back(), "{\"kvtest.mode\":{\"i\":2}}");
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, EscapeEndsTheWaitAtOnce)
+{
+    const Image in = makeImage(8, 4, 255);
+    // Esc as soon as the program has opened the exchange; it then keeps running for a while
+    const HostRun r = run(in, "hang", {"--esc-when-file", dir + "/program.log"});
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.out.v, in.v);
+    EXPECT_EQ(r.program.at("opened"), "0");
+    EXPECT_EQ(r.program.count("closed"), 0u); // the wait ended while the program still ran
+    expectNoSegments();
+    // let the abandoned program finish before the next run creates segments of the same names
+    for (int i = 0; i < 100 && readKeyValues(dir + "/program.log").count("closed") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readKeyValues(dir + "/program.log").count("closed"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, EndToEnd, ::testing::Values(64, 32),
+                         [](const ::testing::TestParamInfo<int> &info) { return "host" + std::to_string(info.param); });
+
+} // namespace
