@@ -114,18 +114,6 @@ int FlowRules::smudgeSteps(float size)
     return 1 + int(75.0f * size);
 }
 
-int FlowRules::flowTaps(float a, float b, float c, float w, const QSize &size, QVector4D *taps)
-{
-    const float ds = 1.0f / float(std::max(size.width(), size.height()));
-    const float q = 2.0f * a * a;
-    int count = 0;
-    for (float n = 0.0f; n < a && count < 120; n += 1.0f, ++count) {
-        const float alpha = ((n / a) * b * 16.0f + c + 0.05f) * w;
-        taps[count] = QVector4D(n * std::cos(alpha) * ds, n * std::sin(alpha) * ds, std::exp(-n * n / q), 0.0f);
-    }
-    return count;
-}
-
 void FlowRules::fillGaussTable(cv::Mat &table, float sigma)
 {
     table.create(1023, 1, CV_32F);

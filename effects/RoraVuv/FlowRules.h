@@ -43,10 +43,6 @@ public:
     static float guidedEps(float baseeps);
     static int smudgeSteps(float size);
 
-    // Offsets (texture units) and weights of the flow samples n = 0, 1, ... while n < length, along
-    // direction c bent by b, step angle w; at most 120. Returns their number.
-    static int flowTaps(float length, float bend, float direction, float w, const QSize &size, QVector4D *taps);
-
     // The flow weight table (1023 x 1 float) for a flow sigma.
     static void fillGaussTable(cv::Mat &table, float sigma);
 

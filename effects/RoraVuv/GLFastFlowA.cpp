@@ -1,5 +1,4 @@
 #include "GLFastFlowA.h"
-#include "FlowRules.h"
 #include "FlowShaders.h"
 
 GLFastFlowA::GLFastFlowA() : GLProg(nullptr)
@@ -15,8 +14,5 @@ bool GLFastFlowA::setUniforms()
     setUniformValue("diffusion", diffusion);
     setUniformValue("currdirection", currdirection);
     setUniformValue("imageSize", size);
-    QVector4D taps[120];
-    const int n = FlowRules::flowTaps(radius, diffusion, currdirection, 3.1415926f / 16.0f, size, taps);
-    setUniformValueArray("taps", taps, n);
     return true;
 }

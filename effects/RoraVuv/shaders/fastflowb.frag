@@ -13,20 +13,22 @@ uniform float radius;
 uniform float inverse;
 uniform float diffusion;
 uniform float currdirection;
-// Per-sample offset (xy) and weight (z) along this direction, the same for every fragment.
-uniform vec4 taps[120];
 
 void main()
 {
     vec3 g = texture2D(inputTexture2, vUV).rgb;
+    float w = 3.1415926 / 16.0;
+    float ds = 1.0 / max(imageSize.x, imageSize.y);
+    float q = 2.0 * radius * radius;
     float e = inverse;
     vec3 sum = vec3(0.0);
     float norm = 0.0;
-    for (int i = 0; i < 120; ++i) {
-        if (float(i) >= radius)
-            break;
-        sum += texture2D(inputTexture0, vUV + taps[i].xy).rgb * taps[i].z;
-        norm += taps[i].z;
+    for (float n = 0.0; n < radius; n += 1.0) {
+        float alpha = ((n / radius) * diffusion * 16.0 + currdirection + 0.05) * w;
+        vec2 p = n * vec2(cos(alpha), sin(alpha)) * ds;
+        float k = exp(-n * n / q);
+        sum += texture2D(inputTexture0, vUV + p).rgb * k;
+        norm += k;
     }
     vec3 f = sum / norm;
     vec3 hi = max(f, g);

@@ -17,8 +17,6 @@ uniform float a;
 uniform float e;
 uniform float b;
 uniform float c;
-// Per-sample offset (xy) and weight (z) along this direction, the same for every fragment.
-uniform vec4 taps[120];
 
 vec4 fold(vec3 f, vec3 g)
 {
@@ -29,15 +27,17 @@ vec4 fold(vec3 f, vec3 g)
 
 void main()
 {
+    float w = 0.1963495375;
+    float ds = 1.0 / max(d.x, d.y);
+    float q = 2.0 * a * a;
     vec3 sumBack = vec3(0.0);
     vec3 sumFwd = vec3(0.0);
     vec3 sumBoth = vec3(0.0);
     float norm = 0.0;
-    for (int i = 0; i < 120; ++i) {
-        if (float(i) >= a)
-            break;
-        vec2 p = taps[i].xy;
-        float k = taps[i].z;
+    for (float n = 0.0; n < a; n += 1.0) {
+        float alpha = ((n / a) * b * 16.0 + c + 0.05) * w;
+        vec2 p = n * vec2(cos(alpha), sin(alpha)) * ds;
+        float k = exp(-n * n / q);
         vec3 back = texture2D(inputTexture0, vUV - p).rgb;
         vec3 fwd = texture2D(inputTexture0, vUV + p).rgb;
         sumBoth += (back + fwd) * k;

@@ -15,17 +15,12 @@ void main()
     vec2 o = mix(vec2(1.0 / imageSize.x, 0.0), vec2(0.0, 1.0 / imageSize.y), isvertical);
     float w = 2.0 * radius;
     float q = 2.0 * radius * radius;
-    // k = exp(-n * n / q) by recurrence: k(n + 1) = k(n) r(n), r(n) = exp(-1 / q) exp(-2 / q)^n.
-    float k = 1.0;
-    float r = exp(-1.0 / q);
-    float r2 = exp(-2.0 / q);
     vec3 sum = vec3(0.0);
     float norm = 0.0;
     for (float n = 0.0; n <= w; n += 1.0) {
+        float k = exp(-n * n / q);
         sum += (texture2D(inputTexture0, vUV + n * o).rgb + texture2D(inputTexture0, vUV - n * o).rgb) * k;
         norm += 2.0 * k;
-        k *= r;
-        r *= r2;
     }
     gl_FragColor = vec4(sum / norm, 1.0);
 }
