@@ -1,4 +1,5 @@
 #include "TImprocServer.h"
+#include "ESTImage.h"
 #include "TImProc.h"
 #include "TImprocWorker.h"
 #include "ZelCmd.h"
@@ -59,7 +60,11 @@ TImprocServer *TImprocServer::instanceIfExists()
     return g_server.load();
 }
 
-TImprocServer::TImprocServer() = default;
+TImprocServer::TImprocServer()
+{
+    // Results cross to the GUI thread as queued ESTImage arguments.
+    qRegisterMetaType<ESTImage>("ESTImage");
+}
 
 TImprocServer::~TImprocServer()
 {
