@@ -86,7 +86,10 @@ RoraVuv::RoraVuv(QObject *parent) : Zeleffect(0, parent)
     setParams(defaultParams());
 }
 
-RoraVuv::~RoraVuv() = default;
+RoraVuv::~RoraVuv()
+{
+    retire();
+}
 
 TImProc *RoraVuv::createProc()
 {

@@ -26,5 +26,6 @@ public:
         setDefaultValue("name", QString("flow"));
         setParams(defaultParams());
     }
+    ~TestEffect() override { retire(); }
     TImProc *createProc() override { return new TestProc(this); }
 };
