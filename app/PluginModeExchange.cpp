@@ -58,6 +58,10 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
 {
     try {
         m_params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 0));
+        if (m_params->count() < 1) {
+            m_params.reset(); // no block to answer into
+            throw ShMemError::OpenFailed;
+        }
         if (m_params->lockWait() != 0)
             throw kLockNotTaken;
         for (int p = 0; p < 3; ++p)
