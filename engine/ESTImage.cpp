@@ -1,4 +1,5 @@
 #include "ESTImage.h"
+#include "RowBands.h"
 #include "TUid.h"
 
 #include <QDebug>
@@ -28,22 +29,45 @@ inline uchar clamp8(int v)
     return uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Puts the full-resolution luma detail back into an upsampled RGBA row.
+// Puts the full-resolution luma detail back into an upsampled RGBA row (src), writing dst.
 // Writes R', G', B' at byte positions ir, 1, ib (RGBA: 0, 2; BGRA: 2, 0).
-inline void restoreRow(uchar *px, const uchar *y, int width, int ir, int ib)
+inline void restoreRow(const uchar *src, const uchar *y, uchar *dst, int width, int ir, int ib)
 {
-    for (int x = 0; x < width; ++x, px += 4) {
-        const int r = px[0], g = px[1], b = px[2];
+    for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+        const int r = src[0], g = src[1], b = src[2];
         const int yh = luma(r, g, b);
         const int dR = r - yh;
         const int dB = b - yh;
         const int yv = y[x];
         const float gf = float(yv) - float(dR) * 0.3043478f - float(dB) * 0.08695652f;
         const int gi = int(std::nearbyint(gf));
-        px[ir] = clamp8(yv + dR);
-        px[1] = clamp8(gi);
-        px[ib] = clamp8(yv + dB);
+        dst[ir] = clamp8(yv + dR);
+        dst[1] = clamp8(gi);
+        dst[ib] = clamp8(yv + dB);
+        dst[3] = src[3];
     }
+}
+
+inline void lumaRow(const uchar *s, uchar *o, int width)
+{
+    for (int x = 0; x < width; ++x, s += 4)
+        o[x] = uchar(luma(s[0], s[1], s[2]));
+}
+
+// Upsamples half to size in bands of its rows, each with one row of context above and below,
+// so every band equals the same rows of one whole pyrUpToSize. fn(up, y0, y1) gets the band's
+// upsampled rows; output row y is up row y - upRow0, with upRow0 passed as the fourth argument.
+template <typename Fn>
+void pyrUpBands(const cv::Mat &half, const cv::Size &size, Fn &&fn)
+{
+    const int h = half.rows, H = size.height;
+    forRowBands(h, [&](int r0, int r1) {
+        const int a = std::max(0, r0 - 1), b = std::min(h, r1 + 1);
+        const int rows = 2 * (b - a) - (b == h ? 2 * h - H : 0);
+        cv::Mat up;
+        pyrUpToSize(half.rowRange(a, b), up, cv::Size(size.width, rows));
+        fn(up, 2 * r0, std::min(2 * r1, H), 2 * a);
+    }, 8);
 }
 
 } // namespace
@@ -95,9 +119,19 @@ ESTImage::ESTImage(const cv::Mat &src, int dec, const QPoint &offset)
 {
     if (src.data && !src.empty()) {
         if (src.type() == CV_8UC4) {
-            cv::Mat half;
-            pyrDownHalf(src, half);
-            d = new ESTImageData(0, dec, offset, half, lumaFromRGBA(src), TUid().get());
+            // One pass in bands: the luma of the band's rows and its rows of the half plane, each band
+            // reduced with two rows of context so it equals the same rows of one whole pyrDownHalf.
+            const int h = src.rows, hh = (h + 1) / 2;
+            cv::Mat half(hh, (src.cols + 1) / 2, CV_8UC4), y(src.rows, src.cols, CV_8UC1);
+            forRowBands(hh, [&](int r0, int r1) {
+                const int a = std::max(0, 2 * r0 - 2), b = std::min(h, 2 * r1 + 2);
+                cv::Mat part;
+                pyrDownHalf(src.rowRange(a, b), part);
+                part.rowRange(r0 - a / 2, r1 - a / 2).copyTo(half.rowRange(r0, r1));
+                for (int row = 2 * r0; row < std::min(2 * r1, h); ++row)
+                    lumaRow(src.ptr<uchar>(row), y.ptr<uchar>(row), src.cols);
+            }, 8);
+            d = new ESTImageData(0, dec, offset, half, y, TUid().get());
             return;
         }
         if (src.type() == CV_8UC1) {
@@ -142,11 +176,10 @@ cv::Mat ESTImage::toRGBA() const
         cv::merge(planes, 4, out);
         return out;
     }
-    cv::Mat out;
-    pyrUpToSize(d->halfRGBA, out, cv::Size(s.width(), s.height()));
-    cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y)
-            restoreRow(out.ptr<uchar>(y), d->fullY.ptr<uchar>(y), out.cols, 0, 2);
+    cv::Mat out(s.height(), s.width(), CV_8UC4);
+    pyrUpBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+        for (int y = y0; y < y1; ++y)
+            restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
     });
     return out;
 }
@@ -160,12 +193,9 @@ QImage ESTImage::toQImage() const
     if (img.isNull())
         return QImage();
     cv::Mat view(s.height(), s.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
-    pyrUpToSize(d->halfRGBA, view, cv::Size(s.width(), s.height()));
-    // pyrUp must have written into the QImage buffer, not reallocated.
-    Q_ASSERT(view.data == img.bits());
-    cv::parallel_for_(cv::Range(0, s.height()), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y)
-            restoreRow(view.ptr<uchar>(y), d->fullY.ptr<uchar>(y), view.cols, 2, 0);
+    pyrUpBands(d->halfRGBA, view.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+        for (int y = y0; y < y1; ++y)
+            restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), view.ptr<uchar>(y), view.cols, 2, 0);
     });
     return img;
 }
@@ -174,13 +204,9 @@ cv::Mat lumaFromRGBA(const cv::Mat &rgba)
 {
     CV_Assert(rgba.type() == CV_8UC4);
     cv::Mat out(rgba.rows, rgba.cols, CV_8UC1);
-    cv::parallel_for_(cv::Range(0, rgba.rows), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const uchar *s = rgba.ptr<uchar>(y);
-            uchar *o = out.ptr<uchar>(y);
-            for (int x = 0; x < rgba.cols; ++x, s += 4)
-                o[x] = uchar(luma(s[0], s[1], s[2]));
-        }
+    forRowBands(rgba.rows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            lumaRow(rgba.ptr<uchar>(y), out.ptr<uchar>(y), rgba.cols);
     });
     return out;
 }
