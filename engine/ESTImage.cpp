@@ -1,4 +1,5 @@
 #include "ESTImage.h"
+#include "CvUtils.h"
 #include "RowBands.h"
 #include "TUid.h"
 
@@ -122,7 +123,8 @@ ESTImage::ESTImage(const cv::Mat &src, int dec, const QPoint &offset)
             // One pass in bands: the luma of the band's rows and its rows of the half plane, each band
             // reduced with two rows of context so it equals the same rows of one whole pyrDownHalf.
             const int h = src.rows, hh = (h + 1) / 2;
-            cv::Mat half(hh, (src.cols + 1) / 2, CV_8UC4), y(src.rows, src.cols, CV_8UC1);
+            cv::Mat half = CvUtils::largeMat(hh, (src.cols + 1) / 2, CV_8UC4);
+            cv::Mat y = CvUtils::largeMat(src.rows, src.cols, CV_8UC1);
             forRowBands(hh, [&](int r0, int r1) {
                 const int a = std::max(0, 2 * r0 - 2), b = std::min(h, 2 * r1 + 2);
                 cv::Mat part;
@@ -176,7 +178,7 @@ cv::Mat ESTImage::toRGBA() const
         cv::merge(planes, 4, out);
         return out;
     }
-    cv::Mat out(s.height(), s.width(), CV_8UC4);
+    cv::Mat out = CvUtils::largeMat(s.height(), s.width(), CV_8UC4);
     pyrUpBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
         for (int y = y0; y < y1; ++y)
             restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
