@@ -55,22 +55,6 @@ inline void lumaRow(const uchar *s, uchar *o, int width)
         o[x] = uchar(luma(s[0], s[1], s[2]));
 }
 
-// Upsamples half to size in bands of its rows, each with one row of context above and below,
-// so every band equals the same rows of one whole pyrUpToSize. fn(up, y0, y1) gets the band's
-// upsampled rows; output row y is up row y - upRow0, with upRow0 passed as the fourth argument.
-template <typename Fn>
-void pyrUpBands(const cv::Mat &half, const cv::Size &size, Fn &&fn)
-{
-    const int h = half.rows, H = size.height;
-    forRowBands(h, [&](int r0, int r1) {
-        const int a = std::max(0, r0 - 1), b = std::min(h, r1 + 1);
-        const int rows = 2 * (b - a) - (b == h ? 2 * h - H : 0);
-        cv::Mat up;
-        pyrUpToSize(half.rowRange(a, b), up, cv::Size(size.width, rows));
-        fn(up, 2 * r0, std::min(2 * r1, H), 2 * a);
-    }, 8);
-}
-
 } // namespace
 
 ESTImageData::ESTImageData()
@@ -179,7 +163,7 @@ cv::Mat ESTImage::toRGBA() const
         return out;
     }
     cv::Mat out = CvUtils::largeMat(s.height(), s.width(), CV_8UC4);
-    pyrUpBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+    pyrUpToSizeInBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
         for (int y = y0; y < y1; ++y)
             restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
     });
@@ -195,7 +179,7 @@ QImage ESTImage::toQImage() const
     if (img.isNull())
         return QImage();
     cv::Mat view(s.height(), s.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
-    pyrUpBands(d->halfRGBA, view.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+    pyrUpToSizeInBands(d->halfRGBA, view.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
         for (int y = y0; y < y1; ++y)
             restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), view.ptr<uchar>(y), view.cols, 2, 0);
     });
