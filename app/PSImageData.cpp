@@ -41,12 +41,19 @@ bool convertHostColours(const cv::Mat &src, cv::Mat &dst, bool toWorking, const 
     return true;
 }
 
+// Rows of 16-bit samples: rowBytes even and at least 2 x width.
+bool planeLayoutValid(int width, int height, int rowBytes, int bytesPerSample)
+{
+    return width > 0 && height > 0 && rowBytes % 2 == 0 && rowBytes >= 2 * static_cast<int64_t>(width) &&
+           (bytesPerSample == 1 || bytesPerSample == 2);
+}
+
 } // namespace
 
 bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *plane1, const uint8_t *plane2,
                    int rowBytes, int bytesPerSample, const uint8_t *profile, int profileLength, cv::Mat &out)
 {
-    if (width <= 0 || height <= 0 || rowBytes < 2 * width || (bytesPerSample != 1 && bytesPerSample != 2))
+    if (!planeLayoutValid(width, height, rowBytes, bytesPerSample))
         return false;
     try {
         const uint8_t *planes[3] = {plane0, plane1, plane2};
@@ -81,8 +88,8 @@ bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *
 bool rgba8ToPlanes(int width, int height, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, int rowBytes,
                    int bytesPerSample, const uint8_t *profile, int profileLength, const cv::Mat &rgba)
 {
-    if (width <= 0 || height <= 0 || rowBytes < 2 * width || (bytesPerSample != 1 && bytesPerSample != 2) ||
-        rgba.type() != CV_8UC4 || rgba.cols != width || rgba.rows != height)
+    if (!planeLayoutValid(width, height, rowBytes, bytesPerSample) || rgba.type() != CV_8UC4 ||
+        rgba.cols != width || rgba.rows != height)
         return false;
     try {
         cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);

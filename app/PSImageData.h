@@ -24,6 +24,8 @@ class PSImageData : public QObject
 {
     Q_OBJECT
 public:
+    // block: the parameter block as checked at start-up (PluginModeExchange::verifiedBlock()),
+    // whose sizes the bridge copies; the planes hold at least rowBytes x height bytes each.
     PSImageData(IpcParamBlock *block, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, const uint8_t *profile,
                 ParamStrings *strings, QObject *parent = nullptr);
     ~PSImageData() override;

@@ -5,8 +5,14 @@
 #include <cstring>
 #include <exception>
 
+namespace {
+// A lock the peer did not release within the bound of lockWait().
+constexpr int kLockNotTaken = 1;
+}
+
 PluginModeExchange::PluginModeExchange()
 {
+    std::memset(&m_verified, 0, sizeof m_verified);
     m_strings.reset();
 }
 
@@ -25,8 +31,9 @@ void PluginModeExchange::close()
 
 bool PluginModeExchange::blockFitsSegments() const
 {
-    const IpcParamBlock *b = m_params->data();
-    if (b->width <= 0 || b->height <= 0 || b->rowBytes <= 0 || b->rowBytes / 2 < b->width)
+    const IpcParamBlock *b = &m_verified;
+    // Plane samples are 16-bit: an odd row length would misalign every other row.
+    if (b->width <= 0 || b->height <= 0 || b->rowBytes <= 0 || b->rowBytes % 2 != 0 || b->rowBytes / 2 < b->width)
         return false;
     if (b->bytesPerSample != 1 && b->bytesPerSample != 2)
         return false;
@@ -51,13 +58,22 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
 {
     try {
         m_params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 0));
-        m_params->lockWait();
+        if (m_params->count() < 1) {
+            m_params.reset(); // no block to answer into
+            throw ShMemError::OpenFailed;
+        }
+        if (m_params->lockWait() != 0)
+            throw kLockNotTaken;
         for (int p = 0; p < 3; ++p)
             m_planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
         for (auto &p : m_planes)
-            p->lockWait();
+            if (p->lockWait() != 0)
+                throw kLockNotTaken;
     } catch (int code) {
-        qWarning() << "PluginModeExchange::open() - segment error" << code;
+        if (code == kLockNotTaken)
+            qWarning() << "PluginModeExchange::open() - a segment lock stayed taken";
+        else
+            qWarning() << "PluginModeExchange::open() - segment error" << code;
         failOpen("IPC memory open fail");
         return OpenFailed;
     } catch (const std::exception &e) {
@@ -65,6 +81,8 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
         failOpen("IPC memory open fail");
         return OpenFailed;
     }
+    // One read of the block; every check and everything after it uses this copy.
+    std::memcpy(&m_verified, m_params->data(), sizeof m_verified);
     for (const auto &p : m_planes) {
         if (!p->guardIntact()) {
             failOpen("IPC memory verify fail");
@@ -81,13 +99,12 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
         failOpen("IPC memory open fail");
         return OpenFailed;
     }
-    IpcParamBlock *b = m_params->data();
-    if (b->profileLength < 0 || static_cast<uint64_t>(b->profileLength) > m_icc->count()) {
+    if (m_verified.profileLength < 0 || static_cast<uint64_t>(m_verified.profileLength) > m_icc->count()) {
         failOpen("IPC memory verify fail");
         return VerifyFailed;
     }
-    std::memcpy(&m_strings, &b->strings, sizeof(ParamStrings));
-    m_strings.sanitize();
+    m_verified.strings.sanitize();
+    std::memcpy(&m_strings, &m_verified.strings, sizeof(ParamStrings));
     return Opened;
 }
 

@@ -19,9 +19,10 @@ public:
     ~PluginModeExchange();
 
     // Opens the parameter segment and the planes, takes their locks (parameters, plane 0,
-    // 1, 2), checks the guard bytes and the block's sizes against the segments, opens the
-    // profile and copies the strings. On failure the block (when open) gets status 2 with
-    // its text and every segment is closed without releasing its lock.
+    // 1, 2; each wait bounded), reads the block once into a copy, checks the guard bytes and
+    // the copy's sizes against the segments, opens the profile and copies the strings. On
+    // failure the block (when open) gets status 2 with its text and every segment is closed
+    // without releasing its lock.
     OpenResult open();
 
     // Releases the plane locks, writes the status (and for ERR_NONE the strings), then
@@ -31,8 +32,13 @@ public:
     // Closes every segment in the shut-down order.
     void close();
 
-    bool silentMode() const { return m_params && m_params->data()->mode == 0; }
+    bool silentMode() const { return m_params && m_verified.mode == 0; }
+    // The live block in shared memory; only the status, the error text and the strings are
+    // written there.
     IpcParamBlock *block() const { return m_params ? m_params->data() : nullptr; }
+    // The block as it was read and checked at open(): sizes and mode come from here, since
+    // the peer can change the live block at any time.
+    IpcParamBlock *verifiedBlock() { return &m_verified; }
     uint8_t *plane(int i) const { return m_planes[i] ? m_planes[i]->data() : nullptr; }
     const uint8_t *profile() const { return m_icc ? m_icc->data() : nullptr; }
     ParamStrings *strings() { return &m_strings; }
@@ -44,5 +50,6 @@ private:
     std::unique_ptr<ShMemSegment<IpcParamBlock>> m_params;
     std::unique_ptr<ByteSegment> m_planes[3];
     std::unique_ptr<ByteSegment> m_icc;
+    IpcParamBlock m_verified;
     ParamStrings m_strings;
 };

@@ -67,8 +67,10 @@ void RunWaitDialog()
     KvPlatform::runDialog(DissolveProc, owner);
 }
 
-// Acts on a status other than 0; leaves the run (code 1) for anything but a cancel.
-void HandleOutStatus(uint8_t status, const std::string &errorText)
+// Acts on a status other than 0; leaves the run (code 1) for anything but a cancel. A
+// program error or crash is shown and reported to the host as a failure (show false: the
+// failure has been shown already).
+void HandleOutStatus(uint8_t status, const std::string &errorText, bool show = true)
 {
     LockPluginHandles();
     WriteScriptParameters();
@@ -79,26 +81,39 @@ void HandleOutStatus(uint8_t status, const std::string &errorText)
     }
     std::string text;
     if (status == KvIpc::kStatusError)
-        text = errorText;
+        text = errorText.empty() ? "Error: unknown." : errorText;
     else if (status == KvIpc::kStatusPending)
         text = "Error: plug-in has crashed.";
     else
         text = "Error: unknown.";
     TraceText("PX-doStart()", text.c_str());
+    if (show)
+        ShowCannotProceed(text.c_str());
     throw 1;
 }
 
-// Takes the parameter lock, retrying; gives up once the program has ended and still holds it.
-bool lockParamsForReadBack(ShMemSegment<IpcParamBlock> &params)
+enum class ReadBackLock { Held, ProgramEnded, TimedOut };
+
+// Takes the parameter lock, retrying for at most the segment's lock bound; gives up at once
+// when the program has ended and still holds it.
+ReadBackLock lockParamsForReadBack(ShMemSegment<IpcParamBlock> &params)
 {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         const int r = params.lock();
         if (r == 0)
-            return true;
+            return ReadBackLock::Held;
         if (r < 0)
-            return false;
+            return ReadBackLock::ProgramEnded;
         if (!IsMainProgramRunning())
-            return params.lock() == 0;
+            return params.lock() == 0 ? ReadBackLock::Held : ReadBackLock::ProgramEnded;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t elapsedMs =
+            (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsedMs >= ShMemSegment<IpcParamBlock>::kLockWaitMs)
+            return ReadBackLock::TimedOut;
         sleepMs(1);
     }
 }
@@ -154,9 +169,8 @@ void runExchange(bool showUI)
     block->setStatus(KvIpc::kStatusPending);
     block->setErrorText("");
 
-    const VRect r = FilterRect32();
-    const int64_t width = static_cast<int64_t>(r.right) - r.left;
-    const int64_t height = static_cast<int64_t>(r.bottom) - r.top;
+    const int64_t width = FilterWidth64();
+    const int64_t height = FilterHeight64();
     if (width <= 0 || height <= 0)
         throw ShMemError::CreateFailed;
     const int64_t rowBytes = ((2 * width) / 16 + 1) * 16;
@@ -175,12 +189,16 @@ void runExchange(bool showUI)
         planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], static_cast<uint64_t>(planeBytes)));
         std::memset(planes[p]->data(), 0xFF, static_cast<std::size_t>(rowBytes * height));
     }
+    // A plane the host did not deliver would reach the program as white: stop before launch.
     const bool selection = HasSelection();
     for (int p = 0; p < 3; ++p) {
-        if (selection)
-            ReadPlaneRect(p, planes[p]->data(), block->rowBytes);
-        else
-            ReadPlaneRows(p, planes[p]->data(), block->rowBytes);
+        const bool read = selection ? ReadPlaneRect(p, planes[p]->data(), block->rowBytes)
+                                    : ReadPlaneRows(p, planes[p]->data(), block->rowBytes);
+        if (!read) {
+            TraceInt("PX-doStart() - Error: readInData failure, plane", p);
+            ShowCannotProceed("Error: readInData failure.");
+            throw 1;
+        }
     }
 
     const std::string folder = installFolder();
@@ -217,9 +235,15 @@ void runExchange(bool showUI)
     TraceInt("PX-IPC OutStatus", status);
 
     if (status == KvIpc::kStatusApplied) {
+        // The strings follow the status under the parameter lock; a program that keeps the
+        // lock past the bound while it runs on is treated as crashed and nothing is applied.
+        const ReadBackLock lock = lockParamsForReadBack(paramsShMem);
+        if (lock == ReadBackLock::TimedOut) {
+            TraceText("PX-doStart()", "Error: parameter lock not released");
+            HandleOutStatus(KvIpc::kStatusPending, std::string());
+        }
         WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), block->rowBytes);
-        const bool locked = lockParamsForReadBack(paramsShMem);
-        if (locked) {
+        if (lock == ReadBackLock::Held) {
             ParamStrings back;
             std::memcpy(&back, &block->strings, sizeof(ParamStrings));
             back.sanitize();
@@ -227,6 +251,11 @@ void runExchange(bool showUI)
                 std::memcpy(g.params, &back, sizeof(ParamStrings));
             paramsShMem.unlock();
         }
+    } else if (!started) {
+        HandleOutStatus(status, block->error(), false);
+    } else if (status == KvIpc::kStatusPending && IsMainProgramRunning()) {
+        // Enter or Esc ended the wait while the program runs on: the user gave up the run.
+        HandleOutStatus(KvIpc::kStatusCancelled, std::string());
     } else {
         HandleOutStatus(status, block->error());
     }

@@ -49,9 +49,8 @@ int SampleBytesForMode(int imageMode)
 
 bool HasSelection()
 {
-    const VRect r = FilterRect32();
     const VPoint whole = WholeSize32();
-    return (r.right - r.left) < whole.h || (r.bottom - r.top) < whole.v;
+    return FilterWidth64() < whole.h || FilterHeight64() < whole.v;
 }
 
 bool ReadPlaneRect(int plane, uint8_t *buffer, int32_t rowBytes)
@@ -66,7 +65,7 @@ bool ReadPlaneRect(int plane, uint8_t *buffer, int32_t rowBytes)
     fr->inLoPlane = fr->inHiPlane = static_cast<int16>(plane);
     if (fr->advanceState() != noErr || !fr->inData)
         return false;
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    const int32_t w = static_cast<int32_t>(FilterWidth64()), h = static_cast<int32_t>(FilterHeight64());
     for (int32_t y = 0; y < h; ++y)
         convertRowIn(static_cast<const uint8_t *>(fr->inData) + static_cast<int64_t>(y) * fr->inRowBytes,
                      buffer + static_cast<int64_t>(y) * rowBytes, w, sb);
@@ -80,7 +79,7 @@ bool ReadPlaneRows(int plane, uint8_t *buffer, int32_t rowBytes)
     const VRect r = FilterRect32();
     commonSetup();
     fr->inLoPlane = fr->inHiPlane = static_cast<int16>(plane);
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    const int32_t w = static_cast<int32_t>(FilterWidth64()), h = static_cast<int32_t>(FilterHeight64());
     for (int32_t y = 0; y < h; ++y) {
         SetInRect(VRect{r.top + y, r.left, r.top + y + 1, r.right});
         if (fr->advanceState() != noErr || !fr->inData)
@@ -103,7 +102,7 @@ bool WritePlane(int plane, const uint8_t *buffer, int32_t rowBytes)
     fr->outLoPlane = fr->outHiPlane = static_cast<int16>(plane);
     if (fr->advanceState() != noErr || !fr->outData)
         return false;
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    const int32_t w = static_cast<int32_t>(FilterWidth64()), h = static_cast<int32_t>(FilterHeight64());
     for (int32_t y = 0; y < h; ++y) {
         const uint16_t *in = reinterpret_cast<const uint16_t *>(buffer + static_cast<int64_t>(y) * rowBytes);
         uint8_t *out = static_cast<uint8_t *>(fr->outData) + static_cast<int64_t>(y) * fr->outRowBytes;

@@ -49,6 +49,9 @@ bool IsMainProgramRunning();
 // Filter rectangle in 32-bit coordinates, from the big-document record when there is one.
 VRect FilterRect32();
 VPoint WholeSize32();
+// Width and height of the filter rectangle in 64 bits, 0 for an empty or inverted one.
+int64_t FilterWidth64();
+int64_t FilterHeight64();
 void SetInRect(const VRect &r);
 void SetOutRect(const VRect &r);
 void SetMaskRect(const VRect &r);

@@ -35,6 +35,20 @@ VRect FilterRect32()
     return VRect{fr->filterRect.top, fr->filterRect.left, fr->filterRect.bottom, fr->filterRect.right};
 }
 
+int64_t FilterWidth64()
+{
+    const VRect r = FilterRect32();
+    const int64_t w = static_cast<int64_t>(r.right) - r.left;
+    return w > 0 ? w : 0;
+}
+
+int64_t FilterHeight64()
+{
+    const VRect r = FilterRect32();
+    const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
+    return h > 0 ? h : 0;
+}
+
 VPoint WholeSize32()
 {
     const FilterRecord *fr = g.filterRecord;
@@ -169,8 +183,8 @@ void DoPrepare()
         LockPluginHandles();
     else
         CreateHandlesAndReset();
-    const VRect r = FilterRect32();
-    const int64_t n = static_cast<int64_t>(r.right - r.left) * static_cast<int64_t>(r.bottom - r.top);
+    // In 64 bits: the host's rectangle may span more than 2^31 in either direction.
+    const int64_t n = FilterWidth64() * FilterHeight64();
     if (2 * n < g.filterRecord->maxSpace)
         g.filterRecord->maxSpace = static_cast<int32>(2 * n);
     g.filterRecord->bufferSpace = static_cast<int32>(n > INT32_MAX ? INT32_MAX : n);

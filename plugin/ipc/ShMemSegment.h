@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <limits>
 #include <memory>
@@ -98,18 +99,37 @@ public:
         }
     }
 
-    // Retries lock() until the caller holds the lock.
-    int lockWait()
+    // Longest wait for a lock held by the peer.
+    static constexpr unsigned kLockWaitMs = 3000;
+
+    // Retries lock() until the caller holds the lock or timeoutMs have passed: 0 when held,
+    // 1 when the peer still holds it, negative for the errors of lock().
+    int lockWait(unsigned timeoutMs = kLockWaitMs)
     {
-        int r;
-        while ((r = lock()) == 1) {
+        const int64_t deadline = nowMs() + timeoutMs;
+        for (unsigned spins = 0;; ++spins) {
+            const int r = lock();
+            if (r != 1)
+                return r;
+            if (nowMs() >= deadline)
+                return 1;
+            if (spins >= 100) {
+                const timespec ts{0, 1000000L};
+                nanosleep(&ts, nullptr);
+            }
         }
-        return r;
     }
 
 private:
     using shm_t = boost::interprocess::shared_memory_object;
     using region_t = boost::interprocess::mapped_region;
+
+    static int64_t nowMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
 
     // True when name still refers to the object this segment has open.
     static bool stillNamed(const std::string &name, const shm_t *obj)

@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
+#include <lcms2.h>
+#include <opencv2/core.hpp>
 #include <gtest/gtest.h>
 #include <thread>
 // Last: Xlib's macros clash with the names above.
@@ -101,16 +104,58 @@ TEST_F(DisplayProfileTest, RootWindowProfileDrivesTheDisplayTransform)
     EXPECT_TRUE(isSrgbGreen(shownGreen()));
 }
 
+// The largest channel difference between two RGBA images (colour channels and alpha).
+int maxDifference(const cv::Mat &a, const cv::Mat &b)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    double d = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &d);
+    return static_cast<int>(d);
+}
+
 TEST_F(DisplayProfileTest, ProfileSwapsWhileAViewPaints)
 {
     const QByteArray adobe = fixtures::resource(":/iccprofiles/Adobe98.icc");
+    // source pixels: a spread of colours with partial alpha
+    cv::Mat source(64, 64, CV_8UC4);
+    for (int y = 0; y < source.rows; ++y)
+        for (int x = 0; x < source.cols; ++x)
+            source.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar(x * 4), uchar(y * 4), uchar((x + y) * 2), uchar(100 + x));
+    // each painted image must be the source shown through one of the two displays: sRGB (as it
+    // is) or Adobe RGB, the latter from Little CMS in floating point
+    cv::Mat shownAdobe = source.clone();
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE display = cmsOpenProfileFromMem(adobe.constData(), cmsUInt32Number(adobe.size()));
+        cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_FLT, display, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+        ASSERT_TRUE(t);
+        for (int y = 0; y < source.rows; ++y)
+            for (int x = 0; x < source.cols; ++x) {
+                cv::Vec4b &px = shownAdobe.at<cv::Vec4b>(y, x);
+                const float in[3] = {px[0] / 255.f, px[1] / 255.f, px[2] / 255.f};
+                float out[3];
+                cmsDoTransform(t, in, out, 1);
+                for (int c = 0; c < 3; ++c)
+                    px[c] = cv::saturate_cast<uchar>(out[c] * 255.f);
+            }
+        cmsDeleteTransform(t);
+        cmsCloseProfile(display);
+        cmsCloseProfile(srgb);
+    }
+    ASSERT_GT(maxDifference(source, shownAdobe), 20);
+
     std::atomic<bool> stop{false};
-    std::atomic<int> painted{0};
+    std::atomic<int> painted{0}, wrong{0}, worst{0};
     std::thread painter([&] {
-        cv::Mat m(64, 64, CV_8UC4);
+        cv::Mat m;
         while (!stop) {
-            m.setTo(cv::Scalar(0, 255, 0, 255));
+            source.copyTo(m);
             ColorManager::instance().displayTransformMat(m);
+            const int d = std::min(maxDifference(m, source), maxDifference(m, shownAdobe));
+            if (d > 1)
+                ++wrong;
+            worst = std::max(worst.load(), d);
             ++painted;
         }
     });
@@ -124,4 +169,12 @@ TEST_F(DisplayProfileTest, ProfileSwapsWhileAViewPaints)
     stop = true;
     painter.join();
     EXPECT_GT(painted.load(), 0);
+    EXPECT_EQ(wrong.load(), 0) << "worst difference " << worst.load();
+
+    // and once more without a race: the Adobe RGB display is applied
+    put(adobe);
+    ColorManager::instance().setDisplayProfileForWindow(&window);
+    cv::Mat m = source.clone();
+    ColorManager::instance().displayTransformMat(m);
+    EXPECT_LE(maxDifference(m, shownAdobe), 1);
 }

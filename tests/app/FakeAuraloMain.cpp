@@ -1,7 +1,9 @@
 // Plays the program's side of a plug-in run through the real exchange code, as told by
 // KVTEST_ACTION: invert, identity, cancel, error, wrongsize, exit (no answer), crash,
-// applycrash (killed after answering), badstrings (answers with unchecked strings), hang.
-// KVTEST_PROGRAM_LOG names a file that receives argv[0], the working folder and the mode.
+// applycrash (killed after answering), badstrings (answers with unchecked strings), hang,
+// holdlock (answers "applied" and keeps the parameter lock until killed).
+// KVTEST_PROGRAM_LOG names a file that receives argv[0], the working folder, the process id
+// and the mode.
 
 #include "PSImageData.h"
 #include "PluginModeExchange.h"
@@ -41,13 +43,14 @@ int main(int argc, char **argv)
         const std::string tmp = std::string(log) + ".tmp";
         std::ofstream out(tmp);
         out << "argv0=" << argv[0] << "\nargc=" << argc << "\ncwd=" << (getcwd(cwd, sizeof cwd) ? cwd : "")
+            << "\npid=" << getpid()
             << "\nopened=" << opened << "\nsilent=" << (opened == PluginModeExchange::Opened && exchange.silentMode())
             << "\n";
         if (opened == PluginModeExchange::Opened) {
             unsigned sum = 0;
-            for (int i = 0; i < exchange.block()->profileLength; ++i)
+            for (int i = 0; i < exchange.verifiedBlock()->profileLength; ++i)
                 sum = sum * 31u + exchange.profile()[i];
-            out << "profile=" << exchange.block()->profileLength << ":" << sum << "\n";
+            out << "profile=" << exchange.verifiedBlock()->profileLength << ":" << sum << "\n";
         }
         out.close();
         std::rename(tmp.c_str(), log); // complete when it appears
@@ -55,14 +58,14 @@ int main(int argc, char **argv)
     if (opened != PluginModeExchange::Opened)
         return -1;
 
-    IpcParamBlock *block = exchange.block();
+    IpcParamBlock *block = exchange.verifiedBlock();
     PSImageData bridge(block, exchange.plane(0), exchange.plane(1), exchange.plane(2), exchange.profile(),
                        exchange.strings());
     if (bridge.getPSImage().isEmpty())
         return 4;
 
     int errorCode = PluginModeExchange::ERR_NONE;
-    if (action == "invert" || action == "identity" || action == "applycrash") {
+    if (action == "invert" || action == "identity" || action == "applycrash" || action == "holdlock") {
         cv::Mat rgba;
         planesToRgba8(block->width, block->height, exchange.plane(0), exchange.plane(1), exchange.plane(2),
                       block->rowBytes, block->bytesPerSample, exchange.profile(), block->profileLength, rgba);
@@ -75,8 +78,14 @@ int main(int argc, char **argv)
                       block->rowBytes, block->bytesPerSample, exchange.profile(), block->profileLength, rgba);
         if (action == "applycrash") {
             // answers "applied" and dies before the strings are written and the lock released
-            block->setStatus(KvIpc::kStatusApplied);
+            exchange.block()->setStatus(KvIpc::kStatusApplied);
             std::raise(SIGKILL);
+        }
+        if (action == "holdlock") {
+            // answers "applied" with the planes written, and never releases the parameter lock
+            exchange.block()->setStatus(KvIpc::kStatusApplied);
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            return 0;
         }
         QStringList params = bridge.getParamsFromPS();
         params << QStringLiteral("{\"kvtest.mode\":{\"i\":%1}}").arg(block->mode);

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -130,6 +131,9 @@ TEST(PlaneConversion, RefusesInconsistentSizes)
     cv::Mat rgba;
     EXPECT_FALSE(planesToRgba8(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 3, nullptr, 0, rgba));
     EXPECT_FALSE(planesToRgba8(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), 6, 2, nullptr, 0, rgba));
+    // odd rows would misalign the 16-bit samples of every other row
+    EXPECT_FALSE(planesToRgba8(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), 9, 2, nullptr, 0, rgba));
+    EXPECT_FALSE(planesToRgba8(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), 9, 1, nullptr, 0, rgba));
     cv::Mat wrong(4, 3, CV_8UC4, cv::Scalar::all(0));
     EXPECT_FALSE(rgba8ToPlanes(4, 4, planes.ptr(0), planes.ptr(1), planes.ptr(2), planes.rowBytes, 2, nullptr, 0, wrong));
     EXPECT_EQ(planes.at(0, 0, 0), 0xFFFF);
@@ -329,6 +333,14 @@ TEST(PluginModeProgram, RefusesSegmentsThatDoNotCheckOut)
         EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
     }
     {
+        CreatedSegments seg(8, 3, 2, 1);
+        seg.block()->rowBytes = 33; // odd: the planes are large enough, the rows misaligned
+        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+        EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
+        EXPECT_EQ(reinterpret_cast<uint16_t *>(seg.planes[0]->data())[0], 0); // untouched
+    }
+    {
         CreatedSegments seg(8, 3, 7, 1); // unknown sample size
         EXPECT_EQ(runProgram("invert").exitCode, -1);
         EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
@@ -341,6 +353,47 @@ TEST(PluginModeProgram, RefusesSegmentsThatDoNotCheckOut)
     }
     // no parameter segment at all: nothing to answer into, the program just ends
     EXPECT_EQ(runProgram("invert").exitCode, -1);
+}
+
+TEST(PluginModeProgram, ParameterLockHeldByThePeerEndsTheStartWithinTheBound)
+{
+    CreatedSegments seg(8, 3, 2, 1);
+    ASSERT_EQ(seg.params->lock(), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    const ProgramRun run = runProgram("invert");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+    EXPECT_EQ(seg.block()->error(), "IPC memory open fail");
+    EXPECT_GE(seconds, ShMemSegment<IpcParamBlock>::kLockWaitMs / 1000.0);
+    EXPECT_LT(seconds, 60.0);
+    seg.params->unlock();
+}
+
+TEST(PluginModeProgram, SizesComeFromTheBlockAsItWasChecked)
+{
+    CreatedSegments seg(6, 4, 1, 1);
+    PluginModeExchange exchange;
+    ASSERT_EQ(exchange.open(), PluginModeExchange::Opened);
+    // the peer changes the live block after the check
+    seg.block()->width = 5000;
+    seg.block()->height = 4000;
+    seg.block()->rowBytes = 3;
+    seg.block()->mode = 0;
+    EXPECT_FALSE(exchange.silentMode());
+    PSImageData bridge(exchange.verifiedBlock(), exchange.plane(0), exchange.plane(1), exchange.plane(2),
+                       exchange.profile(), exchange.strings());
+    const ESTImage image = bridge.getPSImage();
+    ASSERT_EQ(image.size(), QSize(6, 4));
+    EXPECT_TRUE(bridge.savePSImage(image));
+    exchange.finish(PluginModeExchange::ERR_NONE);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusApplied);
+    EXPECT_EQ(seg.block()->strings.slot(0), "{\"a\":{\"i\":1}}");
+    // the image went back into the checked rectangle (within the image value's rebuild), the
+    // row padding untouched
+    const uint16_t *plane2 = reinterpret_cast<uint16_t *>(seg.planes[2]->data());
+    EXPECT_NEAR(plane2[1], ((37 + 100) % 256) * 128, 4 * 128);
+    EXPECT_EQ(plane2[6], 0);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "SignalLog.h"
 #include "TestEffect.h"
 
+#include "TImprocServer.h"
+
 #include <QColor>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QRect>
 #include <QSignalSpy>
@@ -103,11 +106,19 @@ TEST(Zeleffect, EnableAndProcWhileEngineIsNotRunning)
     e.setEnable(true);
     e.setEnable(true);
     EXPECT_EQ(spy.count(), 2);
-    // The engine is not running here: the request is dropped and freed.
+    // The engine is not running here: the request is dropped and nothing comes back.
+    ASSERT_FALSE(TImprocServer::instance()->isRunning());
+    QSignalSpy proced(&e, &Zeleffect::proced);
     e.setInput(image(4, 4));
     e.proc("tag");
     e.toCancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proced.count(), 0);
+    // emitProced reports the current output under the given tag: none was made.
     e.emitProced("t");
+    ASSERT_EQ(proced.count(), 1);
+    EXPECT_EQ(proced.at(0).at(0).toString(), "t");
+    EXPECT_TRUE(proced.at(0).at(1).value<ESTImage>().isEmpty());
 }
 
 TEST(Zeleffect, ModuleName)

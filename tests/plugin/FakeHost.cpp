@@ -229,6 +229,8 @@ OSErr FakeHost::advanceState()
         if (!inside(in) || r.inLoPlane != r.inHiPlane || r.inLoPlane < 0 || r.inLoPlane > 2)
             return -1;
         h->readRequests++;
+        if (h->readRequests == h->failReadAt)
+            return -108; // the host runs out of memory
         const int w = in.right - in.left;
         r.inRowBytes = w * sb + 8; // padded rows, as hosts do
         h->m_inBuffer.assign(static_cast<size_t>(r.inRowBytes) * (in.bottom - in.top), 0xAB);

@@ -42,6 +42,7 @@ public:
     std::vector<DescItem> replay; // a recorded descriptor handed to Start, when not empty
     int32 maxSpace = 1 << 30;
     int16 imageMode = -1; // -1: RGB or RGB48 by the sample size
+    int failReadAt = 0;   // when > 0, the read request with this number (from 1) fails
 
     // Selectors; each returns the plug-in's result code.
     int16 call(int16 selector);

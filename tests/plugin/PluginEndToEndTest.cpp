@@ -12,7 +12,9 @@
 #include <sstream>
 #include <string>
 #include <fcntl.h>
+#include <csignal>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,9 +113,26 @@ std::map<std::string, std::string> readKeyValues(const std::string &path)
     return m;
 }
 
+// Waits until the process has ended (reaping it when it is ours), at most the given time.
+bool waitForExit(pid_t pid, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && kill(pid, 0) != 0))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<int>
 {
 protected:
+    // Programs the test host leaves running become children of the test, so it can wait for them.
+    static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
     std::string dir;
     std::string registry;
 
@@ -142,9 +161,11 @@ protected:
         std::remove(reportPath.c_str());
         std::remove(programLog.c_str());
         std::vector<std::string> args;
+#ifdef KV_TESTHOST32
         if (GetParam() == 32)
             args = {KV_QEMU_I386, KV_TESTHOST32, KV_PLUGIN32};
         else
+#endif
             args = {KV_TESTHOST64, KV_PLUGIN64};
         for (const std::string &a : {inPath, outPath, reportPath})
             args.push_back(a);
@@ -287,19 +308,24 @@ TEST_P(EndToEnd, SixteenBitSelectionIsReadInOneRequestPerPlane)
 
 TEST_P(EndToEnd, RunsThatDoNotApplyLeaveTheImageUnchanged)
 {
-    struct Case { const char *action; const char *result; const char *status; const char *outcome; };
+    // a cancel is silent; a program error or crash is shown and the host gets a failure
+    struct Case { const char *action; const char *status; const char *outcome; const char *message; };
     const Case cases[] = {
-        {"cancel", "-128", "PX-IPC OutStatus - 1\n", "PX-DoStart() - User Cancelled\n"},
-        {"error", "0", "PX-IPC OutStatus - 2\n", "PX-doStart() - unknown error from GUI\n"},
-        {"exit", "0", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n"},
-        {"crash", "0", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n"},
+        {"cancel", "PX-IPC OutStatus - 1\n", "PX-DoStart() - User Cancelled\n", nullptr},
+        {"error", "PX-IPC OutStatus - 2\n", "PX-doStart() - unknown error from GUI\n",
+         "Cannot Proceed|unknown error from GUI"},
+        {"exit", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n",
+         "Cannot Proceed|Error: plug-in has crashed."},
+        {"crash", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n",
+         "Cannot Proceed|Error: plug-in has crashed."},
     };
     const Image in = makeImage(11, 5, 32768);
     for (const Case &c : cases) {
         const HostRun r = run(in, c.action, {"--replay", "keep", "--no-finish"}, {"KVTRACE=1"});
-        EXPECT_EQ(r.get("result"), c.result) << c.action;
+        EXPECT_EQ(r.get("result"), "-128") << c.action;
         EXPECT_EQ(r.out.v, in.v) << c.action;
-        EXPECT_TRUE(r.all("message").empty()) << c.action;
+        EXPECT_EQ(r.all("message"), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>())
+            << c.action;
         // the starting strings are recorded at once
         EXPECT_EQ(r.get("recorded.count"), "1") << c.action;
         EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"}) << c.action;
@@ -375,20 +401,76 @@ TEST_P(EndToEnd, SilentAndPlayBackModesReachTheProgram)
 TEST_P(EndToEnd, EscapeEndsTheWaitAtOnce)
 {
     const Image in = makeImage(8, 4, 255);
-    // Esc as soon as the program has opened the exchange; it then keeps running for a while
+    // Esc as soon as the program has opened the exchange and holds its locks; it keeps
+    // running for a while without answering. The user gave up the run: a silent cancel.
     const HostRun r = run(in, "hang", {"--esc-when-file", dir + "/program.log"});
-    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_EQ(r.get("result"), "-128");
+    EXPECT_TRUE(r.all("message").empty());
     EXPECT_EQ(r.out.v, in.v);
     EXPECT_EQ(r.program.at("opened"), "0");
     EXPECT_EQ(r.program.count("closed"), 0u); // the wait ended while the program still ran
     expectNoSegments();
-    // let the abandoned program finish before the next run creates segments of the same names
-    for (int i = 0; i < 100 && readKeyValues(dir + "/program.log").count("closed") == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // the abandoned program ends on its own; wait for it before the next run uses the names
+    ASSERT_TRUE(waitForExit(std::stoi(r.program.at("pid")), 60));
     EXPECT_EQ(readKeyValues(dir + "/program.log").count("closed"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, EndToEnd, ::testing::Values(64, 32),
+TEST_P(EndToEnd, ProgramKeepingTheParameterLockEndsTheRunWithinTheBound)
+{
+    const Image in = makeImage(8, 4, 255);
+    const HostRun r = run(in, "holdlock", {"--replay", "keep"});
+    EXPECT_EQ(r.get("result"), "-128");
+    EXPECT_EQ(r.all("message"), std::vector<std::string>{"Cannot Proceed|Error: plug-in has crashed."});
+    EXPECT_EQ(r.out.v, in.v); // nothing applied although the planes were written
+    EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"});
+    EXPECT_LT(r.seconds, 60.0);
+    expectNoSegments();
+    const pid_t program = std::stoi(r.program.at("pid"));
+    EXPECT_EQ(kill(program, 0), 0); // it still runs, holding the lock
+    kill(program, SIGKILL);
+    EXPECT_TRUE(waitForExit(program, 60));
+}
+
+TEST_P(EndToEnd, FailedPlaneReadStopsBeforeTheProgramStarts)
+{
+    const Image in = makeImage(12, 6, 255);
+    // the fourth read request: a row of plane 0 without a selection, plane 1 with one
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{"--fail-read", "4"},
+          std::vector<std::string>{"--fail-read", "2", "--select", "1,1,5,10"}}) {
+        const HostRun r = run(in, "invert", options, {"KVTRACE=1"});
+        EXPECT_EQ(r.get("result"), "-128") << options[1];
+        EXPECT_EQ(r.all("message"), std::vector<std::string>{"Cannot Proceed|Error: readInData failure."});
+        EXPECT_EQ(r.out.v, in.v);
+        EXPECT_EQ(r.get("ticks"), "0"); // no wait
+        EXPECT_TRUE(r.program.empty()) << "the program was started";
+        EXPECT_EQ(readTrace().find("PX-Launch GUI"), std::string::npos);
+        expectNoSegments();
+    }
+}
+
+TEST_P(EndToEnd, HostileRectanglesAreRefused)
+{
+    const Image in = makeImage(8, 4, 255);
+    // wider than 2^31 (wraps in 32 bits), inverted, planes beyond 2^31 - 1 bytes
+    for (const char *rect : {"0,-2147483647,3,2147483647", "3,6,1,2", "0,0,50000,50000"}) {
+        const HostRun r = run(in, "invert", {"--select", rect});
+        EXPECT_EQ(r.get("result"), "-128") << rect;
+        EXPECT_EQ(r.all("message"),
+                  std::vector<std::string>{"Cannot Proceed|IPC Memory in use or \\n Image size is too big for the system. "})
+            << rect;
+        EXPECT_EQ(r.out.v, in.v);
+        EXPECT_TRUE(r.program.empty()) << rect;
+        expectNoSegments();
+    }
+}
+
+#ifdef KV_TESTHOST32
+#define KV_HOST_BITS 64, 32
+#else
+#define KV_HOST_BITS 64 // sanitizer build: 64-bit only
+#endif
+INSTANTIATE_TEST_SUITE_P(Bits, EndToEnd, ::testing::Values(KV_HOST_BITS),
                          [](const ::testing::TestParamInfo<int> &info) { return "host" + std::to_string(info.param); });
 
 } // namespace

@@ -33,6 +33,13 @@ std::string readFile(const std::string &path)
     return ss.str();
 }
 
+// Waits until a child has ended, leaving it unreaped (a zombie).
+bool waitUntilEnded(uint32_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0;
+}
+
 TEST(PlaneScaling, HostToPlaneAndBack)
 {
     struct Case { uint16_t host; uint16_t plane; };
@@ -148,10 +155,16 @@ TEST(Selectors, PrepareSetsMemoryAndHandles)
         {30, 20, 1 << 30, 1200, 600},
         {30, 20, 1000, 1000, 600},
         {40000, 60000, INT_MAX, INT_MAX, INT_MAX}, // width x height beyond 32 bits
+        {-1, 7, INT_MAX, INT_MAX, INT_MAX},         // a width beyond 32 bits (from -2^31 + 1 to 2^31 - 1)
+        {-2, 7, 5000, 0, 0},                        // inverted: nothing to hold
     };
     for (const Case &c : cases) {
         FakeHost host(PluginMain, 30, 20, false);
         host.filterRect = VRect{0, 0, c.h, c.w};
+        if (c.w == -1)
+            host.filterRect = VRect{0, -INT_MAX, c.h, INT_MAX};
+        else if (c.w == -2)
+            host.filterRect = VRect{0, 10, c.h, 4};
         host.maxSpace = c.maxSpace;
         EXPECT_EQ(host.call(filterSelectorPrepare), 0);
         EXPECT_EQ(host.record().maxSpace, c.expectMax) << c.w;
@@ -288,7 +301,7 @@ TEST(WaitDialog, EndsWhenTheProgramHasEndedOrOnEscape)
     // Esc ends the wait whatever the program does.
     const pid_t child = fork();
     if (child == 0) {
-        sleep(5);
+        pause(); // runs until killed
         _exit(0);
     }
     g.programPid = static_cast<uint32_t>(child);
@@ -310,11 +323,11 @@ TEST(WaitDialog, EndsWhenTheProgramHasEndedOrOnEscape)
     // a child whose wait was abandoned does not stay a zombie past the next launch
     uint32_t abandoned = 0, next = 0;
     ASSERT_TRUE(KvPlatform::launch("/bin/true", "/", "true", abandoned));
-    usleep(200000);
+    ASSERT_TRUE(waitUntilEnded(abandoned));
     ASSERT_TRUE(KvPlatform::launch("/bin/true", "/", "true", next));
     struct stat st;
     EXPECT_NE(stat(("/proc/" + std::to_string(abandoned)).c_str(), &st), 0);
-    usleep(200000);
+    ASSERT_TRUE(waitUntilEnded(next));
     g.programPid = next;
     EXPECT_FALSE(IsMainProgramRunning());
     g.ipcBlock = nullptr;

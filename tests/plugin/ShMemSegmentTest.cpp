@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -223,6 +224,31 @@ TEST(ShMemSegment, LockIsRecursiveForTheHolderAndRefusedForOthers)
     EXPECT_EQ(seg.info()->owner, 0xFFFFFFFFu);
     EXPECT_EQ(lockResultFromChild(name), 0);
     EXPECT_EQ(seg.unlock(), ShMemError::UnlockFailed); // not held
+}
+
+TEST(ShMemSegment, WaitingForALockEndsAtItsBound)
+{
+    const std::string name = uniqueName("wait");
+    ByteSegment seg(name.c_str(), 16);
+    ASSERT_EQ(seg.lock(), 0);
+    // another process waits for the held lock: it gives up after the bound
+    const int held = inChild([&] {
+        ByteSegment *other = new ByteSegment(name.c_str(), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int r = other->lockWait(300);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return r == 1 && ms >= 300 && ms < 30000 ? 0 : 1;
+    });
+    EXPECT_EQ(held, 0);
+    EXPECT_GE(ByteSegment::kLockWaitMs, 1000u);
+    EXPECT_LE(ByteSegment::kLockWaitMs, 10000u);
+    // once released, the waiter takes it
+    EXPECT_EQ(seg.unlock(), 0);
+    EXPECT_EQ(inChild([&] {
+                  ByteSegment *other = new ByteSegment(name.c_str(), 0);
+                  return other->lockWait(300);
+              }),
+              0);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 //
 // kvtesthost PLUGIN IN.ppm OUT.ppm REPORT [--select top,left,bottom,right] [--esc-after N]
 //            [--esc-when-file PATH] [--replay S1|S2|...] [--silent] [--playing] [--no-bigdoc] [--no-finish]
-//            [--profile FILE]
+//            [--profile FILE] [--fail-read N]
 
 #include "FakeHost.h"
 
@@ -139,6 +139,8 @@ int main(int argc, char **argv)
             host.playingAction = true;
         } else if (a == "--no-bigdoc") {
             host.bigDocument = false;
+        } else if (a == "--fail-read" && i + 1 < argc) {
+            host.failReadAt = std::atoi(argv[++i]);
         } else if (a == "--no-finish") {
             finish = false;
         } else if (a == "--profile" && i + 1 < argc) {
@@ -159,8 +161,11 @@ int main(int argc, char **argv)
     rep << "write-requests=" << host.writeRequests << "\n";
     rep << "empty-requests=" << host.finalEmptyRequests << "\n";
     rep << "ticks=" << g_ticks << "\n";
-    for (const std::string &m : g_messages)
+    for (std::string m : g_messages) {
+        for (size_t i = 0; (i = m.find('\n', i)) != std::string::npos; i += 2)
+            m.replace(i, 1, "\\n"); // one line per message
         rep << "message=" << m << "\n";
+    }
     int count = 0;
     const std::string strings = host.parameterStrings(&count);
     rep << "strings.count=" << count << "\n";
