@@ -1,14 +1,17 @@
 #include "PSImageData.h"
 
 #include "ColorManager.h"
+#include "CvUtils.h"
 #include "IpcParamBlock.h"
 #include "ParamStrings.h"
+#include "RowBands.h"
 
 #include <QDebug>
 #include <opencv2/imgproc.hpp>
 
 #include <exception>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,23 @@ bool planeLayoutValid(int width, int height, int rowBytes, int bytesPerSample)
 
 } // namespace
 
+namespace {
+
+// 16-bit host samples (plane value x 2) to 8 bits exactly as convertTo(CV_8U, 1/257) rounds them.
+const std::vector<uint8_t> &plane16To8()
+{
+    static const std::vector<uint8_t> table = [] {
+        cv::Mat v(1, 32768, CV_16U), v8;
+        for (int i = 0; i < 32768; ++i)
+            v.at<uint16_t>(0, i) = static_cast<uint16_t>(i * 2);
+        v.convertTo(v8, CV_8U, 1.0 / 257.0);
+        return std::vector<uint8_t>(v8.ptr<uint8_t>(0), v8.ptr<uint8_t>(0) + 32768);
+    }();
+    return table;
+}
+
+} // namespace
+
 bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *plane1, const uint8_t *plane2,
                    int rowBytes, int bytesPerSample, const uint8_t *profile, int profileLength, cv::Mat &out)
 {
@@ -57,27 +77,55 @@ bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *
         return false;
     try {
         const uint8_t *planes[3] = {plane0, plane1, plane2};
-        cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);
-        cv::parallel_for_(cv::Range(0, height), [&](const cv::Range &rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const uint16_t *in[3];
-            for (int c = 0; c < 3; ++c)
-                in[c] = reinterpret_cast<const uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
-            if (bytesPerSample == 2) {
-                uint16_t *o = host.ptr<uint16_t>(y);
-                for (int x = 0; x < width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        o[3 * x + c] = static_cast<uint16_t>((in[c][x] & 0x7FFF) * 2);
-            } else {
-                // An 8-bit host sent v x 128: take v back exactly.
-                uint8_t *o = host.ptr<uint8_t>(y);
-                for (int x = 0; x < width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        o[3 * x + c] = static_cast<uint8_t>((in[c][x] & 0x7FFF) >> 7);
-            }
+        auto rowOf = [&](int c, int y) {
+            return reinterpret_cast<const uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
+        };
+        if (!profile || profileLength <= 0) {
+            // Both sides sRGB: straight from the planes into the working image, one pass.
+            const std::vector<uint8_t> &to8 = plane16To8();
+            out = CvUtils::largeMat(height, width, CV_8UC4);
+            forRowBands(height, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint16_t *r = rowOf(0, y), *g = rowOf(1, y), *b = rowOf(2, y);
+                    uint8_t *o = out.ptr<uint8_t>(y);
+                    if (bytesPerSample == 2) {
+                        for (int x = 0; x < width; ++x, o += 4) {
+                            o[0] = to8[r[x] & 0x7FFF];
+                            o[1] = to8[g[x] & 0x7FFF];
+                            o[2] = to8[b[x] & 0x7FFF];
+                            o[3] = 255;
+                        }
+                    } else {
+                        // An 8-bit host sent v x 128: take v back exactly.
+                        for (int x = 0; x < width; ++x, o += 4) {
+                            o[0] = static_cast<uint8_t>((r[x] & 0x7FFF) >> 7);
+                            o[1] = static_cast<uint8_t>((g[x] & 0x7FFF) >> 7);
+                            o[2] = static_cast<uint8_t>((b[x] & 0x7FFF) >> 7);
+                            o[3] = 255;
+                        }
+                    }
+                }
+            });
+            return true;
         }
+        cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);
+        forRowBands(height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint16_t *in[3] = {rowOf(0, y), rowOf(1, y), rowOf(2, y)};
+                if (bytesPerSample == 2) {
+                    uint16_t *o = host.ptr<uint16_t>(y);
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            o[3 * x + c] = static_cast<uint16_t>((in[c][x] & 0x7FFF) * 2);
+                } else {
+                    uint8_t *o = host.ptr<uint8_t>(y);
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            o[3 * x + c] = static_cast<uint8_t>((in[c][x] & 0x7FFF) >> 7);
+                }
+            }
         });
-        out.create(height, width, CV_8UC4);
+        out = CvUtils::largeMat(height, width, CV_8UC4);
         return convertHostColours(host, out, true, profile, profileLength);
     } catch (const std::exception &e) {
         std::cerr << "Could not do color conversion because of " << e.what() << std::endl;
@@ -92,27 +140,44 @@ bool rgba8ToPlanes(int width, int height, uint8_t *plane0, uint8_t *plane1, uint
         rgba.cols != width || rgba.rows != height)
         return false;
     try {
+        uint8_t *planes[3] = {plane0, plane1, plane2};
+        auto rowOf = [&](int c, int y) {
+            return reinterpret_cast<uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
+        };
+        if (!profile || profileLength <= 0) {
+            // Both sides sRGB: v x 257 / 2 for a 16-bit host, v x 128 for an 8-bit one, in one pass.
+            const int mul = bytesPerSample == 2 ? 257 : 256;
+            forRowBands(height, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const uint8_t *in = rgba.ptr<uint8_t>(y);
+                    uint16_t *r = rowOf(0, y), *g = rowOf(1, y), *b = rowOf(2, y);
+                    for (int x = 0; x < width; ++x, in += 4) {
+                        r[x] = static_cast<uint16_t>((in[0] * mul) >> 1);
+                        g[x] = static_cast<uint16_t>((in[1] * mul) >> 1);
+                        b[x] = static_cast<uint16_t>((in[2] * mul) >> 1);
+                    }
+                }
+            });
+            return true;
+        }
         cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);
         if (!convertHostColours(rgba, host, false, profile, profileLength))
             return false;
-        uint8_t *planes[3] = {plane0, plane1, plane2};
-        cv::parallel_for_(cv::Range(0, height), [&](const cv::Range &rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            uint16_t *o[3];
-            for (int c = 0; c < 3; ++c)
-                o[c] = reinterpret_cast<uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
-            if (bytesPerSample == 2) {
-                const uint16_t *in = host.ptr<uint16_t>(y);
-                for (int x = 0; x < width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        o[c][x] = static_cast<uint16_t>(in[3 * x + c] >> 1);
-            } else {
-                const uint8_t *in = host.ptr<uint8_t>(y);
-                for (int x = 0; x < width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        o[c][x] = static_cast<uint16_t>(in[3 * x + c] * 128);
+        forRowBands(height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint16_t *o[3] = {rowOf(0, y), rowOf(1, y), rowOf(2, y)};
+                if (bytesPerSample == 2) {
+                    const uint16_t *in = host.ptr<uint16_t>(y);
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            o[c][x] = static_cast<uint16_t>(in[3 * x + c] >> 1);
+                } else {
+                    const uint8_t *in = host.ptr<uint8_t>(y);
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            o[c][x] = static_cast<uint16_t>(in[3 * x + c] * 128);
+                }
             }
-        }
         });
         return true;
     } catch (const std::exception &e) {

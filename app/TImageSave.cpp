@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <exception>
+#include <future>
 #include <fcntl.h>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
@@ -77,13 +79,73 @@ QString temporaryPathFor(const QFileInfo &target)
     }
 }
 
-bool flushToDisk(const QString &path)
+// Encodes rows in bands into an open file: the next band is converted on another thread while
+// this one is encoded, and the bytes written so far go to the disk as the encoder goes, so the
+// final flush only waits for the tail. convert(y0, y1, band) fills band with rows [y0, y1).
+template <typename Convert>
+bool writeBands(OIIO::ImageOutput &out, int fd, const OIIO::ImageSpec &s, int cvType, Convert convert)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const int bandRows = 256;
+    cv::Mat bands[2] = {cv::Mat(std::min(bandRows, s.height), s.width, cvType),
+                        cv::Mat(std::min(bandRows, s.height), s.width, cvType)};
+    auto rowsOf = [&](int y0) { return std::min(bandRows, s.height - y0); };
+    std::future<void> next = std::async(std::launch::async, [&] { convert(0, rowsOf(0), bands[0]); });
+    for (int y0 = 0, k = 0; y0 < s.height; y0 += bandRows, k ^= 1) {
+        next.get();
+        const int y1 = y0 + rowsOf(y0);
+        if (y1 < s.height)
+            next = std::async(std::launch::async, [&, y1, k] { convert(y1, y1 + rowsOf(y1), bands[k ^ 1]); });
+        const cv::Mat &b = bands[k];
+        const bool ok = out.write_scanlines(y0, y1, 0, s.format, b.data, OIIO::AutoStride, OIIO::stride_t(b.step));
+        if (!ok) {
+            if (next.valid())
+                next.wait();
+            return false;
+        }
+        if (fd >= 0)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    return true;
+}
+
+// Writes buffer (or, without one, the rows convert makes) to path and flushes it to the disk once.
+template <typename Convert>
+bool writeDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::Mat &buffer, OIIO::stride_t xstride,
+                  int cvType, Convert convert, std::string &error,
+                  std::exception_ptr &failure)
+{
+    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(path);
+    if (!out) {
+        error = OIIO::geterror();
         return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
+    }
+    if (!out->open(path, s)) {
+        error = out->geterror();
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = false;
+    try {
+        if (!buffer.empty())
+            ok = out->write_image(s.format, buffer.data, xstride, OIIO::stride_t(buffer.step));
+        else
+            ok = writeBands(*out, fd, s, cvType, convert);
+        if (!ok)
+            error = out->geterror();
+    } catch (...) {
+        // A failed conversion: the file is closed and the caller removes it before it reports.
+        failure = std::current_exception();
+    }
+    if (!out->close() && ok) {
+        error = out->geterror();
+        ok = false;
+    }
+    if (ok && (fd < 0 || ::fsync(fd) != 0)) {
+        error = "Could not flush " + path;
+        ok = false;
+    }
+    if (fd >= 0)
+        ::close(fd);
     return ok;
 }
 
@@ -185,45 +247,47 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
 
     const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
     const int orientation = o ? o->get_int(1) : 1;
+    const bool turned = orientation >= 2 && orientation <= 8;
+    const int cvType = CV_MAKETYPE(wide ? CV_16U : CV_8U, nch);
     cv::Mat buffer;
     OIIO::stride_t xstride = OIIO::AutoStride;
-    if (!wide && rgba.type() == CV_8UC4 && (orientation < 2 || orientation > 8) &&
-        !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+    if (!wide && rgba.type() == CV_8UC4 && !turned && !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
         // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
         buffer = rgba;
         xstride = 4;
-    } else {
-        buffer.create(rgba.size(), CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
+    } else if (turned) {
+        // The stored layout differs from the shown one: the whole image is converted and turned first.
+        buffer.create(rgba.size(), cvType);
         colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
         ExifOrientation::undo(buffer, orientation);
     }
+    // Otherwise the rows are converted band by band while the previous band is encoded.
+    auto convert = [&](int y0, int y1, cv::Mat &band) {
+        cv::Mat dst = band.rowRange(0, y1 - y0);
+        colorManager.convertImageProfile(rgba.rowRange(y0, y1), dst, s, TYPE_RGBA_8, layout, WorkingToEmbedded,
+                                         nch == 4);
+    };
 
-    s.width = s.full_width = buffer.cols;
-    s.height = s.full_height = buffer.rows;
+    s.width = s.full_width = buffer.empty() ? rgba.cols : buffer.cols;
+    s.height = s.full_height = buffer.empty() ? rgba.rows : buffer.rows;
     s.x = s.y = s.full_x = s.full_y = 0;
     s.tile_width = s.tile_height = 0;
     s.tile_depth = 1;
 
-    // Never destroy the file being replaced: write beside it, then rename over it.
+    // Never destroy the file being replaced: write beside it, flushed to the disk, then rename over it.
     QFileInfo target(QFile::decodeName(path.c_str()));
     if (target.isSymLink())
         target = QFileInfo(target.symLinkTarget());
     const QString tmp = temporaryPathFor(target);
     const std::string tmpPath = QFile::encodeName(tmp).toStdString();
 
-    OIIO::ImageBuf ib(s, buffer.data, xstride, OIIO::stride_t(buffer.step));
-    const bool written = ib.write(tmpPath);
-    if (!written) {
-        std::string error = ib.geterror();
-        if (error.empty())
-            error = OIIO::geterror();
+    std::string error;
+    std::exception_ptr failure;
+    if (!writeDurably(tmpPath, s, buffer, xstride, cvType, convert, error, failure)) {
+        QFile::remove(tmp);
+        if (failure)
+            std::rethrow_exception(failure);
         logLine("Error closing" + path + ",error = " + error);
-        QFile::remove(tmp);
-        return false;
-    }
-    if (!flushToDisk(tmp)) {
-        logLine("Could not flush " + tmpPath);
-        QFile::remove(tmp);
         return false;
     }
     if (target.exists())

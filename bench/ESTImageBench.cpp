@@ -48,5 +48,5 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggre
 int main(int argc, char **argv)
 {
     return kvbench::runAndCompare(argc, argv,
-                                  {{"estimage-24mp", "BM_EstImageRoundTrip", "memcpy", "BM_Memcpy", W * H / 1e6, "MP/s"}});
+                                  {{"estimage-24mp", "BM_EstImageRoundTrip", "memcpy", "BM_Memcpy", W * H / 1e6, "ms"}});
 }

@@ -4,6 +4,7 @@
 #include "BenchCompare.h"
 #include "CropRotateResize.h"
 #include "EngineTask.h"
+#include "GLFloor.h"
 #include "KVBorder.h"
 #include "KVBorderDev.h"
 #include "Simple.h"
@@ -130,6 +131,11 @@ void BM_Border(benchmark::State &state)
     glApply<KVBorder>(state, {{"borderType", 5}, {"borderTexture", 1}, {"borderSize", 0.3}}, false);
 }
 
+void BM_GlFloor(benchmark::State &state)
+{
+    kvbench::glRoundtripFloor(state, sourceRGBA());
+}
+
 void BM_BorderDev(benchmark::State &state)
 {
     glApply<KVBorderDev>(state, {{"borderType", 5}, {"borderTexture", 1}, {"border7", 0.2}, {"border8", 0.2}}, false);
@@ -141,6 +147,7 @@ BENCHMARK(BM_Crop)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggrega
 BENCHMARK(BM_WarpAffine)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_Plainar)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_GlFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_Simple)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_Border)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_BorderDev)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
@@ -156,10 +163,11 @@ int main(int argc, char **argv)
     const double mp = W * H / 1e6;
     const int rc = kvbench::runAndCompare(argc, argv,
                                           {{"crop-full", "BM_Crop", "warpAffine", "BM_WarpAffine", mp, "ms"},
-                                           {"simple-full", "BM_Simple", "copy", "BM_Copy", mp, "ms"},
+                                           {"gl-roundtrip-floor", "BM_GlFloor", "copy", "BM_Copy", mp, "ms"},
+                                           {"simple-full", "BM_Simple", "gl-roundtrip-floor", "BM_GlFloor", mp, "ms"},
                                            {"plainar-full", "BM_Plainar", "copy", "BM_Copy", mp, "ms"},
-                                           {"border-full", "BM_Border", "copy", "BM_Copy", mp, "ms"},
-                                           {"borderdev-full", "BM_BorderDev", "copy", "BM_Copy", mp, "ms"}});
+                                           {"border-full", "BM_Border", "gl-roundtrip-floor", "BM_GlFloor", mp, "ms"},
+                                           {"borderdev-full", "BM_BorderDev", "gl-roundtrip-floor", "BM_GlFloor", mp, "ms"}});
     if (TImprocServer *server = TImprocServer::instanceIfExists()) {
         server->requestExit();
         server->cleanup();

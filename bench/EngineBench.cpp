@@ -4,6 +4,9 @@
 #include "BenchCompare.h"
 #include "Blend.h"
 #include "Blender.h"
+#include "EngineTask.h"
+#include "Simple.h"
+#include "TImProc.h"
 #include "TImprocServer.h"
 #include "ZelRoiImage.h"
 
@@ -110,8 +113,59 @@ void BM_DirectBlend(benchmark::State &state)
     }
 }
 
+// A Simple preview request queued after 2 s without work: from proc() to the result on the GUI thread.
+void BM_IdleRequest(benchmark::State &state)
+{
+    if (!waitRunning()) {
+        state.SkipWithError("engine not running");
+        return;
+    }
+    Simple simple;
+    simple.setFullInput(ESTImage(noise(PH, PW), 1, QPoint()));
+    simple.setInput(ESTImage(noise(PH, PW), 1, QPoint()));
+    procAndWait(simple); // prepares the input once
+    int i = 0;
+    for (auto _ : state) {
+        QThread::msleep(2000);
+        simple.setValue("brightness", (i++ % 2) ? 0.2 : 0.1);
+        QElapsedTimer t;
+        t.start();
+        procAndWait(simple);
+        state.SetIterationTime(t.nsecsElapsed() * 1e-9);
+    }
+}
+
+// The same request's processor work called directly on the engine thread.
+void BM_DirectSimple(benchmark::State &state)
+{
+    Simple simple;
+    const ESTImage full(noise(PH, PW), 1, QPoint()), in(noise(PH, PW), 1, QPoint());
+    TImProc *proc = nullptr;
+    runOnEngine([&] {
+        proc = simple.createProc();
+        proc->procFullInput(full);
+    });
+    QVariantMap params = simple.defaultParams();
+    int i = 0;
+    for (auto _ : state) {
+        params["brightness"] = (i++ % 2) ? 0.2 : 0.1;
+        double seconds = 0;
+        runOnEngine([&] {
+            QElapsedTimer t;
+            t.start();
+            ESTImage out = proc->updateOutput(full, in, ESTImage(), params);
+            benchmark::DoNotOptimize(out.uid());
+            seconds = t.nsecsElapsed() * 1e-9;
+        });
+        state.SetIterationTime(seconds);
+    }
+    runOnEngine([&] { delete proc; });
+}
+
 } // namespace
 
+BENCHMARK(BM_IdleRequest)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_DirectSimple)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_EngineRoi)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_DirectRoi)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_EngineBlend)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
@@ -123,7 +177,8 @@ int main(int argc, char **argv)
     TImprocServer::instance();
     const int rc = kvbench::runAndCompare(
         argc, argv,
-        {{"roi-24mp-dec4", "BM_EngineRoi", "opencv-direct", "BM_DirectRoi", 1, "ms"},
+        {{"idle-request-latency", "BM_IdleRequest", "direct-call", "BM_DirectSimple", 1, "ms"},
+         {"roi-24mp-dec4", "BM_EngineRoi", "opencv-direct", "BM_DirectRoi", 1, "ms"},
          {"blend-preview", "BM_EngineBlend", "blender-direct", "BM_DirectBlend", 1, "ms"}});
     TImprocServer::instance()->requestExit();
     TImprocServer::instance()->cleanup();

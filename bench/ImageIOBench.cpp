@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <opencv2/core.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -137,10 +139,38 @@ void libraryWrite(benchmark::State &state, const std::string &src, const char *o
     }
 }
 
+// The library's write of the same file, then flushed to the disk like our saves (fair to a durable save).
+void libraryWriteDurable(benchmark::State &state, const std::string &src, const char *out, OIIO::TypeDesc fmt)
+{
+    OIIO::ImageSpec spec = OIIO::ImageInput::open(src)->spec();
+    const cv::Mat m = libraryRead(src, fmt);
+    spec.set_format(fmt);
+    spec.attribute("CompressionQuality", 80);
+    spec.attribute("Compression", "none");
+    const std::string p = files().path(out);
+    for (auto _ : state) {
+        auto o = OIIO::ImageOutput::create(p);
+        o->open(p, spec);
+        o->write_image(fmt, m.data);
+        o->close();
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 void BM_OiioWriteJpeg(benchmark::State &state) { libraryWrite(state, files().jpeg, "lib.jpg", OIIO::TypeDesc::UINT8); }
 void BM_OiioWriteTiff16(benchmark::State &state)
 {
     libraryWrite(state, files().tiff16, "lib.tif", OIIO::TypeDesc::UINT16);
+}
+void BM_OiioWriteJpegDurable(benchmark::State &state)
+{
+    libraryWriteDurable(state, files().jpeg, "libd.jpg", OIIO::TypeDesc::UINT8);
+}
+void BM_OiioWriteTiff16Durable(benchmark::State &state)
+{
+    libraryWriteDurable(state, files().tiff16, "libd.tif", OIIO::TypeDesc::UINT16);
 }
 
 void BM_OursConvertJpeg(benchmark::State &state)
@@ -185,18 +215,24 @@ int main(int argc, char **argv)
     reg("BM_OiioReadJpeg", BM_OiioReadJpeg);
     reg("BM_OursWriteJpeg", BM_OursWriteJpeg);
     reg("BM_OiioWriteJpeg", BM_OiioWriteJpeg);
+    reg("BM_OiioWriteJpegDurable", BM_OiioWriteJpegDurable);
     reg("BM_OursReadTiff16", BM_OursReadTiff16);
     reg("BM_OiioReadTiff16", BM_OiioReadTiff16);
     reg("BM_OursWriteTiff16", BM_OursWriteTiff16);
     reg("BM_OiioWriteTiff16", BM_OiioWriteTiff16);
+    reg("BM_OiioWriteTiff16Durable", BM_OiioWriteTiff16Durable);
     reg("BM_OursConvertJpeg", BM_OursConvertJpeg);
     reg("BM_OiiotoolConvertJpeg", BM_OiiotoolConvertJpeg);
     const double mp = W * H / 1e6;
     return kvbench::runAndCompare(argc, argv,
-                                  {{"read-jpeg-24mp", "BM_OursReadJpeg", "oiio", "BM_OiioReadJpeg", mp, "MP/s"},
-                                   {"write-jpeg-24mp", "BM_OursWriteJpeg", "oiio", "BM_OiioWriteJpeg", mp, "MP/s"},
-                                   {"read-tiff16-24mp", "BM_OursReadTiff16", "oiio", "BM_OiioReadTiff16", mp, "MP/s"},
-                                   {"write-tiff16-24mp", "BM_OursWriteTiff16", "oiio", "BM_OiioWriteTiff16", mp, "MP/s"},
+                                  {{"read-jpeg-24mp", "BM_OursReadJpeg", "oiio", "BM_OiioReadJpeg", mp, "ms"},
+                                   {"write-jpeg-24mp", "BM_OursWriteJpeg", "oiio", "BM_OiioWriteJpeg", mp, "ms"},
+                                   {"write-jpeg-24mp-durable", "BM_OursWriteJpeg", "oiio+fsync",
+                                    "BM_OiioWriteJpegDurable", mp, "ms"},
+                                   {"read-tiff16-24mp", "BM_OursReadTiff16", "oiio", "BM_OiioReadTiff16", mp, "ms"},
+                                   {"write-tiff16-24mp", "BM_OursWriteTiff16", "oiio", "BM_OiioWriteTiff16", mp, "ms"},
+                                   {"write-tiff16-24mp-durable", "BM_OursWriteTiff16", "oiio+fsync",
+                                    "BM_OiioWriteTiff16Durable", mp, "ms"},
                                    {"convert-jpeg-24mp", "BM_OursConvertJpeg", "oiiotool", "BM_OiiotoolConvertJpeg",
-                                    mp, "MP/s"}});
+                                    mp, "ms"}});
 }

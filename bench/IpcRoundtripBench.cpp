@@ -10,6 +10,9 @@
 #include "PluginGlobals.h"
 #include "ShMemSegment.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,6 +36,19 @@ FakeHost &host()
     return h;
 }
 
+// Milliseconds of each step of every round trip, for the split printed after the comparison.
+const char *const kSteps[] = {"segment set-up", "host -> planes", "planes -> working image",
+                              "working image -> planes", "planes -> host"};
+std::vector<double> g_steps[5];
+
+double msSince(std::chrono::steady_clock::time_point &t)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - t).count();
+    t = now;
+    return ms;
+}
+
 void BM_IpcRoundTrip(benchmark::State &state)
 {
     FakeHost &h = host();
@@ -44,22 +60,31 @@ void BM_IpcRoundTrip(benchmark::State &state)
         g.filterRecord = &h.record();
         g.result = &result;
         StopHostRects(); // a new run starts with empty rectangles
+        auto t = std::chrono::steady_clock::now();
+        double ms[5] = {};
         std::unique_ptr<ByteSegment> planes[3];
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < 3; ++p)
             planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
-            std::memset(planes[p]->data(), 0xFF, static_cast<size_t>(rowBytes) * H);
+        ms[0] += msSince(t);
+        for (int p = 0; p < 3; ++p)
             ReadPlaneRows(p, planes[p]->data(), rowBytes);
-        }
+        ms[1] += msSince(t);
         {
             std::unique_ptr<ByteSegment> opened[3];
             for (int p = 0; p < 3; ++p)
                 opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+            ms[0] += msSince(t);
             cv::Mat rgba;
             planesToRgba8(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            ms[2] += msSince(t);
             rgba8ToPlanes(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            ms[3] += msSince(t);
         }
         WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), rowBytes);
         h.call(-1); // the host takes the last plane
+        ms[4] += msSince(t);
+        for (int i = 0; i < 5; ++i)
+            g_steps[i].push_back(ms[i]);
         benchmark::DoNotOptimize(h.image().data());
     }
     g.filterRecord = nullptr;
@@ -84,6 +109,16 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggre
 
 int main(int argc, char **argv)
 {
-    return kvbench::runAndCompare(argc, argv,
-                                  {{"ipc-roundtrip-24mp", "BM_IpcRoundTrip", "memcpy", "BM_Memcpy", 1, "ms"}});
+    const int rc = kvbench::runAndCompare(argc, argv,
+                                          {{"ipc-roundtrip-24mp", "BM_IpcRoundTrip", "memcpy", "BM_Memcpy", 1, "ms"}});
+    std::printf("ipc-roundtrip-24mp split (median ms):");
+    for (int i = 0; i < 5; ++i) {
+        std::vector<double> &v = g_steps[i];
+        if (v.empty())
+            continue;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        std::printf("%s %s %.1f", i ? "," : "", kSteps[i], v[v.size() / 2]);
+    }
+    std::printf("\n");
+    return rc;
 }

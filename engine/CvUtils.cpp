@@ -1,5 +1,8 @@
 #include "CvUtils.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QDebug>
 
 namespace CvUtils {
@@ -67,3 +70,26 @@ void split(const cv::Mat &src, std::vector<cv::Mat> &planes)
 }
 
 } // namespace CvUtils
+
+void CvUtils::adviseLargePages(void *data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const size_t huge = size_t(2) << 20;
+    if (!data || bytes < 4 * huge)
+        return;
+    const uintptr_t start = (uintptr_t(data) + huge - 1) & ~uintptr_t(huge - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~uintptr_t(huge - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+cv::Mat CvUtils::largeMat(int rows, int cols, int type)
+{
+    cv::Mat m(rows, cols, type);
+    adviseLargePages(m.data, m.total() * m.elemSize());
+    return m;
+}

@@ -1,4 +1,6 @@
 #include "ESTImage.h"
+#include "CvUtils.h"
+#include "RowBands.h"
 #include "TUid.h"
 
 #include <QDebug>
@@ -28,22 +30,29 @@ inline uchar clamp8(int v)
     return uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Puts the full-resolution luma detail back into an upsampled RGBA row.
+// Puts the full-resolution luma detail back into an upsampled RGBA row (src), writing dst.
 // Writes R', G', B' at byte positions ir, 1, ib (RGBA: 0, 2; BGRA: 2, 0).
-inline void restoreRow(uchar *px, const uchar *y, int width, int ir, int ib)
+inline void restoreRow(const uchar *src, const uchar *y, uchar *dst, int width, int ir, int ib)
 {
-    for (int x = 0; x < width; ++x, px += 4) {
-        const int r = px[0], g = px[1], b = px[2];
+    for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+        const int r = src[0], g = src[1], b = src[2];
         const int yh = luma(r, g, b);
         const int dR = r - yh;
         const int dB = b - yh;
         const int yv = y[x];
         const float gf = float(yv) - float(dR) * 0.3043478f - float(dB) * 0.08695652f;
         const int gi = int(std::nearbyint(gf));
-        px[ir] = clamp8(yv + dR);
-        px[1] = clamp8(gi);
-        px[ib] = clamp8(yv + dB);
+        dst[ir] = clamp8(yv + dR);
+        dst[1] = clamp8(gi);
+        dst[ib] = clamp8(yv + dB);
+        dst[3] = src[3];
     }
+}
+
+inline void lumaRow(const uchar *s, uchar *o, int width)
+{
+    for (int x = 0; x < width; ++x, s += 4)
+        o[x] = uchar(luma(s[0], s[1], s[2]));
 }
 
 } // namespace
@@ -95,9 +104,20 @@ ESTImage::ESTImage(const cv::Mat &src, int dec, const QPoint &offset)
 {
     if (src.data && !src.empty()) {
         if (src.type() == CV_8UC4) {
-            cv::Mat half;
-            pyrDownHalf(src, half);
-            d = new ESTImageData(0, dec, offset, half, lumaFromRGBA(src), TUid().get());
+            // One pass in bands: the luma of the band's rows and its rows of the half plane, each band
+            // reduced with two rows of context so it equals the same rows of one whole pyrDownHalf.
+            const int h = src.rows, hh = (h + 1) / 2;
+            cv::Mat half = CvUtils::largeMat(hh, (src.cols + 1) / 2, CV_8UC4);
+            cv::Mat y = CvUtils::largeMat(src.rows, src.cols, CV_8UC1);
+            forRowBands(hh, [&](int r0, int r1) {
+                const int a = std::max(0, 2 * r0 - 2), b = std::min(h, 2 * r1 + 2);
+                cv::Mat part;
+                pyrDownHalf(src.rowRange(a, b), part);
+                part.rowRange(r0 - a / 2, r1 - a / 2).copyTo(half.rowRange(r0, r1));
+                for (int row = 2 * r0; row < std::min(2 * r1, h); ++row)
+                    lumaRow(src.ptr<uchar>(row), y.ptr<uchar>(row), src.cols);
+            }, 8);
+            d = new ESTImageData(0, dec, offset, half, y, TUid().get());
             return;
         }
         if (src.type() == CV_8UC1) {
@@ -142,11 +162,10 @@ cv::Mat ESTImage::toRGBA() const
         cv::merge(planes, 4, out);
         return out;
     }
-    cv::Mat out;
-    pyrUpToSize(d->halfRGBA, out, cv::Size(s.width(), s.height()));
-    cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y)
-            restoreRow(out.ptr<uchar>(y), d->fullY.ptr<uchar>(y), out.cols, 0, 2);
+    cv::Mat out = CvUtils::largeMat(s.height(), s.width(), CV_8UC4);
+    pyrUpToSizeInBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+        for (int y = y0; y < y1; ++y)
+            restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
     });
     return out;
 }
@@ -160,12 +179,9 @@ QImage ESTImage::toQImage() const
     if (img.isNull())
         return QImage();
     cv::Mat view(s.height(), s.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
-    pyrUpToSize(d->halfRGBA, view, cv::Size(s.width(), s.height()));
-    // pyrUp must have written into the QImage buffer, not reallocated.
-    Q_ASSERT(view.data == img.bits());
-    cv::parallel_for_(cv::Range(0, s.height()), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y)
-            restoreRow(view.ptr<uchar>(y), d->fullY.ptr<uchar>(y), view.cols, 2, 0);
+    pyrUpToSizeInBands(d->halfRGBA, view.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+        for (int y = y0; y < y1; ++y)
+            restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), view.ptr<uchar>(y), view.cols, 2, 0);
     });
     return img;
 }
@@ -174,13 +190,9 @@ cv::Mat lumaFromRGBA(const cv::Mat &rgba)
 {
     CV_Assert(rgba.type() == CV_8UC4);
     cv::Mat out(rgba.rows, rgba.cols, CV_8UC1);
-    cv::parallel_for_(cv::Range(0, rgba.rows), [&](const cv::Range &r) {
-        for (int y = r.start; y < r.end; ++y) {
-            const uchar *s = rgba.ptr<uchar>(y);
-            uchar *o = out.ptr<uchar>(y);
-            for (int x = 0; x < rgba.cols; ++x, s += 4)
-                o[x] = uchar(luma(s[0], s[1], s[2]));
-        }
+    forRowBands(rgba.rows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            lumaRow(rgba.ptr<uchar>(y), out.ptr<uchar>(y), rgba.cols);
     });
     return out;
 }

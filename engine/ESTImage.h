@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowBands.h"
+
 #include <QMetaType>
 #include <QMutex>
 #include <QPoint>
@@ -76,3 +78,19 @@ cv::Mat lumaFromRGBA(const cv::Mat &rgba);
 void pyrDownHalf(const cv::Mat &src, cv::Mat &dst);
 // cv::pyrUp to exactly the target size, BORDER_REFLECT_101.
 void pyrUpToSize(const cv::Mat &src, cv::Mat &dst, const cv::Size &size);
+
+// pyrUpToSize without the whole result: bands of src's rows, each taken with one row of context
+// above and below, are upsampled in parallel, so every band equals the same rows of the whole
+// result. fn(up, y0, y1, upRow0) gets result rows [y0, y1) as rows y - upRow0 of up.
+template <typename Fn>
+void pyrUpToSizeInBands(const cv::Mat &src, const cv::Size &size, Fn &&fn)
+{
+    const int h = src.rows, H = size.height;
+    forRowBands(h, [&](int r0, int r1) {
+        const int a = std::max(0, r0 - 1), b = std::min(h, r1 + 1);
+        const int rows = 2 * (b - a) - (b == h ? 2 * h - H : 0);
+        cv::Mat up;
+        pyrUpToSize(src.rowRange(a, b), up, cv::Size(size.width, rows));
+        fn(up, 2 * r0, std::min(2 * r1, H), 2 * a);
+    }, 8);
+}

@@ -66,28 +66,55 @@ void expandRowV(const cv::Mat &R, int H, int y, ushort *t1, ushort *t2, ushort *
     }
 }
 
-// Expands coarse to size and hands every fine row to fn(y, row), in row bands.
+// Rows [begin, end); empty when end <= begin.
+struct RowRange
+{
+    int begin = 0, end = 0;
+    bool empty() const { return end <= begin; }
+    RowRange operator|(const RowRange &o) const
+    {
+        if (empty())
+            return o;
+        if (o.empty())
+            return *this;
+        return {std::min(begin, o.begin), std::max(end, o.end)};
+    }
+    RowRange clamped(int rows) const { return {std::max(0, begin), std::min(rows, end)}; }
+};
+
+// Expands coarse to size and hands fine rows [fine.begin, fine.end) to fn(y, row), in row bands.
+// Only the coarse rows those fine rows depend on are read.
 template <typename RowFn>
-void expandRows(const cv::Mat &coarse, const cv::Size &size, std::vector<ushort> &scratch, RowFn &&fn)
+void expandRows(const cv::Mat &coarse, const cv::Size &size, std::vector<ushort> &scratch, RowRange fine, RowFn &&fn)
 {
     const int W = size.width, H = size.height;
     CV_Assert(coarse.type() == CV_16UC1 && W >= 4 && H >= 4 && coarse.cols == (W + 1) / 2 &&
               coarse.rows == (H + 1) / 2);
+    fine = fine.clamped(H);
+    if (fine.empty())
+        return;
     const size_t need = size_t(coarse.rows) * size_t(W);
     if (scratch.size() < need)
         scratch.resize(need);
     cv::Mat R(coarse.rows, W, CV_16U, scratch.data());
-    forRowBands(coarse.rows, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
+    const RowRange c = RowRange{fine.begin / 2 - 2, fine.end / 2 + 2}.clamped(coarse.rows);
+    forRowBands(c.end - c.begin, [&](int y0, int y1) {
+        for (int y = c.begin + y0; y < c.begin + y1; ++y)
             expandRowH(coarse.ptr<ushort>(y), coarse.cols, R.ptr<ushort>(y), W);
     });
-    forRowBands(H, [&](int y0, int y1) {
+    forRowBands(fine.end - fine.begin, [&](int y0, int y1) {
         std::vector<ushort> buf(size_t(W) * 3);
-        for (int y = y0; y < y1; ++y) {
+        for (int y = fine.begin + y0; y < fine.begin + y1; ++y) {
             expandRowV(R, H, y, buf.data(), buf.data() + W, buf.data() + 2 * W);
             fn(y, buf.data() + 2 * W);
         }
     });
+}
+
+template <typename RowFn>
+void expandRows(const cv::Mat &coarse, const cv::Size &size, std::vector<ushort> &scratch, RowFn &&fn)
+{
+    expandRows(coarse, size, scratch, RowRange{0, size.height}, fn);
 }
 
 // Horizontal reduction of one input row x (w values) to ceil(w/2) values.
@@ -185,14 +212,17 @@ void LocalFilter::setRemapCurve(int K, float pivot, float power, float slope, fl
     levelCount = K;
 }
 
-void LocalFilter::reduce(const cv::Mat &src, cv::Mat &dst)
+namespace {
+
+// Output rows [rows.begin, rows.end) of one reduction of src into out (already of the reduced size).
+void reduceRows(const cv::Mat &src, cv::Mat &out, RowRange rows)
 {
-    CV_Assert(src.type() == CV_16UC1 && src.cols >= 2 && src.rows >= 2);
     const int w = src.cols, h = src.rows, w2 = (w + 1) / 2, h2 = (h + 1) / 2;
-    CV_Assert(dst.data != src.data);
-    dst.create(h2, w2, CV_16U);
-    cv::Mat out = dst;
-    forRowBands(h2, [&](int i0, int i1) {
+    rows = rows.clamped(h2);
+    if (rows.empty())
+        return;
+    forRowBands(rows.end - rows.begin, [&](int b0, int b1) {
+        const int i0 = rows.begin + b0, i1 = rows.begin + b1;
         std::vector<ushort> buf(size_t(w2) * 3);
         ushort *a = buf.data(), *b = a + w2, *c = b + w2;
         bool haveA = false;
@@ -215,6 +245,17 @@ void LocalFilter::reduce(const cv::Mat &src, cv::Mat &dst)
             haveA = true;
         }
     });
+}
+
+} // namespace
+
+void LocalFilter::reduce(const cv::Mat &src, cv::Mat &dst)
+{
+    CV_Assert(src.type() == CV_16UC1 && src.cols >= 2 && src.rows >= 2);
+    CV_Assert(dst.data != src.data);
+    dst.create((src.rows + 1) / 2, (src.cols + 1) / 2, CV_16U);
+    cv::Mat out = dst;
+    reduceRows(src, out, RowRange{0, out.rows});
 }
 
 void LocalFilter::expand(const cv::Mat &coarse, cv::Mat &fine, const cv::Size &size)
@@ -242,14 +283,29 @@ void LocalFilter::laplacian(const cv::Mat &g, const cv::Mat &next, cv::Mat &lap)
 
 // P[0] holds the (remapped) base image on entry. Reduces, then turns every level but the top into
 // its Laplacian in place; with interp, also fills the output coefficients of the interval interp->m.
-void LocalFilter::buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scratch, const Interp *interp)
+// Rows of one reference pyramid that are needed: per level, the Laplacian rows (those holding a
+// coefficient that interpolates with this reference) and the Gaussian rows they depend on.
+struct LocalFilter::Plan
+{
+    std::vector<RowRange> lap, gauss;
+};
+
+// P[0] holds the (remapped) base image on entry, at least on the plan's level-0 Gaussian rows.
+// Reduces, then turns every level but the top into its Laplacian in place; with interp, also fills
+// the output coefficients of the interval interp->m. Without a plan every row is built.
+void LocalFilter::buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scratch, const Interp *interp,
+                               const Plan *plan)
 {
     const int n = int(P.size());
-    for (int j = 1; j < n; ++j)
-        reduce(P[size_t(j - 1)], P[size_t(j)]);
+    for (int j = 1; j < n; ++j) {
+        const cv::Mat &src = P[size_t(j - 1)];
+        P[size_t(j)].create((src.rows + 1) / 2, (src.cols + 1) / 2, CV_16U);
+        reduceRows(src, P[size_t(j)], plan ? plan->gauss[size_t(j)] : RowRange{0, P[size_t(j)].rows});
+    }
     for (int j = 0; j < n - 1; ++j) {
         cv::Mat &L = P[size_t(j)];
-        expandRows(P[size_t(j + 1)], L.size(), scratch, [&](int y, const ushort *e) {
+        const RowRange rows = plan ? plan->lap[size_t(j)] : RowRange{0, L.rows};
+        expandRows(P[size_t(j + 1)], L.size(), scratch, rows, [&](int y, const ushort *e) {
             ushort *l = L.ptr<ushort>(y);
             for (int x = 0; x < L.cols; ++x)
                 l[x] = sat16(int(l[x]) - int(e[x]) + 32768);
@@ -259,8 +315,9 @@ void LocalFilter::buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scr
     }
     if (interp) {
         const cv::Mat &top = P[size_t(n - 1)];
-        forRowBands(top.rows, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
+        const RowRange rows = (plan ? plan->lap[size_t(n - 1)] : RowRange{0, top.rows}).clamped(top.rows);
+        forRowBands(rows.end - rows.begin, [&](int y0, int y1) {
+            for (int y = rows.begin + y0; y < rows.begin + y1; ++y)
                 interp->row(n - 1, y, top.ptr<ushort>(y), top.cols);
         });
     }
@@ -289,7 +346,7 @@ void LocalFilter::apply(const cv::Mat &in, cv::Mat &out)
     if (K < 2) {
         // No interval to interpolate: the output pyramid is the input's.
         O[0] = Y.clone();
-        buildPyramid(O, scratch, nullptr);
+        buildPyramid(O, scratch, nullptr, nullptr);
     } else {
         std::vector<cv::Mat> G(static_cast<size_t>(n));
         G[0] = Y;
@@ -300,30 +357,80 @@ void LocalFilter::apply(const cv::Mat &in, cv::Mat &out)
         // (local levels from (K - 1) s up to white) is remapped continuously.
         const float s = contrast * 65535.f / float(K);
         std::vector<cv::Mat> index(static_cast<size_t>(n));
+        // Smallest and largest interval origin in each row of each level.
+        std::vector<std::vector<int>> rowLo(static_cast<size_t>(n)), rowHi(static_cast<size_t>(n));
         for (int j = 0; j < n; ++j) {
             const cv::Mat &g = G[size_t(j)];
             cv::Mat &ix = index[size_t(j)];
             ix.create(g.size(), CV_16U);
             O[size_t(j)].create(g.size(), CV_16U);
+            rowLo[size_t(j)].assign(size_t(g.rows), 0);
+            rowHi[size_t(j)].assign(size_t(g.rows), 0);
             forRowBands(g.rows, [&](int y0, int y1) {
                 for (int y = y0; y < y1; ++y) {
                     const ushort *gp = g.ptr<ushort>(y);
                     ushort *ip = ix.ptr<ushort>(y);
-                    for (int x = 0; x < g.cols; ++x)
-                        ip[x] = ushort(std::min(int(float(gp[x]) / s), K - 2));
+                    int lo = K, hi = -1;
+                    for (int x = 0; x < g.cols; ++x) {
+                        const int m = std::min(int(float(gp[x]) / s), K - 2);
+                        ip[x] = ushort(m);
+                        lo = std::min(lo, m);
+                        hi = std::max(hi, m);
+                    }
+                    rowLo[size_t(j)][size_t(y)] = lo;
+                    rowHi[size_t(j)][size_t(y)] = hi;
                 }
             });
         }
 
+        // Reference k is interpolated with by the coefficients of intervals k - 1 and k: only the
+        // rows holding those, and the rows they are computed from, are built.
+        auto planFor = [&](int k) {
+            Plan plan;
+            plan.lap.resize(size_t(n));
+            plan.gauss.resize(size_t(n));
+            for (int j = 0; j < n; ++j) {
+                RowRange r;
+                const std::vector<int> &lo = rowLo[size_t(j)], &hi = rowHi[size_t(j)];
+                for (int y = 0; y < int(lo.size()); ++y) {
+                    if (lo[size_t(y)] <= k && hi[size_t(y)] >= k - 1) {
+                        if (r.empty())
+                            r.begin = y;
+                        r.end = y + 1;
+                    }
+                }
+                plan.lap[size_t(j)] = r;
+            }
+            std::vector<RowRange> direct(static_cast<size_t>(n));
+            for (int j = 0; j < n; ++j) {
+                direct[size_t(j)] = plan.lap[size_t(j)];
+                const RowRange &below = plan.lap[size_t(std::max(0, j - 1))];
+                if (j > 0 && !below.empty())
+                    direct[size_t(j)] = direct[size_t(j)] | RowRange{below.begin / 2 - 2, below.end / 2 + 2};
+                direct[size_t(j)] = direct[size_t(j)].clamped(G[size_t(j)].rows);
+            }
+            plan.gauss[size_t(n - 1)] = direct[size_t(n - 1)];
+            for (int j = n - 2; j >= 0; --j) {
+                const RowRange &above = plan.gauss[size_t(j + 1)];
+                RowRange r = direct[size_t(j)];
+                if (!above.empty())
+                    r = r | RowRange{2 * above.begin - 1, 2 * above.end + 2};
+                plan.gauss[size_t(j)] = r.clamped(G[size_t(j)].rows);
+            }
+            return plan;
+        };
+
         std::vector<cv::Mat> P[2] = {std::vector<cv::Mat>(size_t(n)), std::vector<cv::Mat>(size_t(n))};
         std::vector<ushort> lut(65536);
-        auto remap = [&](int o, cv::Mat &dst) {
+        auto remap = [&](int o, cv::Mat &dst, RowRange rows) {
+            dst.create(Y.size(), CV_16U);
+            if (rows.empty())
+                return;
             const int t = std::min(0, int(float(o) * s * 0.5f + 0.5f - 32768.f));
             for (int w = 0; w < 65536; ++w)
                 lut[size_t(w)] = sat16(w + 2 * (int(table[size_t(w / 2 - t)]) - 32768));
-            dst.create(Y.size(), CV_16U);
-            forRowBands(Y.rows, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
+            forRowBands(rows.end - rows.begin, [&](int y0, int y1) {
+                for (int y = rows.begin + y0; y < rows.begin + y1; ++y) {
                     const ushort *src = Y.ptr<ushort>(y);
                     ushort *d = dst.ptr<ushort>(y);
                     for (int x = 0; x < Y.cols; ++x)
@@ -332,13 +439,15 @@ void LocalFilter::apply(const cv::Mat &in, cv::Mat &out)
             });
         };
 
-        remap(0, P[0][0]);
-        buildPyramid(P[0], scratch, nullptr);
+        const Plan first = planFor(0);
+        remap(0, P[0][0], first.gauss[0]);
+        buildPyramid(P[0], scratch, nullptr, &first);
         for (int m = 0; m <= K - 2; ++m) {
             std::vector<cv::Mat> &C = P[(m + 1) % 2];
-            remap(m + 1, C[0]);
+            const Plan plan = planFor(m + 1);
+            remap(m + 1, C[0], plan.gauss[0]);
             const Interp interp{m, s, &G, &index, &P[m % 2], &O};
-            buildPyramid(C, scratch, &interp);
+            buildPyramid(C, scratch, &interp, &plan);
         }
     }
 

@@ -34,7 +34,8 @@ public:
 
 private:
     struct Interp;
-    void buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scratch, const Interp *interp);
+    struct Plan;
+    void buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scratch, const Interp *interp, const Plan *plan);
 
     float contrast = 1.0f;
     int levels;

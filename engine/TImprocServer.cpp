@@ -193,14 +193,22 @@ void TImprocServer::cancelProc(bool currentOnly)
 
 void TImprocServer::start()
 {
-    QMutexLocker lock(&m_mutex);
-    m_runFlag = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_runFlag = true;
+    }
+    if (m_worker)
+        m_worker->wake();
 }
 
 void TImprocServer::stop()
 {
-    QMutexLocker lock(&m_mutex);
-    m_runFlag = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_runFlag = false;
+    }
+    if (m_worker)
+        m_worker->wake();
 }
 
 bool TImprocServer::runFlag() const
@@ -233,6 +241,9 @@ void TImprocServer::requestExit()
     if (m_state == Running) {
         m_cancelFlag.store(true);
         m_state = ExitRequested;
+        lock.unlock();
+        if (m_worker)
+            m_worker->wake();
     } else if (m_state == Idle && m_thread) {
         // The worker has not reached its loop yet: it leaves as soon as it does.
         m_cancelFlag.store(true);

@@ -37,6 +37,30 @@ void TImprocWorker::addCmd(ZelCmd *cmd)
     if (!m_queue.isEmpty() && cmd->supersedes(m_queue.last()))
         delete m_queue.takeLast();
     m_queue.append(cmd);
+    m_wakePending = true;
+    m_wakeCond.wakeOne();
+}
+
+void TImprocWorker::wake()
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_wakePending = true;
+    m_wakeCond.wakeOne();
+}
+
+void TImprocWorker::setIdleWaits(int shortMs, int midMs, int longMs)
+{
+    m_idleWaits[0] = shortMs;
+    m_idleWaits[1] = midMs;
+    m_idleWaits[2] = longMs;
+}
+
+void TImprocWorker::idleWait(unsigned long ms)
+{
+    QMutexLocker lock(&m_queueMutex);
+    if (!m_wakePending)
+        m_wakeCond.wait(&m_queueMutex, ms);
+    m_wakePending = false;
 }
 
 void TImprocWorker::cancelQueued(ZelCmd *cancel)
@@ -167,12 +191,12 @@ void TImprocWorker::runForever()
             delete cmd;
             idle = 0;
             QThread::yieldCurrentThread();
-            QThread::msleep(20);
             continue;
         }
         QThread::yieldCurrentThread();
         ++idle;
-        QThread::msleep(idle < 100 ? 100 : idle < 160 ? 500 : 1000);
+        // The longest wait while nothing is queued; a queued command ends it at once.
+        idleWait(unsigned(m_idleWaits[idle < 100 ? 0 : idle < 160 ? 1 : 2].load()));
     }
 
     server->clearImprocs();

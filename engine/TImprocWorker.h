@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QOpenGLFunctions>
 #include <QString>
+#include <QWaitCondition>
+#include <atomic>
 
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -29,6 +31,10 @@ public:
     ZelCmd *takeFirst();
     int queueSize() const;
     QList<const ZelCmd *> queued() const;
+    // Ends the worker's idle wait at once (new command, run flag or state changed).
+    void wake();
+    // Longest idle waits (ms) below 100 idle rounds, below 160, and after; 100/500/1000 by default.
+    void setIdleWaits(int shortMs, int midMs, int longMs);
 
     QOpenGLContext *context() const { return m_context; }
 
@@ -41,11 +47,16 @@ public slots:
 private:
     friend class TImprocServer;
     void startGL();
+    // Idle wait of up to ms milliseconds; returns early when woken.
+    void idleWait(unsigned long ms);
 
     QOffscreenSurface *m_surface = nullptr;
     QOpenGLContext *m_context = nullptr;
     mutable QMutex m_queueMutex;
     QList<ZelCmd *> m_queue;
+    QWaitCondition m_wakeCond; // on m_queueMutex
+    bool m_wakePending = false;
+    std::atomic<int> m_idleWaits[3] = {{100}, {500}, {1000}};
     QOpenGLFunctions_3_2_Core *m_funcs32 = nullptr;
     bool m_active = false;
 };

@@ -185,11 +185,10 @@ void runExchange(bool showUI)
     block->rowBytes = static_cast<int32_t>(rowBytes);
 
     std::unique_ptr<ByteSegment> planes[3];
-    for (int p = 0; p < 3; ++p) {
+    // Every sample is written by the reads below, or the run stops before launch.
+    for (int p = 0; p < 3; ++p)
         planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], static_cast<uint64_t>(planeBytes)));
-        std::memset(planes[p]->data(), 0xFF, static_cast<std::size_t>(rowBytes * height));
-    }
-    // A plane the host did not deliver would reach the program as white: stop before launch.
+    // A plane the host did not deliver: stop before launch.
     const bool selection = HasSelection();
     for (int p = 0; p < 3; ++p) {
         const bool read = selection ? ReadPlaneRect(p, planes[p]->data(), block->rowBytes)

@@ -5,6 +5,7 @@
 #include "BenchCompare.h"
 #include "Develop.h"
 #include "ESTImage.h"
+#include "GLFloor.h"
 #include "HSLadjust.h"
 #include "Lucidel.h"
 #include "TImprocServer.h"
@@ -246,11 +247,13 @@ void BM_LucidelFull(benchmark::State &s) { fullRun(s, "Lucidel"); }
 void BM_HslFull(benchmark::State &s) { fullRun(s, "HSLadjust"); }
 void BM_CopyPreview(benchmark::State &s) { copyRun(s, previewSize); }
 void BM_CopyFull(benchmark::State &s) { copyRun(s, fullSize); }
+void BM_GlFloor(benchmark::State &s) { kvbench::glRoundtripFloor(s, photoAt(fullSize)); }
 
 } // namespace
 
 BENCHMARK(BM_CopyPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_CopyFull)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_GlFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_DevelopPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_LucidelPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_HslPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
@@ -274,9 +277,9 @@ int main(int argc, char **argv)
         {{"develop-preview", "BM_DevelopPreview", "copy", "BM_CopyPreview", mpPreview, "ms"},
          {"lucidel-preview", "BM_LucidelPreview", "copy", "BM_CopyPreview", mpPreview, "ms"},
          {"hsl-preview", "BM_HslPreview", "copy", "BM_CopyPreview", mpPreview, "ms"},
-         {"develop-full", "BM_DevelopFull", "copy", "BM_CopyFull", mpFull, "ms"},
-         {"lucidel-full", "BM_LucidelFull", "copy", "BM_CopyFull", mpFull, "ms"},
-         {"hsl-full", "BM_HslFull", "copy", "BM_CopyFull", mpFull, "ms"},
+         {"develop-full", "BM_DevelopFull", "gl-roundtrip-floor", "BM_GlFloor", mpFull, "ms"},
+         {"lucidel-full", "BM_LucidelFull", "gl-roundtrip-floor", "BM_GlFloor", mpFull, "ms"},
+         {"hsl-full", "BM_HslFull", "gl-roundtrip-floor", "BM_GlFloor", mpFull, "ms"},
          {"lucidel-darktable", "BM_LucidelFull", "darktable-cli", "BM_DarktableLocalContrast", mpFull, "ms"},
          {"lucidel-darktable-net", "BM_LucidelFull", "darktable-local-contrast", "BM_DarktableLocalContrastNet", mpFull,
           "ms"}});

@@ -1,4 +1,5 @@
 #include "ColourStage.h"
+#include "CvUtils.h"
 
 #include "GLDevColor.h"
 #include "GLSplitTone.h"
@@ -66,8 +67,7 @@ cv::Mat ColourStage::run(const cv::Mat &halfRGBA, const cv::Mat &luma8, const Se
     const QSize size(halfRGBA.cols, halfRGBA.rows);
     if (!devColor || halfRGBA.empty() || colourIn.size() != size || luma8.size() != halfRGBA.size())
         return cv::Mat();
-    cv::Mat result = halfRGBA.clone();
-    colourIn.upload(result);
+    colourIn.upload(halfRGBA.isContinuous() ? halfRGBA : halfRGBA.clone());
     lumaIn.upload(luma8);
     runDevColorPass(colourIn, lumaIn, passA, s.vibrance, s.saturation, s.temperature, s.tint, noiseFloor);
 
@@ -84,6 +84,7 @@ cv::Mat ColourStage::run(const cv::Mat &halfRGBA, const cv::Mat &luma8, const Se
     vignette->feather = s.vignetteFeather;
     vignette->proc(passB, passA);
 
+    cv::Mat result = CvUtils::largeMat(halfRGBA.rows, halfRGBA.cols, CV_8UC4);
     passA.download(result);
     return result;
 }

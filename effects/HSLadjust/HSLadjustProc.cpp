@@ -1,4 +1,5 @@
 #include "HSLadjustProc.h"
+#include "CvUtils.h"
 
 #include "GLProgramManager.h"
 #include "HSLAdjustFilter.h"
@@ -65,7 +66,7 @@ cv::Mat HSLadjustProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantM
     if (halfRGBA.empty() || !inputFbo || inputFbo->size() != QSize(halfRGBA.cols, halfRGBA.rows))
         return cv::Mat();
     TImprocServer::glFunctions()->glViewport(0, 0, halfRGBA.cols, halfRGBA.rows);
-    cv::Mat result = cv::Mat::zeros(halfRGBA.rows, halfRGBA.cols, halfRGBA.type());
+    cv::Mat result = CvUtils::largeMat(halfRGBA.rows, halfRGBA.cols, halfRGBA.type()); // the read-back fills it
     qDebug() << "hsl parameters satBlue:" << params.value(QStringLiteral("satBlue"));
     inputFbo->upload(halfRGBA.isContinuous() ? halfRGBA : halfRGBA.clone());
 

@@ -1,4 +1,5 @@
 #include "BorderProcBase.h"
+#include "CvUtils.h"
 #include "GLBorderBase.h"
 
 #include <QDebug>
@@ -126,7 +127,7 @@ ESTImage BorderProcBase::composite(const ESTImage &in, const cv::Mat &halfMask, 
     const bool tileLuma = c.tileLuma && tile.valid();
     const int outerCh = c.outerChannel, innerCh = c.innerChannel;
 
-    cv::Mat half(srcHalf.rows, srcHalf.cols, CV_8UC4);
+    cv::Mat half = CvUtils::largeMat(srcHalf.rows, srcHalf.cols, CV_8UC4);
     cv::parallel_for_(cv::Range(0, half.rows), [&](const cv::Range &range) {
         for (int i = range.start; i < range.end; ++i) {
             const cv::Vec4b *m = halfMask.ptr<cv::Vec4b>(i);
@@ -154,14 +155,13 @@ ESTImage BorderProcBase::composite(const ESTImage &in, const cv::Mat &halfMask, 
         }
     });
 
-    cv::Mat fullMask;
-    pyrUpToSize(halfMask, fullMask, cv::Size(srcY.cols, srcY.rows));
     const uchar plainL1 = lumaOf(c1[0], c1[1], c1[2]);
     const uchar plainL2 = lumaOf(c2[0], c2[1], c2[2]);
-    cv::Mat y(srcY.rows, srcY.cols, CV_8UC1);
-    cv::parallel_for_(cv::Range(0, y.rows), [&](const cv::Range &range) {
-        for (int i = range.start; i < range.end; ++i) {
-            const cv::Vec4b *m = fullMask.ptr<cv::Vec4b>(i);
+    cv::Mat y = CvUtils::largeMat(srcY.rows, srcY.cols, CV_8UC1);
+    // The full-size mask is made and used band by band, never whole.
+    pyrUpToSizeInBands(halfMask, y.size(), [&](const cv::Mat &fullMask, int y0, int y1, int maskRow0) {
+        for (int i = y0; i < y1; ++i) {
+            const cv::Vec4b *m = fullMask.ptr<cv::Vec4b>(i - maskRow0);
             const uchar *s = srcY.ptr<uchar>(i);
             uchar *o = y.ptr<uchar>(i);
             const uchar *tileRow =

@@ -2,6 +2,7 @@
 
 #include "DevelopProc.h"
 #include "LocalFilter.h"
+#include "RowBands.h"
 #include "TLut16U.h"
 
 #include <QDebug>
@@ -11,13 +12,15 @@ cv::Mat bandDifference16(const cv::Mat &x, const cv::Mat &y)
 {
     CV_Assert(x.type() == CV_16UC1 && y.type() == CV_16UC1 && x.size() == y.size());
     cv::Mat out(x.size(), CV_16UC1);
-    for (int r = 0; r < x.rows; ++r) {
-        const ushort *xp = x.ptr<ushort>(r);
-        const ushort *yp = y.ptr<ushort>(r);
-        ushort *op = out.ptr<ushort>(r);
-        for (int c = 0; c < x.cols; ++c)
-            op[c] = ushort((int(xp[c]) - int(yp[c]) + 65536) >> 1);
-    }
+    forRowBands(x.rows, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const ushort *xp = x.ptr<ushort>(r);
+            const ushort *yp = y.ptr<ushort>(r);
+            ushort *op = out.ptr<ushort>(r);
+            for (int c = 0; c < x.cols; ++c)
+                op[c] = ushort((int(xp[c]) - int(yp[c]) + 65536) >> 1);
+        }
+    });
     return out;
 }
 
@@ -86,32 +89,36 @@ cv::Mat LucidelProc::recomposeLuma(float brightness, float shadow, float highlig
     const Gains g = gains(sharpness, low, medium, high, levelThresholds);
     const float f2 = 2.0f * g.medium, e2 = 2.0f * g.high;
     cv::Mat b(base16.size(), CV_16U);
-    for (int r = 0; r < b.rows; ++r) {
-        const ushort *bp = base16.ptr<ushort>(r);
-        const ushort *b1 = bands[1].ptr<ushort>(r);
-        const ushort *b2 = bands[2].ptr<ushort>(r);
-        ushort *out = b.ptr<ushort>(r);
-        for (int c = 0; c < b.cols; ++c) {
-            const float v = ((float(b1[c]) - 32768.0f) * f2 + float(bp[c]) + (float(b2[c]) - 32768.0f) * e2 -
-                             32768.0f) * g.normaliser + 32768.0f;
-            out[c] = cv::saturate_cast<ushort>(v);
+    forRowBands(b.rows, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const ushort *bp = base16.ptr<ushort>(r);
+            const ushort *b1 = bands[1].ptr<ushort>(r);
+            const ushort *b2 = bands[2].ptr<ushort>(r);
+            ushort *out = b.ptr<ushort>(r);
+            for (int c = 0; c < b.cols; ++c) {
+                const float v = ((float(b1[c]) - 32768.0f) * f2 + float(bp[c]) + (float(b2[c]) - 32768.0f) * e2 -
+                                 32768.0f) * g.normaliser + 32768.0f;
+                out[c] = cv::saturate_cast<ushort>(v);
+            }
         }
-    }
+    });
     toneLut->setToneCurve(shadow, brightness, highlight, 1.0f);
     toneLut->apply(b);
 
     cv::Mat y8(b.size(), CV_8U);
-    for (int r = 0; r < b.rows; ++r) {
-        const ushort *bp = b.ptr<ushort>(r);
-        const ushort *b0 = bands[0].ptr<ushort>(r);
-        const ushort *dp = detail16.ptr<ushort>(r);
-        uchar *out = y8.ptr<uchar>(r);
-        for (int c = 0; c < b.cols; ++c) {
-            const float v = (float(b0[c]) - 32768.0f) * g.low + 0.5f * float(bp[c]) +
-                            (float(dp[c]) - 32768.0f) * g.detail;
-            out[c] = cv::saturate_cast<uchar>(v / 128.0f);
+    forRowBands(b.rows, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const ushort *bp = b.ptr<ushort>(r);
+            const ushort *b0 = bands[0].ptr<ushort>(r);
+            const ushort *dp = detail16.ptr<ushort>(r);
+            uchar *out = y8.ptr<uchar>(r);
+            for (int c = 0; c < b.cols; ++c) {
+                const float v = (float(b0[c]) - 32768.0f) * g.low + 0.5f * float(bp[c]) +
+                                (float(dp[c]) - 32768.0f) * g.detail;
+                out[c] = cv::saturate_cast<uchar>(v / 128.0f);
+            }
         }
-    }
+    });
     return y8;
 }
 

@@ -1,4 +1,5 @@
 #include "SimpleProc.h"
+#include "CvUtils.h"
 #include "ESFbo.h"
 #include "GLSimple.h"
 
@@ -24,6 +25,7 @@ bool SimpleProc::procFullInput(ESTImage full)
     inputFbo = new ESFbo(fullRGBA.cols, fullRGBA.rows, 1);
     outputFbo = new ESFbo(fullRGBA.cols, fullRGBA.rows, 1);
     inputFbo->upload(fullRGBA);
+    fullRGBA.release(); // the texture holds it now
     if (!program)
         program = new GLSimple();
     return true;
@@ -35,9 +37,11 @@ ESTImage SimpleProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariantMap p
         return ESTImage();
     program->brightness = params.value(QStringLiteral("brightness")).toFloat();
     program->proc(*inputFbo, *outputFbo);
-    cv::Mat result;
+    cv::Mat result = CvUtils::largeMat(outputFbo->height(), outputFbo->width(), CV_8UC4);
     outputFbo->download(result);
     const cv::Mat y = in.fullY();
+    if (result.cols == y.cols && result.rows == y.rows)
+        return ESTImage(result, in.dec(), in.offset());
     cv::Mat resized;
     cv::resize(result, resized, cv::Size(y.cols, y.rows), 0, 0, cv::INTER_LINEAR);
     return ESTImage(resized, in.dec(), in.offset());

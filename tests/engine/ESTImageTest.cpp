@@ -5,6 +5,7 @@
 #include <QImage>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 #include <thread>
@@ -187,6 +188,53 @@ TEST(ESTImage, ToQImageMatchesToRGBA)
     ASSERT_EQ(q.size(), QSize(21, 14));
     cv::Mat back = CvUtils::qImageToMat(q);
     EXPECT_EQ(cv::norm(rgba, back, cv::NORM_INF), 0.0);
+}
+
+// The planes are built and rebuilt in row bands: every size must give exactly what one whole
+// pyramid step and a plain per-pixel pass give.
+TEST(ESTImage, BandedBuildAndRebuildEqualWholePlanePasses)
+{
+    const cv::Size sizes[] = {{5, 3}, {37, 41}, {64, 17}, {333, 1000}, {1001, 777}, {2, 2000}, {1200, 801}};
+    for (const cv::Size &sz : sizes) {
+        SCOPED_TRACE(testing::Message() << sz.width << "x" << sz.height);
+        const cv::Mat src = noiseRGBA(sz.width, sz.height, unsigned(sz.area()));
+        cv::Mat smooth;
+        cv::GaussianBlur(src, smooth, cv::Size(5, 5), 1.5);
+        for (const cv::Mat &in : {src, smooth}) {
+            const ESTImage im(in, 1, QPoint());
+            cv::Mat half;
+            cv::pyrDown(in, half, cv::Size((in.cols + 1) / 2, (in.rows + 1) / 2), cv::BORDER_REFLECT_101);
+            EXPECT_EQ(cv::norm(im.halfRGBA(), half, cv::NORM_INF), 0);
+            cv::Mat y(in.size(), CV_8UC1);
+            for (int r = 0; r < in.rows; ++r)
+                for (int c = 0; c < in.cols; ++c) {
+                    const cv::Vec4b p = in.at<cv::Vec4b>(r, c);
+                    y.at<uchar>(r, c) = uchar((14 * p[0] + 46 * p[1] + 4 * p[2]) >> 6);
+                }
+            EXPECT_EQ(cv::norm(im.fullY(), y, cv::NORM_INF), 0);
+
+            cv::Mat up;
+            cv::pyrUp(half, up, in.size(), cv::BORDER_REFLECT_101);
+            cv::Mat expect = up.clone();
+            for (int r = 0; r < in.rows; ++r)
+                for (int c = 0; c < in.cols; ++c) {
+                    const cv::Vec4b u = up.at<cv::Vec4b>(r, c);
+                    const int yh = (14 * u[0] + 46 * u[1] + 4 * u[2]) >> 6, yv = y.at<uchar>(r, c);
+                    const int dR = u[0] - yh, dB = u[2] - yh;
+                    const float g = float(yv) - float(dR) * 0.3043478f - float(dB) * 0.08695652f;
+                    expect.at<cv::Vec4b>(r, c) = cv::Vec4b(cv::saturate_cast<uchar>(yv + dR),
+                                                           cv::saturate_cast<uchar>(int(std::nearbyint(g))),
+                                                           cv::saturate_cast<uchar>(yv + dB), u[3]);
+                }
+            EXPECT_EQ(cv::norm(im.toRGBA(), expect, cv::NORM_INF), 0);
+            const QImage q = im.toQImage();
+            const cv::Mat qm(q.height(), q.width(), CV_8UC4, const_cast<uchar *>(q.constBits()),
+                             size_t(q.bytesPerLine()));
+            cv::Mat qRGBA;
+            cv::cvtColor(qm, qRGBA, cv::COLOR_BGRA2RGBA);
+            EXPECT_EQ(cv::norm(qRGBA, expect, cv::NORM_INF), 0);
+        }
+    }
 }
 
 TEST(ESTImage, GreyToRGBACopiesLumaWithOpaqueAlpha)

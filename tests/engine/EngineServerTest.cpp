@@ -9,6 +9,7 @@
 #include "ZelRoiImage.h"
 #include "Zeleffect.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -251,6 +252,21 @@ TEST_F(Engine, QueueRulesWhileTheWorkerRuns)
     EXPECT_EQ(g_ranTags.join(' '), "a b");
     ASSERT_GE(changed.count(), 1);
     EXPECT_TRUE(changed.at(0).at(0).toBool());
+}
+
+// A command queued while the worker waits idle is taken at once, not at the end of the wait.
+TEST_F(Engine, RequestAfterAnIdleSpellWakesTheWorker)
+{
+    ASSERT_TRUE(engineRunning());
+    worker()->setIdleWaits(5000, 5000, 5000); // so a missed wake-up shows
+    QThread::msleep(2000);
+    QElapsedTimer queued;
+    std::atomic<qint64> takenAfter{-1};
+    queued.start();
+    EXPECT_TRUE(runOnEngine([&] { takenAfter = queued.elapsed(); }));
+    worker()->setIdleWaits(100, 500, 1000);
+    EXPECT_GE(takenAfter.load(), 0);
+    EXPECT_LT(takenAfter.load(), 300);
 }
 
 TEST_F(Engine, ThrowingCommandIsReportedOnceAndTheNextRuns)

@@ -15,6 +15,69 @@ cv::Mat noise16(int rows, int cols, int lo, int hi, unsigned seed)
 
 const float kIdentity[] = {0.3f, 1.f, 1.f, 0.01f};  // pivot, power, slope, knee
 
+ushort sat16(int v)
+{
+    return ushort(std::min(65535, std::max(0, v)));
+}
+
+// Plain version of the filter: the whole remapped Laplacian pyramid of every reference level,
+// then each output coefficient interpolated between the two references around its local level,
+// then the collapse.
+cv::Mat referenceApply(const cv::Mat &in, int K, const std::vector<ushort> &table)
+{
+    const int minSide = std::min(in.rows, in.cols);
+    int n = 0;
+    while ((2 << n) <= minSide)
+        ++n;
+    auto laplacianPyramid = [n](const cv::Mat &base) {
+        std::vector<cv::Mat> g(static_cast<size_t>(n)), l(static_cast<size_t>(n));
+        g[0] = base;
+        for (int j = 1; j < n; ++j)
+            LocalFilter::reduce(g[size_t(j - 1)], g[size_t(j)]);
+        for (int j = 0; j < n - 1; ++j)
+            LocalFilter::laplacian(g[size_t(j)], g[size_t(j + 1)], l[size_t(j)]);
+        l[size_t(n - 1)] = g[size_t(n - 1)];
+        return std::make_pair(g, l);
+    };
+    const std::vector<cv::Mat> G = laplacianPyramid(in).first;
+    const float s = 65535.f / float(K);
+    std::vector<std::vector<cv::Mat>> L(static_cast<size_t>(K));
+    for (int k = 0; k < K; ++k) {
+        const int t = std::min(0, int(float(k) * s * 0.5f + 0.5f - 32768.f));
+        cv::Mat r(in.size(), CV_16U);
+        for (int y = 0; y < in.rows; ++y)
+            for (int x = 0; x < in.cols; ++x) {
+                const int w = in.at<ushort>(y, x);
+                r.at<ushort>(y, x) = sat16(w + 2 * (int(table[size_t(w / 2 - t)]) - 32768));
+            }
+        L[size_t(k)] = laplacianPyramid(r).second;
+    }
+    std::vector<cv::Mat> O(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        const cv::Mat &g = G[size_t(j)];
+        O[size_t(j)].create(g.size(), CV_16U);
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.cols; ++x) {
+                const float level = float(g.at<ushort>(y, x)) / s;
+                const int m = std::min(int(level), K - 2);
+                const float t = std::min(1.f, level - float(m));
+                const float d = L[size_t(m)][size_t(j)].at<ushort>(y, x), c = L[size_t(m + 1)][size_t(j)].at<ushort>(y, x);
+                O[size_t(j)].at<ushort>(y, x) = ushort(d + t * (c - d));
+            }
+    }
+    cv::Mat R = O[size_t(n - 1)];
+    for (int j = n - 2; j >= 0; --j) {
+        cv::Mat e;
+        LocalFilter::expand(R, e, O[size_t(j)].size());
+        cv::Mat next(e.size(), CV_16U);
+        for (int y = 0; y < e.rows; ++y)
+            for (int x = 0; x < e.cols; ++x)
+                next.at<ushort>(y, x) = sat16(int(O[size_t(j)].at<ushort>(y, x)) + int(e.at<ushort>(y, x)) - 32768);
+        R = next;
+    }
+    return R;
+}
+
 } // namespace
 
 TEST(LocalFilter, PyramidDepth)
@@ -184,5 +247,34 @@ TEST(LocalFilter, ContinuousUpToWhite)
         // The ramp step is 64 and the checker detail 700: flattened everywhere, it must not
         // come back in full where the local level passes the last reference.
         EXPECT_LT(worst, 400) << "K " << K;
+    }
+}
+
+// The filter against its plain version on small images: within one level everywhere.
+TEST(LocalFilter, AgreesWithThePlainVersion)
+{
+    struct Case
+    {
+        cv::Size size;
+        int K;
+        float pivot, power;
+    };
+    const Case cases[] = {{{64, 48}, 12, 0.05f, 8.f}, {{37, 23}, 16, 0.2f, 4.f},  {{131, 100}, 28, 0.05f, 8.f},
+                          {{96, 257}, 16, 0.1f, 8.f}, {{200, 9}, 28, 0.3f, 2.f}, {{64, 64}, 2, 0.2f, 4.f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height << " K " << c.K);
+        // A smooth picture with edges and grain over the whole range.
+        cv::Mat in(c.size, CV_16U);
+        cv::RNG rng(unsigned(c.size.area()));
+        for (int y = 0; y < in.rows; ++y)
+            for (int x = 0; x < in.cols; ++x)
+                in.at<ushort>(y, x) = sat16(x * 65535 / in.cols + (y > in.rows / 2 ? -9000 : 4000) +
+                                            rng.uniform(-1500, 1500));
+        LocalFilter f(8, 16);
+        f.setRemapCurve(c.K, c.pivot, c.power, 1.f, 0.005f);
+        cv::Mat out;
+        f.apply(in, out);
+        const cv::Mat expect = referenceApply(in, c.K, f.remapTable());
+        EXPECT_LE(cv::norm(out, expect, cv::NORM_INF), 1.0);
     }
 }
