@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -464,6 +466,70 @@ TEST_P(EndToEnd, HostileRectanglesAreRefused)
         expectNoSegments();
     }
 }
+
+#ifdef KV_PROGRAM_DIR
+// ---- the real program, started by the plug-in from its build folder ----
+
+// Presses Esc in the first window whose title ends in " - Photoshop Plugin", once it shows.
+std::thread escapeWhenShown(std::atomic<bool> &pressed)
+{
+    return std::thread([&pressed] {
+        for (int i = 0; i < 600 && !pressed; ++i) {
+            FILE *p = popen("xdotool search --onlyvisible --name ' - Photoshop Plugin$' 2>/dev/null | head -1", "r");
+            char wid[64] = {};
+            const bool found = p && fgets(wid, sizeof wid, p) && wid[0] >= '0' && wid[0] <= '9';
+            if (p)
+                pclose(p);
+            if (found) {
+                wid[std::strcspn(wid, "\n")] = 0;
+                const std::string cmd = std::string("xdotool windowfocus --sync ") + wid +
+                                        " 2>/dev/null; xdotool key --clearmodifiers Escape";
+                pressed = std::system(cmd.c_str()) == 0;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+}
+
+TEST_P(EndToEnd, RealProgramCancelledByEscapeKeepsTheImageAndStrings)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 32-bit host does not bring the program's window up here yet";
+    setInstallPath(KV_PROGRAM_DIR);
+    const Image in = makeImage(21, 9, 32768);
+    std::atomic<bool> pressed{false};
+    std::thread esc = escapeWhenShown(pressed);
+    const HostRun r = run(in, "none", {"--replay", "keep|{\"b\":{\"i\":2}}", "--no-finish"}, {"KVTRACE=1"});
+    pressed = true;
+    esc.join();
+    EXPECT_EQ(r.get("result"), "-128");
+    EXPECT_EQ(r.out.v, in.v);
+    EXPECT_EQ(r.all("string"), (std::vector<std::string>{"keep", "{\"b\":{\"i\":2}}"}));
+    EXPECT_NE(readTrace().find("PX-IPC OutStatus - 1\n"), std::string::npos) << readTrace();
+    expectNoSegments();
+}
+
+TEST_P(EndToEnd, RealProgramSilentWithACorruptHostProfileEndsByItself)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 32-bit host does not bring the program's window up here yet";
+    setInstallPath(KV_PROGRAM_DIR);
+    const std::string profile = dir + "/corrupt.icc";
+    std::ofstream(profile, std::ios::binary) << std::string(700, 'Z');
+    const Image in = makeImage(12, 7, 255);
+    const HostRun r = run(in, "none", {"--replay", "keep", "--silent", "--profile", profile, "--no-finish"},
+                          {"KVTRACE=1"});
+    EXPECT_EQ(r.out.v, in.v);
+    EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"});
+    const std::string trace = readTrace();
+    EXPECT_NE(trace.find("PX-IPC OutStatus - 2\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("unknown error from GUI"), std::string::npos) << trace;
+    EXPECT_LT(r.seconds, 120);
+    expectNoSegments();
+}
+
+#endif // KV_PROGRAM_DIR
 
 #ifdef KV_TESTHOST32
 #define KV_HOST_BITS 64, 32
