@@ -133,8 +133,9 @@ ApplicationWindow {
                 var s = _origImage.size
                 if (s.width <= 0 || s.height <= 0)
                     return
-                var dec = Math.max(1, Math.round(Math.max(s.width / Math.max(1, tImageMainView.width),
-                                                          s.height / Math.max(1, tImageMainView.height))))
+                // About one preview pixel per screen pixel along the longer side.
+                var longSide = Math.max(1, Math.max(screenWidth - KC.widthRightPan, screenHeight))
+                var dec = Math.max(1, Math.round(Math.max(s.width, s.height) / longSide))
                 setValue("dec", dec)
                 setValue("offset", Qt.point(0, 0))
                 setValue("size", Qt.size(Math.floor(s.width / dec), Math.floor(s.height / dec)))

@@ -53,7 +53,7 @@ protected:
         window = qobject_cast<QQuickWindow *>(engine->rootObjects()[0]);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        host = qobject_cast<QQuickItem *>(findByProperty(window->contentItem(), "orignalChecked"));
+        host = qobject_cast<QQuickItem *>(findByProperty(window, "orignalChecked"));
         ASSERT_TRUE(host);
     }
     // Enter and drop at the middle of the image area; returns whether the drop was taken.
@@ -81,6 +81,8 @@ protected:
 TEST_F(ViewDrop, FirstFileOpensWithItsLocalPath)
 {
     load();
+    if (HasFatalFailure())
+        return;
     const QString first = writeJpeg("dropped one.jpg", 640, 400);
     const QString second = writeJpeg("second.jpg", 320, 200);
     EXPECT_TRUE(drop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
@@ -97,6 +99,8 @@ TEST_F(ViewDrop, FirstFileOpensWithItsLocalPath)
 TEST_F(ViewDrop, UnreadableFileWarnsAndClearsBusy)
 {
     load();
+    if (HasFatalFailure())
+        return;
     const QString bad = files.filePath("broken.jpg");
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -116,6 +120,8 @@ TEST_F(ViewDrop, RefusedOutsideStandAloneMode)
 {
     delegate.setEditorMode(KvAppDelegate::ExternalEditor);
     load();
+    if (HasFatalFailure())
+        return;
     const QString path = writeJpeg("other.jpg", 64, 48);
     const QString before = window->property("saveFileUrl").toString();
     EXPECT_FALSE(drop({QUrl::fromLocalFile(path)}));
