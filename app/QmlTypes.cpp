@@ -5,6 +5,8 @@
 #include "PSImageData.h"
 #include "TImageSave.h"
 #include "TImageSrc.h"
+#include "TImageView.h"
+#include "TGLImageView.h"
 #include "TImpServer.h"
 #include "TUtils.h"
 #include "ZelImage.h"
@@ -39,7 +41,8 @@ void kvRegisterQmlTypes()
     KV_REGISTER(TImpServer);
     KV_REGISTER(TUtils);
     KV_REGISTER(TImageSave);
-    // TImageView, TGLImageView
+    KV_REGISTER(TImageView);
+    KV_REGISTER(TGLImageView);
     KV_REGISTER(ZelImage);
     KV_REGISTER(ZelRoiImage);
     KV_REGISTER(ZelImageWithHistory);

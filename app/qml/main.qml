@@ -101,6 +101,7 @@ ApplicationWindow {
 
     TImageSrc {
         id: tImageReader
+        outputTo: tImageProc.inputImage
         onImageReady: {
             isImageModified = false
             isProcViewChanged = false
@@ -110,6 +111,50 @@ ApplicationWindow {
 
     TImageSave {
         id: tTmageSave
+    }
+
+    // Stand-in pipeline until the module framework lands: each opened image's preview goes to both views.
+    Item {
+        id: tImageProc
+        anchors.fill: parent
+        property alias inputImage: _origImage
+        property alias origPreviewRoi: _origPreviewRoi
+        property bool _bLoaded: true
+        function loadModule(idName, file) {}
+        function getLastUsedParams() { return undefined }
+
+        ZelImage {
+            id: _origImage
+        }
+        ZelRoiImage {
+            id: _origPreviewRoi
+            fullInput: _origImage.output
+            onFullInputChanged: {
+                var s = _origImage.size
+                if (s.width <= 0 || s.height <= 0)
+                    return
+                // About one preview pixel per screen pixel along the longer side.
+                var longSide = Math.max(1, Math.max(screenWidth - KC.widthRightPan, screenHeight))
+                var dec = Math.max(1, Math.round(Math.max(s.width, s.height) / longSide))
+                setValue("dec", dec)
+                setValue("offset", Qt.point(0, 0))
+                setValue("size", Qt.size(Math.floor(s.width / dec), Math.floor(s.height / dec)))
+                proc(KC.tagOrigPreview)
+            }
+            onOutputChanged: {
+                tImageMainView.drawOrigView(output)
+                tImageMainView.drawProcView(output)
+            }
+        }
+    }
+
+    TImageMainView {
+        id: tImageMainView
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: parent.width - KC.widthRightPan
+        color: KC.colorImagePanel
     }
 
     Connections {
