@@ -28,12 +28,14 @@ PbBase {
             Layout.alignment: Qt.AlignHCenter
             Rectangle {
                 id: lowB
+                objectName: "lowB"
                 anchors.fill: parent
                 color: pbslr.control ? pbslr.control.value : "transparent"
             }
         }
         Text {
             id: txt
+            objectName: "txt"
             color: pbslr.highlight ? KC.colorTextHighlight : KC.colorText
             font.pointSize: fontSizeStd
             font.bold: false

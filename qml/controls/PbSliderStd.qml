@@ -33,6 +33,7 @@ PbBase {
             smooth: true
         }
         Item {
+            objectName: "indicator"
             width: pbslr.width - 10
             height: 4
             Layout.preferredWidth: pbslr.width - 10
@@ -41,6 +42,7 @@ PbBase {
 
             Rectangle {
                 id: leftT
+                objectName: "leftT"
                 color: "gray"
                 width: 1
                 height: 2
@@ -49,6 +51,7 @@ PbBase {
             }
             Rectangle {
                 id: rightT
+                objectName: "rightT"
                 color: "gray"
                 width: 1
                 height: 2
@@ -57,6 +60,7 @@ PbBase {
             }
             Rectangle {
                 id: centerT
+                objectName: "centerT"
                 color: "gray"
                 width: 1
                 height: 4
@@ -89,6 +93,7 @@ PbBase {
         }
         Text {
             id: txt
+            objectName: "txt"
             color: pbslr.highlight ? KC.colorTextHighlight : KC.colorText
             font.pointSize: fontSizeStd
             font.bold: false

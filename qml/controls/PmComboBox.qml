@@ -12,9 +12,15 @@ Item {
     property string name: ""
     property alias text: label.text
 
-    // Nothing is written while the list takes its first selection.
-    property bool _ready: false
-    Component.onCompleted: _ready = true
+    // Writes the entry at idx; only the user's choices get here, so the list's own first
+    // selection leaves the stored value alone.
+    function _commit(idx) {
+        if (idx < 0)
+            return
+        var v = cb.model.get ? cb.model.get(idx).text : cb.model[idx]
+        if (procModule.setValue(name, v))
+            procModule.proc(KC.tagProcPreview)
+    }
 
     width: KC.widthRightPan - 22
     height: 40
@@ -28,31 +34,30 @@ Item {
         }
         Text {
             id: label
+            objectName: "label"
             visible: text !== ""
             color: KC.colorText
             Layout.alignment: Qt.AlignRight
             font.pointSize: fontSizeStd
             MouseArea {
                 anchors.fill: parent
-                onClicked: cb.currentIndex = 0
+                onClicked: {
+                    if (cb.currentIndex === 0)
+                        return
+                    cb.currentIndex = 0
+                    top._commit(0)
+                }
             }
         }
         ComboBox {
             id: cb
+            objectName: "cb"
             width: parent.width - 100
             height: 25
             Layout.preferredWidth: parent.width - 100
             Layout.preferredHeight: 25
             Layout.alignment: Qt.AlignCenter
-            onCurrentIndexChanged: {
-                if (!top._ready)
-                    return
-                if (currentIndex < 0)
-                    return
-                var v = model.get ? model.get(currentIndex).text : model[currentIndex]
-                if (procModule.setValue(top.name, v))
-                    procModule.proc(KC.tagProcPreview)
-            }
+            onActivated: top._commit(index)
             style: ComboBoxStyle {
                 background: Rectangle {
                     color: KC.colorPanel

@@ -24,6 +24,7 @@ Item {
         }
         Text {
             id: label
+            objectName: "label"
             visible: text !== ""
             color: KC.colorText
             Layout.alignment: Qt.AlignRight
@@ -35,6 +36,7 @@ Item {
         }
         ComboBox {
             id: cb
+            objectName: "cb"
             width: parent.width - 100
             height: 25
             Layout.preferredWidth: parent.width - 100

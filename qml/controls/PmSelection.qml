@@ -14,6 +14,7 @@ Item {
 
     ListView {
         id: lview
+        objectName: "lview"
         // The key, for the delegate (whose own "top" is its anchor line).
         property string name: top.name
         anchors.fill: parent

@@ -29,6 +29,7 @@ Item {
         }
         Text {
             id: label
+            objectName: "label"
             visible: text !== ""
             color: KC.colorText
             Layout.alignment: Qt.AlignRight
@@ -40,6 +41,7 @@ Item {
         }
         Image {
             id: rest
+            objectName: "rest"
             smooth: true
             visible: source != ""
             Layout.preferredWidth: 20
@@ -62,6 +64,7 @@ Item {
         }
         Slider {
             id: sldr
+            objectName: "sldr"
             // For the handle, whose own "top" is its anchor line.
             property int pDigits: top.pDigits
             minimumValue: -1

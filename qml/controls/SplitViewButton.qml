@@ -20,6 +20,7 @@ Button {
             }
         }
         label: Rectangle {
+            objectName: "labelRect"
             color: "transparent"
             opacity: !control.enabled ? 0.2 : control.hovered ? 1 : control.checked ? 1 : 0.5
 
@@ -27,6 +28,7 @@ Button {
                 anchors.centerIn: parent
                 Image {
                     id: imgIcon
+                    objectName: "imgIcon"
                     source: control.iconSource
                 }
             }

@@ -14,6 +14,7 @@ ButtonStyle {
         radius: 0
     }
     label: Rectangle {
+        objectName: "labelRect"
         color: "transparent"
         opacity: !control.enabled ? 0.2 : control.hovered ? 1 : 0.7
         border.color: KC.colorButtonBorder
@@ -23,6 +24,7 @@ ButtonStyle {
             anchors.centerIn: parent
             Image {
                 id: imgIcon
+                objectName: "imgIcon"
                 source: control.iconSource
             }
         }

@@ -11,6 +11,7 @@ ButtonStyle {
 
     background: Rectangle {
         id: buttonRect
+        objectName: "buttonRect"
         anchors.fill: parent
         anchors.margins: 1
         radius: 2
@@ -23,6 +24,7 @@ ButtonStyle {
     }
     label: Item {
         id: labelItem
+        objectName: "labelItem"
         implicitHeight: _larger ? 27 : 21
         implicitWidth: _fixedWidth !== 0 ? _fixedWidth - 8 : imageLabel.visible ? row.implicitWidth : row.implicitWidth + 18
 
@@ -33,6 +35,7 @@ ButtonStyle {
 
             Image {
                 id: imageLabel
+                objectName: "imageLabel"
                 width: 20
                 height: 20
                 fillMode: Image.Stretch
@@ -42,6 +45,7 @@ ButtonStyle {
             }
             Text {
                 id: textLabel
+                objectName: "textLabel"
                 visible: !imageLabel.visible
                 text: control.text.replace("&", "")
                 color: control.pressed || control.checked ? "#d3d3d3" : "#E4E4E4"

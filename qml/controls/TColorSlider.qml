@@ -27,6 +27,7 @@ Item {
 
     Text {
         id: captionText
+        objectName: "captionText"
         width: 110
         horizontalAlignment: Text.AlignRight
         anchors.verticalCenter: parent.verticalCenter
@@ -37,6 +38,7 @@ Item {
     }
     Text {
         id: valueCaption
+        objectName: "valueCaption"
         width: 35
         horizontalAlignment: Text.AlignLeft
         anchors.left: captionText.right
@@ -49,6 +51,7 @@ Item {
     }
     Item {
         id: track
+        objectName: "track"
         height: 4
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
@@ -58,6 +61,7 @@ Item {
 
         Image {
             id: handle
+            objectName: "handle"
             source: colorSlider.pressed ? "resources/slider-handle-s2.png" : colorSlider.handleSource
             smooth: true
             opacity: colorSlider.handleOpacity
@@ -67,6 +71,7 @@ Item {
         }
         MouseArea {
             id: mouseArea
+            objectName: "mouseArea"
             anchors.left: parent.left
             anchors.leftMargin: 5
             anchors.right: parent.right

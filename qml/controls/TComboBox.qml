@@ -29,6 +29,7 @@ ComboBox {
             }
         }
         label: Label {
+            objectName: "label"
             anchors.fill: parent
             anchors.leftMargin: 5
             text: control.currentText

@@ -8,6 +8,7 @@ ButtonStyle {
 
     background: Rectangle {
         id: buttonRect
+        objectName: "buttonRect"
         anchors.fill: parent
         anchors.margins: 1
         radius: 2
@@ -36,6 +37,7 @@ ButtonStyle {
 
             Text {
                 id: textLabel
+                objectName: "textLabel"
                 text: control.text
                 color: control.pressed || control.checked ? "#d3d3d3" : isBlue ? "#ffffff" : "#000000"
                 font.pointSize: fontSizeStd

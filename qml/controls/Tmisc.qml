@@ -26,6 +26,7 @@ Item {
     }
     Rectangle {
         id: colorBox
+        objectName: "colorBox"
         color: root.color
         x: map.x
         y: map.y
@@ -34,6 +35,7 @@ Item {
     }
     ShaderEffect {
         id: map
+        objectName: "map"
         x: 10
         y: 5
         width: 68
@@ -90,6 +92,7 @@ Item {
 
         MouseArea {
             id: mapMouseArea
+            objectName: "mapMouseArea"
             anchors.fill: parent
             hoverEnabled: true
             preventStealing: true
@@ -113,6 +116,7 @@ Item {
 
         Image {
             id: crosshair
+            objectName: "crosshair"
             source: "resources/slider_handle.png"
             x: root.lightness * map.width - width * 0.5
             y: (1 - root.saturation) * map.height - height * 0.5
@@ -126,6 +130,7 @@ Item {
 
         TColorSlider {
             id: hueSlider
+            objectName: "hueSlider"
             minimum: 0
             maximum: 1
             value: 0.5
@@ -157,6 +162,7 @@ Item {
         }
         TColorSlider {
             id: saturationSlider
+            objectName: "saturationSlider"
             minimum: 0
             maximum: 1
             value: 1.0
@@ -184,6 +190,7 @@ Item {
         }
         TColorSlider {
             id: lightnessSlider
+            objectName: "lightnessSlider"
             minimum: 0
             maximum: 1
             value: 0.5
@@ -207,6 +214,7 @@ Item {
         }
         TColorSlider {
             id: alphaSlider
+            objectName: "alphaSlider"
             minimum: 0
             maximum: 1
             value: 1.0

@@ -75,6 +75,9 @@ public:
         QSettings().setValue(QStringLiteral("borderTextureRoot"), QStringLiteral(KV_BORDER_TEX_ROOT));
     }
 
+    // Where screenshots are kept for a look: $KV_SCREENSHOT_DIR, empty when unset.
+    Q_INVOKABLE QString screenshotDir() const { return qEnvironmentVariable("KV_SCREENSHOT_DIR"); }
+
     // The program's sample photo.
     Q_INVOKABLE QString samplePhoto() const { return QStringLiteral(KV_SAMPLE_PHOTO); }
 
