@@ -1,6 +1,6 @@
 import QtQuick 2.3
 import QtTest 1.1
-import "../../../qml/cloud"
+import "qrc:/"
 
 // The local preset store on its real SQLite file, read back through Qt's own SQL driver.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick 2.3
 import QtTest 1.1
-import "../../../qml/cloud"
+import "qrc:/"
 
 // Usage events against a real HTTP server on 127.0.0.1.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick 2.3
 import QtTest 1.1
-import "../../../qml/cloud"
-import "../../../qml/modules"
+import "qrc:/"
+
 
 // The preset cache over the real local store.
 Item {

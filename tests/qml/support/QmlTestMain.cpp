@@ -1,19 +1,15 @@
-// Qt Quick Test main: a QApplication (the dialogs are widgets), a fresh per-user data folder,
-// the program's QML types and the "testSupport" helper.
-#include "CredentialStore.h"
+// Qt Quick Test main of the QML layer: a QApplication (the dialogs are widgets), fresh per-user
+// data and settings folders, the program's QML types and root context, and "testSupport".
+#include "KvAppDelegate.h"
 #include "QmlTestSupport.h"
+#include "QmlTypes.h"
 
 #include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest>
-
-#include <cstdlib>
-
-#ifdef KV_QML_TEST_REGISTER
-void KV_QML_TEST_REGISTER();
-#endif
 
 class Setup : public QObject
 {
@@ -23,22 +19,24 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         QmlTestSupport::installMessageHandler();
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        auto *delegate = new KvAppDelegate(engine);
+        kvSetupRootContext(*engine, delegate);
         engine->rootContext()->setContextProperty("testSupport", new QmlTestSupport(engine));
     }
 };
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Korvane Labs");
     QCoreApplication::setApplicationName("Korvane Auralo");
-    qmlRegisterType<CredentialStore>("CredentialStore", 1, 0, "CredentialStore");
-#ifdef KV_QML_TEST_REGISTER
-    KV_QML_TEST_REGISTER();
-#endif
+    QCoreApplication::setApplicationVersion("1.0.1");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/settings");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/settings");
+    kvRegisterQmlTypes();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kvqml", QUICK_TEST_SOURCE_DIR, &setup);
 }
