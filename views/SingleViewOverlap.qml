@@ -156,6 +156,7 @@ Rectangle {
 
     Item {
         id: contentarea
+        objectName: "contentarea"
         anchors.fill: parent
         anchors.topMargin: 1
         clip: true
@@ -167,6 +168,7 @@ Rectangle {
 
         TImageView {
             id: _origView
+            objectName: "_origView"
             visible: true
             x: root.width * 0.5 - width * 0.5
             y: root.height * 0.5 - height * 0.5
@@ -180,6 +182,7 @@ Rectangle {
 
         TImageView {
             id: _procView
+            objectName: "_procView"
             property size _imSize: Qt.size(0, 0)
             visible: true
             x: root.width * 0.5 - width * 0.5
@@ -199,6 +202,7 @@ Rectangle {
 
         MouseArea {
             id: procMouseArea
+            objectName: "procMouseArea"
             anchors.fill: parent
             hoverEnabled: true
             property int previousPositionX: -1
@@ -293,6 +297,7 @@ Rectangle {
             visible: !_procView.visible
             Text {
                 id: befAftText
+                objectName: "befAftText"
                 text: "Original"
                 color: KC.colorText
                 font.bold: false
@@ -303,6 +308,7 @@ Rectangle {
 
         Rectangle {
             id: navWindow
+            objectName: "navWindow"
             visible: zoom > fitScale && navButton.navWindowOn
             width: _procView._imSize.width * root.navScale + 20
             height: _procView._imSize.height * root.navScale + 20
@@ -318,6 +324,7 @@ Rectangle {
 
             Rectangle {
                 id: navImage
+                objectName: "navImage"
                 color: "#000000"
                 anchors.fill: parent
                 anchors.margins: 5
@@ -354,6 +361,7 @@ Rectangle {
 
                 Rectangle {
                     id: navTopRect
+                    objectName: "navTopRect"
                     color: "#aa000000"
                     opacity: 0.4
                     anchors.left: parent.left
@@ -439,6 +447,7 @@ Rectangle {
 
                 Rectangle {
                     id: navRect
+                    objectName: "navRect"
                     color: "transparent"
                     border.width: 2
                     border.color: "white"
@@ -481,6 +490,7 @@ Rectangle {
 
                     MouseArea {
                         id: navRectMouseArea
+                        objectName: "navRectMouseArea"
                         anchors.fill: parent
                         hoverEnabled: true
                         drag.target: navRect
@@ -504,6 +514,7 @@ Rectangle {
 
         Rectangle {
             id: navButton
+            objectName: "navButton"
             property bool navWindowOn: true
             anchors.top: navWindow.top
             anchors.right: navWindow.right
@@ -538,6 +549,7 @@ Rectangle {
 
             Text {
                 id: navText
+                objectName: "navText"
                 text: "–"
                 color: KC.colorText
                 font.pointSize: 20
@@ -546,6 +558,7 @@ Rectangle {
             }
             MouseArea {
                 id: navButtonMa
+                objectName: "navButtonMa"
                 anchors.fill: parent
                 hoverEnabled: true
                 drag.target: navWindow

@@ -169,6 +169,7 @@ Rectangle {
 
     Item {
         id: contentarea
+        objectName: "contentarea"
         anchors.fill: parent
         anchors.topMargin: 1
         clip: true
@@ -180,6 +181,7 @@ Rectangle {
 
         TImageView {
             id: _origView
+            objectName: "_origView"
             visible: true
             x: root.width * 0.5 - width * 0.5
             y: root.height * 0.5 - height * 0.5
@@ -193,6 +195,7 @@ Rectangle {
 
         TImageView {
             id: _procView
+            objectName: "_procView"
             property size _imSize: Qt.size(0, 0)
             visible: true
             x: root.width * 0.5 - width * 0.5
@@ -205,6 +208,7 @@ Rectangle {
 
             ShaderEffect {
                 id: splitBeforeAfterEffect
+                objectName: "splitBeforeAfterEffect"
                 anchors.fill: parent
                 property variant source2: effectSource
                 property real dividerValue: 0.5
@@ -240,6 +244,7 @@ void main()\r
 
         MouseArea {
             id: procMouseArea
+            objectName: "procMouseArea"
             anchors.fill: parent
             hoverEnabled: true
             property int previousPositionX: -1
@@ -337,6 +342,7 @@ void main()\r
             visible: !_procView.visible
             Text {
                 id: befAftText
+                objectName: "befAftText"
                 text: "Original"
                 color: KC.colorText
                 font.bold: false
@@ -347,6 +353,7 @@ void main()\r
 
         Rectangle {
             id: splitLine
+            objectName: "splitLine"
             width: 3
             height: root.height
             x: root.width * 0.5
@@ -368,6 +375,7 @@ void main()\r
 
         Rectangle {
             id: navWindow
+            objectName: "navWindow"
             visible: zoom > fitScale && navButton.navButtonOn
             width: _procView._imSize.width * root.navScale + 20
             height: _procView._imSize.height * root.navScale + 20
@@ -383,6 +391,7 @@ void main()\r
 
             Rectangle {
                 id: navImage
+                objectName: "navImage"
                 color: "#1a1a1a"
                 anchors.fill: parent
                 anchors.margins: 5
@@ -419,6 +428,7 @@ void main()\r
 
                 Rectangle {
                     id: navTopRect
+                    objectName: "navTopRect"
                     color: "#aa000000"
                     opacity: 0.4
                     anchors.left: parent.left
@@ -504,6 +514,7 @@ void main()\r
 
                 Rectangle {
                     id: navRect
+                    objectName: "navRect"
                     color: "transparent"
                     border.width: 2
                     border.color: "white"
@@ -546,6 +557,7 @@ void main()\r
 
                     MouseArea {
                         id: navRectMouseArea
+                        objectName: "navRectMouseArea"
                         anchors.fill: parent
                         hoverEnabled: true
                         drag.target: navRect
@@ -569,6 +581,7 @@ void main()\r
 
         Rectangle {
             id: navButton
+            objectName: "navButton"
             property bool navButtonOn: true
             anchors.top: navWindow.top
             anchors.right: navWindow.right
@@ -603,6 +616,7 @@ void main()\r
 
             Text {
                 id: navText
+                objectName: "navText"
                 text: "–"
                 color: KC.colorText
                 font.pointSize: 20
@@ -611,6 +625,7 @@ void main()\r
             }
             MouseArea {
                 id: navButtonMa
+                objectName: "navButtonMa"
                 anchors.fill: parent
                 hoverEnabled: true
                 drag.target: navWindow

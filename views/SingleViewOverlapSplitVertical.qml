@@ -164,6 +164,7 @@ Rectangle {
 
     Item {
         id: contentarea
+        objectName: "contentarea"
         anchors.fill: parent
         anchors.topMargin: 1
         clip: true
@@ -175,6 +176,7 @@ Rectangle {
 
         TImageView {
             id: _origView
+            objectName: "_origView"
             visible: true
             x: root.width * 0.5 - width * 0.5
             y: root.height * 0.5 - height * 0.5
@@ -188,6 +190,7 @@ Rectangle {
 
         TImageView {
             id: _procView
+            objectName: "_procView"
             property size _imSize: Qt.size(0, 0)
             visible: true
             x: root.width * 0.5 - width * 0.5
@@ -200,6 +203,7 @@ Rectangle {
 
             ShaderEffect {
                 id: splitBeforeAfterEffect
+                objectName: "splitBeforeAfterEffect"
                 anchors.fill: parent
                 property variant source2: effectSource
                 property real dividerValue: 0.5
@@ -235,6 +239,7 @@ void main()\r
 
         MouseArea {
             id: procMouseArea
+            objectName: "procMouseArea"
             anchors.fill: parent
             hoverEnabled: true
             property int previousPositionX: -1
@@ -332,6 +337,7 @@ void main()\r
             visible: !_procView.visible
             Text {
                 id: befAftText
+                objectName: "befAftText"
                 text: "Original"
                 color: KC.colorText
                 font.bold: false
@@ -342,6 +348,7 @@ void main()\r
 
         Rectangle {
             id: splitLine
+            objectName: "splitLine"
             width: root.width
             height: 3
             y: root.height * 0.5
@@ -363,6 +370,7 @@ void main()\r
 
         Rectangle {
             id: navWindow
+            objectName: "navWindow"
             visible: zoom > fitScale && navButton.navButtonOn
             width: _procView._imSize.width * root.navScale + 20
             height: _procView._imSize.height * root.navScale + 20
@@ -378,6 +386,7 @@ void main()\r
 
             Rectangle {
                 id: navImage
+                objectName: "navImage"
                 color: "#1a1a1a"
                 anchors.fill: parent
                 anchors.margins: 5
@@ -414,6 +423,7 @@ void main()\r
 
                 Rectangle {
                     id: navTopRect
+                    objectName: "navTopRect"
                     color: "#aa000000"
                     opacity: 0.4
                     anchors.left: parent.left
@@ -499,6 +509,7 @@ void main()\r
 
                 Rectangle {
                     id: navRect
+                    objectName: "navRect"
                     color: "transparent"
                     border.width: 2
                     border.color: "white"
@@ -541,6 +552,7 @@ void main()\r
 
                     MouseArea {
                         id: navRectMouseArea
+                        objectName: "navRectMouseArea"
                         anchors.fill: parent
                         hoverEnabled: true
                         drag.target: navRect
@@ -564,6 +576,7 @@ void main()\r
 
         Rectangle {
             id: navButton
+            objectName: "navButton"
             property bool navButtonOn: true
             anchors.top: navWindow.top
             anchors.right: navWindow.right
@@ -598,6 +611,7 @@ void main()\r
 
             Text {
                 id: navText
+                objectName: "navText"
                 text: "–"
                 color: KC.colorText
                 font.pointSize: 20
@@ -606,6 +620,7 @@ void main()\r
             }
             MouseArea {
                 id: navButtonMa
+                objectName: "navButtonMa"
                 anchors.fill: parent
                 hoverEnabled: true
                 drag.target: navWindow

@@ -172,6 +172,7 @@ Rectangle {
 
     SplitView {
         id: viewArea
+        objectName: "viewArea"
         orientation: Qt.Horizontal
         anchors.fill: parent
         anchors.topMargin: 1
@@ -191,6 +192,7 @@ Rectangle {
 
         Item {
             id: contentarea
+            objectName: "contentarea"
             width: root.width * 0.5
             height: root.height
             clip: true
@@ -203,6 +205,7 @@ Rectangle {
 
             TImageView {
                 id: _origView
+                objectName: "_origView"
                 visible: true
                 x: contentarea.width * 0.5 - width * 0.5
                 y: contentarea.height * 0.5 - height * 0.5
@@ -215,6 +218,7 @@ Rectangle {
 
             MouseArea {
                 id: origMouseArea
+                objectName: "origMouseArea"
                 anchors.fill: parent
                 hoverEnabled: true
                 property int previousPositionX: -1
@@ -244,6 +248,7 @@ Rectangle {
                 visible: true
                 Text {
                     id: befAftText
+                    objectName: "befAftText"
                     text: "Original"
                     color: KC.colorText
                     font.pointSize: fontSizeStd
@@ -255,6 +260,7 @@ Rectangle {
 
         Item {
             id: contentarea2
+            objectName: "contentarea2"
             width: root.width * 0.5
             height: root.height
             clip: true
@@ -263,6 +269,7 @@ Rectangle {
 
             TImageView {
                 id: _procView
+                objectName: "_procView"
                 property size _imSize: Qt.size(0, 0)
                 visible: true
                 x: contentarea2.width * 0.5 - width * 0.5
@@ -282,6 +289,7 @@ Rectangle {
 
             MouseArea {
                 id: procMouseArea
+                objectName: "procMouseArea"
                 anchors.fill: parent
                 hoverEnabled: true
                 property int previousPositionX: -1
@@ -377,6 +385,7 @@ Rectangle {
 
     Rectangle {
         id: navWindow
+        objectName: "navWindow"
         visible: zoom > fitScale && navButton.navButtonOn
         width: _procView._imSize.width * root.navScale + 20
         height: _procView._imSize.height * root.navScale + 20
@@ -392,6 +401,7 @@ Rectangle {
 
         Rectangle {
             id: navImage
+            objectName: "navImage"
             color: "#aa000000"
             anchors.fill: parent
             anchors.margins: 5
@@ -428,6 +438,7 @@ Rectangle {
 
             Rectangle {
                 id: navTopRect
+                objectName: "navTopRect"
                 color: "#aa000000"
                 opacity: 0.4
                 anchors.left: parent.left
@@ -513,6 +524,7 @@ Rectangle {
 
             Rectangle {
                 id: navRect
+                objectName: "navRect"
                 color: "transparent"
                 border.width: 2
                 border.color: "white"
@@ -555,6 +567,7 @@ Rectangle {
 
                 MouseArea {
                     id: navRectMouseArea
+                    objectName: "navRectMouseArea"
                     anchors.fill: parent
                     hoverEnabled: true
                     drag.target: navRect
@@ -578,6 +591,7 @@ Rectangle {
 
     Rectangle {
         id: navButton
+        objectName: "navButton"
         property bool navButtonOn: true
         anchors.top: navWindow.top
         anchors.right: navWindow.right
@@ -612,6 +626,7 @@ Rectangle {
 
         Text {
             id: navText
+            objectName: "navText"
             text: "–"
             color: KC.colorText
             font.pointSize: 20
@@ -620,6 +635,7 @@ Rectangle {
         }
         MouseArea {
             id: navButtonMa
+            objectName: "navButtonMa"
             anchors.fill: parent
             hoverEnabled: true
             drag.target: navWindow

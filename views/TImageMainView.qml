@@ -136,6 +136,7 @@ Rectangle {
 
     Loader {
         id: viewLoader
+        objectName: "viewLoader"
         anchors.fill: parent
         asynchronous: false
         onLoaded: {
@@ -149,6 +150,7 @@ Rectangle {
 
     DropArea {
         id: imDropArea
+        objectName: "imDropArea"
         anchors.fill: parent
         anchors.margins: 15
         enabled: tAppDelegate.editorMode == 0
