@@ -5,7 +5,9 @@
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
 #include "TImageSave.h"
+#include "TGLImageView.h"
 #include "TImageSrc.h"
+#include "TImageView.h"
 #include "TImpServer.h"
 #include "TUtils.h"
 #include "ZelImage.h"
@@ -40,7 +42,8 @@ void kvRegisterQmlTypes()
     KV_REGISTER(TImpServer);
     KV_REGISTER(TUtils);
     KV_REGISTER(TImageSave);
-    // TImageView, TGLImageView
+    KV_REGISTER(TImageView);
+    KV_REGISTER(TGLImageView);
     KV_REGISTER(ZelImage);
     KV_REGISTER(ZelRoiImage);
     KV_REGISTER(ZelImageWithHistory);

@@ -44,6 +44,30 @@ ApplicationWindow {
     property var saveFileParams
     property int fontSizeStd: Math.round(10 * fontScale)
 
+    function setMainWindowActiveFocus() {
+        keyHandler.focus = true
+    }
+
+    function handleKeyPressedEvent(event) {
+        if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal))
+            tImageMainView.setZoom(tImageMainView.zoom * 1.4142)
+        else if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Minus)
+            tImageMainView.setZoom(tImageMainView.zoom / 1.4142)
+        else if (event.key === Qt.Key_Escape)
+            tActions.exit.trigger()
+        else if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Return && tActions.saveas)
+            tActions.saveas.trigger()
+        else if (event.key === Qt.Key_P)
+            tImageProc.toggleModuleView()
+        else if (event.key === Qt.Key_Space && tActions.viewOrig)
+            tActions.viewOrig.trigger()
+    }
+
+    function handleKeyReleasedEvent(event) {
+        if (event.key === Qt.Key_Space && tActions.hideOrig)
+            tActions.hideOrig.trigger()
+    }
+
     Settings {
         id: tSettings
         property bool kvMainWindow_1stOpen: true

@@ -220,6 +220,7 @@ Rectangle {
 
     MessageDialog {
         id: dlgdeletepreset
+        objectName: "dlgdeletepreset"
         title: "Alert"
         icon: StandardIcon.Question
         standardButtons: StandardButton.Cancel | StandardButton.Ok
@@ -240,6 +241,7 @@ Rectangle {
 
     MessageDialog {
         id: saveFailedDlg
+        objectName: "saveFailedDlg"
         title: "Alert"
         icon: StandardIcon.Warning
         standardButtons: StandardButton.Ok
@@ -248,6 +250,7 @@ Rectangle {
 
     DlgPresetProperty {
         id: presetdlg
+        objectName: "presetdlg"
         onOkClicked: _top._savePresetFromDialog()
     }
 }

@@ -7,7 +7,6 @@ Item {
     id: titleRoot
     width: KC.widthRightPan - 44
     height: 38
-    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
 
     property alias text: txt.text
     property string direction: "up"

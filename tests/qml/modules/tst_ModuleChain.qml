@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtTest 1.1
+import QtQuick.Dialogs 1.2
 import TImageSrc 1.0
 import TUtils 1.0
 import "qrc:/"
@@ -54,6 +55,11 @@ Item {
             root.bottomBar = child("tModuleBottomBar")
             root.utils = tu
             reader.outputTo = root.proc.inputImage
+            // Usage events go to a local server.
+            var mp = child("tMixpanel")
+            mp._apiEndpoint = "http://127.0.0.1:" + testSupport.startHttpServer("1")
+            mp.mixpanelToken = "0123456789abcdef0123456789abcdef"
+            mp.userId = "00:11:22:33:44:55"
             Maker.install(testSupport, testSupport.presetDbPath())
             applySpy.target = root.proc.loadedModule
             loadedSpy.target = root.proc
@@ -64,6 +70,18 @@ Item {
         function cleanupTestCase() {
             if (root.win)
                 root.win.destroy()
+        }
+
+        function init() {
+            testSupport.takeWarnings()
+        }
+
+        // Engine and view start-up lines are not faults.
+        function cleanup() {
+            var w = testSupport.takeWarnings().filter(function(l) {
+                return !/^("?OpenGL GL_|Created GL Context|QQuickOpenGLShaderEffect|qt\.qpa\.xcb)/.test(l)
+            })
+            compare(w, [], "unexpected warnings")
         }
 
         function loadScreen(id, url) {
@@ -210,12 +228,17 @@ Item {
             compare(String(root.proc.loadedModule.source), "")
             var w = testSupport.takeWarnings()
             verify(w.length > 0 && data.warn.test(w.join("\n")), w.join("\n"))
+            // The views try the main module, which this build does not have.
+            wait(200)
+            testSupport.takeWarnings()
         }
 
         function test_6_plain_apply_history() {
             unload()
             loadScreen("simple", root.plainScreen)
             var s = screen()
+            compare(s.state, "preset")
+            s.showParamsPan()
             compare(s.state, "param")
             verify(s.procModule.setValue("brightness", 0.7))
             s.proc(tagProcPreview())
@@ -242,6 +265,110 @@ Item {
             compare(root.win.isBusy, false)
             compare(screen(), s)
             compare(loadedSpy.count, 0)
+        }
+
+        function panel() { return findChild(screen(), "thmbList") }
+
+        function test_8_panel_mouse_and_keys() {
+            unload()
+            loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            var list = panel()
+            compare(list.currentIndex, 0)
+            compare(list.count, 3)
+            var item1 = list.itemAtIndex(1)
+            verify(item1 !== null)
+            mouseClick(item1)
+            compare(list.currentIndex, 1)
+            compare(s.selectedPresetName, "Graphic Ink")
+            compare(JSON.parse(s.procModule.preset).threshold.double, 0.4)
+            compare(s.state, "preset")
+            // A second click on the selected thumbnail opens the parameters.
+            mouseClick(item1)
+            compare(s.state, "param")
+            s.showPresetsPan()
+            tryCompare(s, "state", "preset")
+            list.forceActiveFocus()
+            testSupport.keyClick(list, Qt.Key_Down)
+            compare(list.currentIndex, 2)
+            compare(s.selectedPresetName, "Liquid Silk")
+            testSupport.keyClick(list, Qt.Key_Down)
+            compare(list.currentIndex, 2)
+            testSupport.keyClick(list, Qt.Key_Up)
+            testSupport.keyClick(list, Qt.Key_Up)
+            testSupport.keyClick(list, Qt.Key_Up)
+            compare(list.currentIndex, 0)
+            testSupport.keyClick(list, Qt.Key_Return)
+            compare(s.state, "param")
+            // "Preset Previewed" went out for the previews.
+            verify(testSupport.httpRequests().length > 0)
+        }
+
+        function test_9_save_and_delete_preset() {
+            if (!root.proc._bLoaded)
+                loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            s.showParamsPan()
+            verify(s.procModule.setValue("sharpness", 0.33))
+            s.presetParamsModified = true
+            s.acts.savePreset.trigger()
+            var dlg = findChild(s, "presetdlg")
+            verify(dlg.visible)
+            dlg.presetName = "Mine"
+            dlg.tags = " 'Neon'"
+            dlg.click(StandardButton.Save)
+            compare(s.selectedPresetName, "Mine")
+            compare(s.presetParamsModified, false)
+            compare(dlg.presetName, "")
+            s.showPresetsPan()
+            var list = panel()
+            tryCompare(s, "state", "preset")
+            var pan = list.parent
+            while (pan && pan.presetsTag === undefined)
+                pan = pan.parent
+            compare(pan.presetsTag, "'My Presets'")
+            compare(list.count, 1)
+            compare(list.currentIndex, 0)
+            compare(s.selectedPresetName, "Mine")
+            compare(JSON.parse(s.procModule.preset).sharpness.double, 0.33)
+            var id = pan._presetIDs[0]
+            verify(/^korvane[0-9a-f]{24}$/.test(id))
+            // Delete asks first; Cancel keeps it.
+            var ask = findChild(s, "dlgdeletepreset")
+            pan.deletePreset()
+            verify(ask.text.indexOf("\"Mine\" effect?") > 0, ask.text)
+            ask.click(StandardButton.Cancel)
+            verify(root.presets.hasId(id))
+            pan.deletePreset()
+            ask.click(StandardButton.Ok)
+            verify(!root.presets.hasId(id))
+            compare(list.count, 0)
+            compare(list.currentIndex, -1)
+        }
+
+        function test_9b_preset_name_is_plain_text() {
+            unload()
+            var evil = "<b>x</b><img src=file:///etc/passwd>"
+            testSupport.sql(testSupport.presetDbPath(), "INSERT INTO presets VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                            ["evil-1", "{}", "", "roravuv", 101, evil, "", "fill", 0, 1, "x", "this", "'My Presets'", "", 0])
+            loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            var list = panel()
+            // The category saved last ("My Presets") is shown again.
+            compare(list.count, 1)
+            var item = list.itemAtIndex(0)
+            var label = findChild(item, "presetName")
+            compare(label.text, evil)
+            compare(label.textFormat, Text.PlainText)
+            compare(list.currentIndex, 0)
+            var pan = list.parent
+            while (pan && pan.presetsTag === undefined)
+                pan = pan.parent
+            pan.deletePreset()
+            var ask = findChild(s, "dlgdeletepreset")
+            verify(ask.text.indexOf("&lt;b&gt;x&lt;/b&gt;&lt;img src=file:///etc/passwd&gt;") > 0, ask.text)
+            ask.click(StandardButton.Ok)
+            testSupport.sql(testSupport.presetDbPath(), "DELETE FROM dpresets", [])
         }
 
         function tagProcPreview() { return "==procPreviewTag==" }

@@ -2,12 +2,12 @@
 # the program's QML types, root context and resources, plus "testSupport". One CTest entry per
 # test file; each file fails on an unexpected warning itself.
 include_guard(GLOBAL)
-find_package(Qt5 5.15 REQUIRED COMPONENTS QuickTest Sql Widgets Network)
+find_package(Qt5 5.15 REQUIRED COMPONENTS QuickTest Test Sql Widgets Network)
 
 set(_kvs ${CMAKE_CURRENT_LIST_DIR})
 add_executable(kvqml_test ${_kvs}/QmlTestMain.cpp ${_kvs}/QmlTestSupport.cpp ${_kvs}/QmlTestSupport.h)
 target_include_directories(kvqml_test PRIVATE ${_kvs})
-target_link_libraries(kvqml_test PRIVATE kvapp kvqml Qt5::QuickTest Qt5::Sql Qt5::Widgets Qt5::Network)
+target_link_libraries(kvqml_test PRIVATE kvapp kvqml Qt5::QuickTest Qt5::Test Qt5::Sql Qt5::Widgets Qt5::Network)
 target_compile_definitions(kvqml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_kvs}/.." KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # kv_add_qml_file_test(name FILE file.qml [ENV ...] [WRAP command...]): one QML test file.

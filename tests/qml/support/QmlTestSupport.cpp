@@ -12,6 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUuid>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 namespace {
 
@@ -194,4 +197,11 @@ void QmlTestSupport::onReadyRead(QTcpSocket *socket)
 QString QmlTestSupport::base64Decode(const QString &text) const
 {
     return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
+}
+
+void QmlTestSupport::keyClick(QObject *item, int key)
+{
+    auto *quickItem = qobject_cast<QQuickItem *>(item);
+    if (quickItem && quickItem->window())
+        QTest::keyClick(quickItem->window(), Qt::Key(key));
 }

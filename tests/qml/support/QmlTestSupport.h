@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE void setHttpMode(const QString &mode) { m_httpMode = mode; }
     Q_INVOKABLE QStringList httpRequests() const { return m_requests; }
     Q_INVOKABLE void clearHttpRequests() { m_requests.clear(); }
+    // A real key press and release delivered to the window of `item`.
+    Q_INVOKABLE void keyClick(QObject *item, int key);
     Q_INVOKABLE QString base64Decode(const QString &text) const;
 
 private:
