@@ -58,7 +58,6 @@ void placeWindow(QQuickWindow *window)
             window->setGeometry(placed);
         }
     }
-    window->setWindowStates(window->windowStates() | Qt::WindowActive);
     window->raise();
     window->requestActivate();
 }
@@ -98,8 +97,9 @@ int runMain(int argc, char **argv, const QString &mainUrl)
         if (exchange)
             exchange->close();
         exchange.reset();
-        delegate.reset();
+        // The documents go before the delegate they read.
         engine.reset();
+        delegate.reset();
     };
 
     const KvAppDelegate::EditorMode mode = kvLaunchMode(argc, argv);
