@@ -342,7 +342,6 @@ Rectangle {
                         live: true
                     }
                     fragmentShader: "
-                                           uniform float dividerValue;\r
                                            uniform sampler2D source;\r
 \r
                                            varying highp vec2 qt_TexCoord0;\r

@@ -409,7 +409,6 @@ void main()\r
                         live: true
                     }
                     fragmentShader: "
-                                           uniform float dividerValue;\r
                                            uniform sampler2D source;\r
 \r
                                            varying highp vec2 qt_TexCoord0;\r

@@ -47,10 +47,15 @@ Rectangle {
         originCenter = Qt.vector3d(_procView._imSize.width * 0.5, _procView._imSize.height * 0.5, 0)
         _centreViews()
     }
-    // The first pane half the layout, also after the split view has resized it; the second fills the rest.
+    // Both panes written explicitly: the split view keeps a stale size after a resize. The first
+    // pane is half the layout, the second takes the rest beside the 2-pixel handle.
     function _resetPanes() {
-        if (contentarea.height !== root.height * 0.5)
-            contentarea.height = root.height * 0.5
+        var half = root.height * 0.5
+        if (contentarea.height !== half)
+            contentarea.height = half
+        var rest = Math.max(0, viewArea.height - half - 2)
+        if (contentarea2.height !== rest)
+            contentarea2.height = rest
     }
 
     function setProcViewVisable(visble) {
@@ -145,11 +150,11 @@ Rectangle {
         _updateProcRect()
     }
     onWidthChanged: {
-        _resetPanes()
+        Qt.callLater(_resetPanes)
         _updateProcRect()
     }
     onHeightChanged: {
-        _resetPanes()
+        Qt.callLater(_resetPanes)
         _updateProcRect()
     }
 
@@ -188,7 +193,7 @@ Rectangle {
             State { name: "normal" },
             State { name: "panning" }
         ]
-        onResizingChanged: if (!resizing) root._resetPanes()
+        onResizingChanged: if (!resizing) Qt.callLater(root._resetPanes)
 
         Item {
             id: contentarea
@@ -201,7 +206,7 @@ Rectangle {
                 State { name: "normal" },
                 State { name: "panning" }
             ]
-            onHeightChanged: if (!viewArea.resizing) root._resetPanes()
+            onHeightChanged: if (!viewArea.resizing) Qt.callLater(root._resetPanes)
 
             TImageView {
                 id: _origView
@@ -265,7 +270,7 @@ Rectangle {
             height: root.height * 0.5
             clip: true
             Layout.fillHeight: true
-            onHeightChanged: if (!viewArea.resizing) root._resetPanes()
+            onHeightChanged: if (!viewArea.resizing) Qt.callLater(root._resetPanes)
 
             TImageView {
                 id: _procView
@@ -419,7 +424,6 @@ Rectangle {
                     live: true
                 }
                 fragmentShader: "
-                                           uniform float dividerValue;\r
                                            uniform sampler2D source;\r
 \r
                                            varying highp vec2 qt_TexCoord0;\r
