@@ -2,6 +2,7 @@
 
 #include "CredentialStore.h"
 #include "ESTImage.h"
+#include "FolderFileList.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
 #include "TImageSave.h"
@@ -10,6 +11,7 @@
 #include "TImageView.h"
 #include "TImpServer.h"
 #include "TUtils.h"
+#include "Workspace.h"
 #include "ZelImage.h"
 #include "ZelImageWithHistory.h"
 #include "ZelRoiImage.h"
@@ -48,7 +50,8 @@ void kvRegisterQmlTypes()
     KV_REGISTER(ZelRoiImage);
     KV_REGISTER(ZelImageWithHistory);
     KV_REGISTER(TImageSrc);
-    // Workspace, FolderFileList
+    KV_REGISTER(Workspace);
+    KV_REGISTER(FolderFileList);
     KV_REGISTER(Blend);
     KV_REGISTER(Lucidel);
     KV_REGISTER(HSLadjust);

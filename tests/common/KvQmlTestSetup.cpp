@@ -2,6 +2,7 @@
 
 #include "KvAppDelegate.h"
 #include "QmlTypes.h"
+#include "TImprocServer.h"
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -61,4 +62,12 @@ void KvQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
     kvSetupRootContext(*engine, delegate);
     // a scratch folder for files the tests write
     engine->rootContext()->setContextProperty(QStringLiteral("kvTestTempDir"), m_tempDir.path());
+}
+
+void KvQmlTestSetup::cleanupTestCase()
+{
+    if (TImprocServer *server = TImprocServer::instanceIfExists()) {
+        server->requestExit();
+        server->cleanup();
+    }
 }

@@ -17,6 +17,8 @@ public:
 public slots:
     void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine *engine);
+    // After the last test: the engine, if a test started it, stops and its thread is joined.
+    void cleanupTestCase();
 
 private:
     QTemporaryDir m_settingsDir;

@@ -1,10 +1,12 @@
 import QtQuick 2.3
 import QtQuick.Controls 1.2
+import QtTest 1.1
 import Qt.labs.settings 1.0
 import TImpServer 1.0
 import TImageSrc 1.0
 import ZelImage 1.0
 import ControlTestFiles 1.0
+import "qrc:/KmConfigure.js" as KC
 
 // Test stand-in for a module screen: declares the names the module bases offer the controls
 // (procModule, proc, bNeedSetPreviewRoi, presetParamsModified, idName, setOpacityMode) and the
@@ -22,7 +24,7 @@ Item {
     property int fontSizeStd: 9
     property alias tSettings: settings
     property alias tActions: actions
-    property alias tImpServer: server
+    property var tImpServer: null
 
     // What the screen's own entry points received.
     property var procTags: []
@@ -44,6 +46,43 @@ Item {
             return false
         procModule.input = inputImage.output
         return true
+    }
+
+    // From a test's initTestCase: starts the engine (once per process, which reports its GL
+    // context), gives procModule its photo and runs each effect once, whose processor reports the
+    // GL limits on its first run.
+    function start(tc, path, effects) {
+        if (!ControlTestFiles.engineStarted())
+            tc.ignoreWarning(/^Created GL Context: /)
+        tImpServer = serverMaker.createObject(screen)
+        tc.tryVerify(function () { return tImpServer.running }, 20000, "engine running")
+        tc.verify(useImage(path), "photo read")
+        var all = [procModule].concat(effects ? effects : [])
+        for (var i = 0; i < all.length; ++i) {
+            if (all[i] !== procModule) {
+                all[i].input = inputImage.output
+                all[i].input1 = inputImage.output
+            }
+            tc.ignoreWarning(/OpenGL GL_MAX_TEXTURE_SIZE/)
+            tc.ignoreWarning(/OpenGL GL_MAX_RECTANGLE_TEXTURE_SIZE/)
+            var spy = spyMaker.createObject(screen, { target: all[i] })
+            all[i].proc(KC.tagProcPreview)
+            tc.tryVerify(function () { return spy.count > 0 }, 20000, "first run of " + all[i])
+            spy.target = null
+            spy.destroy()
+        }
+    }
+
+    // Waits until runs queued earlier have come back: no result for 400 ms.
+    function settle(tc) {
+        var spy = spyMaker.createObject(screen, { target: procModule })
+        var last = -1
+        for (var i = 0; i < 50 && spy.count !== last; ++i) {
+            last = spy.count
+            tc.wait(400)
+        }
+        spy.target = null
+        spy.destroy()
     }
 
     function resetMarks() {
@@ -69,8 +108,15 @@ Item {
         }
     }
 
-    TImpServer {
-        id: server
+    Component {
+        id: serverMaker
+        TImpServer {}
+    }
+    Component {
+        id: spyMaker
+        SignalSpy {
+            signalName: "proced"
+        }
     }
     ZelImage {
         id: inputImage

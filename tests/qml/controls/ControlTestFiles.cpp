@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtQml>
 
+#include "TImprocServer.h"
+
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,9 @@ public:
 
     // Where screenshots are kept for a look: $KV_SCREENSHOT_DIR, empty when unset.
     Q_INVOKABLE QString screenshotDir() const { return qEnvironmentVariable("KV_SCREENSHOT_DIR"); }
+
+    // Whether the process's engine server has been made.
+    Q_INVOKABLE bool engineStarted() const { return TImprocServer::instanceIfExists() != nullptr; }
 
     // The program's sample photo.
     Q_INVOKABLE QString samplePhoto() const { return QStringLiteral(KV_SAMPLE_PHOTO); }

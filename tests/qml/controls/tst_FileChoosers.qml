@@ -64,7 +64,7 @@ ControlScreen {
             verify(screen.folder.length > 1)
             m.setDefaultValue("brush", "")
             m.params = m.defaultParams()
-            verify(screen.useImage())
+            screen.start(this)
         }
 
         function init() {
@@ -109,7 +109,6 @@ ControlScreen {
         function test_tileClickCommits() {
             var c = createTemporaryObject(tiles, screen)
             var grid = gridOf(c)
-            waitForRendering(c)
             var idx = c.model.indexOf("stroke.json")
             var cellX = (idx % Math.floor(grid.width / grid.cellWidth)) * grid.cellWidth + 20
             var cellY = Math.floor(idx / Math.floor(grid.width / grid.cellWidth)) * grid.cellHeight + 20

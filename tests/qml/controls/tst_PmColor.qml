@@ -93,7 +93,7 @@ ControlScreen {
             m.setValue("borderColor", Qt.rgba(0.2, 0.4, 0.6, 1))
             screen.col = colorRow.createObject(screen).control
             screen.picker = pickerRow.createObject(screen).control
-            verify(screen.useImage())
+            screen.start(this)
         }
 
         function init() {

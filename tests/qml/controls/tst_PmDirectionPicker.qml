@@ -43,7 +43,7 @@ ControlScreen {
         property var pad
 
         function initTestCase() {
-            verify(screen.useImage())
+            screen.start(this)
             pad = findChild(picker, "selectRect")
             compare(pad.width, 198)
             compare(pad.height, 90)

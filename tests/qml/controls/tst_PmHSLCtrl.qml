@@ -73,7 +73,7 @@ ControlScreen {
         when: windowShown
 
         function initTestCase() {
-            verify(screen.useImage())
+            screen.start(this)
         }
 
         function init() {
@@ -158,7 +158,6 @@ ControlScreen {
             verify(!bblue.hasDefaultSettings)
             tryCompare(bar, "opacity", 1)
             verify(!screen.presetParamsModified)
-            waitForRendering(ctrl)
             // Screenshot: accent-coloured bar under the blue icon, none under the red one.
             var img = grabImage(screen)
             // The unselected band fades its icon and bar to 0.6.
@@ -213,7 +212,6 @@ ControlScreen {
             tryCompare(iconProbe, "status", Image.Ready)
             compare(iconProbe.sourceSize.width, 28)
             compare(iconProbe.sourceSize.height, 28)
-            waitForRendering(iconProbe)
             var img = grabImage(screen)
             compare(pixelHex(img, iconProbe, 1, 13), data.frame)
             compare(pixelHex(img, iconProbe, 26, 20), data.frame)
@@ -225,7 +223,6 @@ ControlScreen {
         function test_allBandIconIsAWheel() {
             iconProbe.source = "qrc:/resources/hslchs/overall.png"
             tryCompare(iconProbe, "status", Image.Ready)
-            waitForRendering(iconProbe)
             var img = grabImage(screen)
             compare(pixelHex(img, iconProbe, 0, 14), "#ffffff")
             // Red to the right, cyan to the left, blue above (hue 240 is up and to the left).
@@ -241,7 +238,6 @@ ControlScreen {
             var bred = findChild(ctrl, "bred")
             mouseClick(bred)
             wait(100)
-            waitForRendering(ctrl)
             var icon = findChild(bred, "imgIcon")
             compare(pixelHex(grabImage(screen), icon, icon.width / 2, icon.height / 2), "#800000")
             compare(icon.scale, 0.9)

@@ -53,7 +53,7 @@ ControlScreen {
         property var box
 
         function initTestCase() {
-            verify(screen.useImage())
+            screen.start(this)
             sldr = findChild(row, "sldr")
             box = findChild(row, "sldrTextBox")
             verify(sldr && box)
@@ -67,7 +67,6 @@ ControlScreen {
             procedSpy.clear()
             paramsSpy.clear()
             viewOrigSpy.clear()
-            waitForRendering(row)
         }
 
         function cleanupTestCase() {
@@ -131,11 +130,13 @@ ControlScreen {
 
         function test_smallStepIsRefused() {
             row.stepSize = 0.005
+            screen.settle(this)
+            procedSpy.clear()
             paramsSpy.clear()
             sldr.forceActiveFocus()
             keyClick(Qt.Key_Right)
             compare(row.value, 0.005)
-            compare(paramsSpy.count, 0)
+            compare(paramsSpy.count, 0, JSON.stringify(paramsSpy.signalArguments))
             verify(!screen.presetParamsModified)
             wait(300)
             compare(procedSpy.count, 0)
@@ -217,7 +218,6 @@ ControlScreen {
             verify(accent.visible)
             compare(accent.x, 99)
             compare(accent.width, 44.5)
-            waitForRendering(row)
             // Screenshot: the accent colour runs from x 99 to 143.5 of the groove.
             var img = grabImage(screen)
             var accentHex = String(Qt.darker(KC.colorSliderAccent, 1.0))

@@ -60,7 +60,7 @@ ControlScreen {
         when: windowShown
 
         function initTestCase() {
-            verify(screen.useImage())
+            screen.start(this)
         }
 
         function init() {
@@ -135,6 +135,8 @@ ControlScreen {
             return switches()
         }
         function test_presetSlidesWithoutPreviewOrMark(data) {
+            screen.settle(this)
+            procedSpy.clear()
             var p = JSON.parse(m.preset)
             p[data.key] = { "int": 1 }
             m.preset = JSON.stringify(p)
@@ -161,6 +163,21 @@ ControlScreen {
             compare(slide.state, "left")
             m.setValue("inverse", 1.0)
             compare(slide.state, "right")
+        }
+
+        function test_knobSideScreenshot() {
+            var track = findChild(slide, "track")
+            var hexAt = function (x) {
+                var p = track.mapToItem(screen, x, 2)
+                return String(grabImage(screen).pixel(Math.floor(p.x), Math.floor(p.y)))
+            }
+            // Left: the accent knob over the left half, the bare track on the right.
+            compare(hexAt(track.width * 0.25), "#0f9af8")
+            compare(hexAt(track.width * 0.75), "#4f5151")
+            mouseClick(track, 5, track.height / 2)
+            tryCompare(findChild(slide, "knob"), "x", track.width / 2)
+            compare(hexAt(track.width * 0.25), "#4f5151")
+            compare(hexAt(track.width * 0.75), "#0f9af8")
         }
 
         function test_pillLookByState() {

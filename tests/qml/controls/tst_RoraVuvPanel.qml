@@ -95,7 +95,7 @@ ControlScreen {
         when: windowShown
 
         function initTestCase() {
-            verify(screen.useImage(ControlTestFiles.samplePhoto()))
+            screen.start(this, ControlTestFiles.samplePhoto())
         }
 
         // One user action: it changes the parameter and a preview of the preview tag follows.
@@ -160,7 +160,6 @@ ControlScreen {
 
             var dir = ControlTestFiles.screenshotDir()
             if (dir !== "") {
-                waitForRendering(screen)
                 grabImage(screen).save(dir + "/roravuv-panel.png")
             }
         }
@@ -172,7 +171,7 @@ ControlScreen {
             compare(type1.state, "left")
             compare(vignetteSize.value, 0)
             tryCompare(vignetteCenterPicker, "opacity", 0)
-            wait(300)
+            screen.settle(this)
             screen.resetMarks()
             procedSpy.clear()
 

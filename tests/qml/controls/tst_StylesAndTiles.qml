@@ -217,7 +217,7 @@ ControlScreen {
         when: windowShown
 
         function initTestCase() {
-            verify(screen.useImage())
+            screen.start(this, "", [blend])
         }
 
         function init() {
@@ -243,12 +243,10 @@ ControlScreen {
             compare(label.font.bold, true)
             compare(label.font.pointSize, screen.fontSizeStd * 1.2)
             compare(findChild(okButton, "labelItem").implicitHeight, 27)
-            waitForRendering(okButton)
             // Normal: the light gradient between #5a5e5f and #4c5051, mid-height.
             var c = pixelAt(grabImage(screen), okButton, 6, okButton.height / 2)
             verify(near(c, "#535758", 0.03), "normal " + c)
             mousePress(okButton, 6, okButton.height / 2)
-            waitForRendering(okButton)
             c = pixelAt(grabImage(screen), okButton, 6, okButton.height / 2)
             verify(near(c, "#1c1d1d", 2 / 255), "pressed " + c)
             mouseRelease(okButton, 6, okButton.height / 2)
@@ -268,7 +266,6 @@ ControlScreen {
             verify(splitButton.checked)
             verify(!overlapButton.checked)
             mouseMove(screen, screen.width - 5, screen.height - 5)
-            waitForRendering(splitButton)
             var img = grabImage(screen)
             verify(near(pixelAt(img, splitButton, 2, splitButton.height / 2), "#1c1d1d", 2 / 255))
             verify(near(pixelAt(img, overlapButton, 2, overlapButton.height / 2), "#535758", 0.03))
@@ -370,7 +367,6 @@ ControlScreen {
         }
 
         function test_hslTileBars() {
-            waitForRendering(hslTile)
             var img = grabImage(screen)
             var ind = findChild(hslTile, "indicator")
             var centerT = findChild(hslTile, "centerT")

@@ -112,7 +112,6 @@ ControlScreen {
             chooser.hue = 0
             mouseMove(map, 34, 34)
             tryCompare(map, "opacity", 1)
-            waitForRendering(chooser)
             var img = grabImage(screen)
             // Black at the top-left, white at the bottom-right, pure red in the middle of the top edge.
             var tl = pixelAt(img, map, 1, 1), br = pixelAt(img, map, 66, 66), top = pixelAt(img, map, 34, 1)
