@@ -231,7 +231,23 @@ Item {
             isMainVisible = false
             console.log("to load: ", id, qmlSource)
             _idName = id
+            // A screen that cannot be compiled (missing file, unknown type) is not loaded at all.
+            var c = Qt.createComponent(Qt.resolvedUrl(qmlSource))
+            if (c.status === Component.Error) {
+                console.log("TImageProc - cannot load", id, qmlSource, c.errorString())
+                _loadFailed()
+                return
+            }
             source = qmlSource
+        }
+
+        function _loadFailed() {
+            source = ""
+            _idName = ""
+            tImageProcRoot._bLoaded = false
+            tImageProcRoot.showPreviewRoi(true, true)
+            isMainVisible = true
+            isBusy = false
         }
 
         onLoaded: {
@@ -253,12 +269,7 @@ Item {
             if (status !== Loader.Error)
                 return
             console.log("TImageProc - Loader error, cannot load", _idName, source)
-            source = ""
-            _idName = ""
-            tImageProcRoot._bLoaded = false
-            tImageProcRoot.showPreviewRoi(true, true)
-            isMainVisible = true
-            isBusy = false
+            _loadFailed()
         }
 
         onToUnloadChanged: {

@@ -46,7 +46,6 @@ TToolBar {
                 objectName: "zoomSpinBox"
                 minimumValue: tImageMainView.minScale * 100 / viewToolBar._dec()
                 maximumValue: tImageMainView.maxScale * 100 / viewToolBar._dec()
-                value: tImageMainView.zoom * 100 / viewToolBar._dec()
                 decimals: 0
                 stepSize: 5
                 suffix: "%"
@@ -81,6 +80,11 @@ TToolBar {
                 }
             }
 
+            Binding {
+                target: zoomSpinBox
+                property: "value"
+                value: tImageMainView.zoom * 100 / viewToolBar._dec()
+            }
             Item { Layout.preferredWidth: 4 }
 
             Rectangle {

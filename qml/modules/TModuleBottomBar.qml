@@ -79,7 +79,6 @@ Rectangle {
             suffix: "%"
             horizontalAlignment: Qt.AlignLeft
             font.pointSize: fontSizeStd
-            value: Math.round(strengthSldr.value * 100)
             style: SpinBoxStyle {
                 textColor: KC.colorText
                 background: Rectangle {
@@ -102,6 +101,12 @@ Rectangle {
                     event.accepted = true
                 }
             }
+        }
+        // Follows the slider also after the user typed a value.
+        Binding {
+            target: strengthSldrValue
+            property: "value"
+            value: Math.round(strengthSldr.value * 100)
         }
         Item { Layout.preferredWidth: 28 }
         Text {

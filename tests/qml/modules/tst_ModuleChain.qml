@@ -212,25 +212,22 @@ Item {
 
         function test_5_load_faults_data() {
             return [
-                { tag: "missing file", id: "flow", src: "KmFlowGUI.qml", warn: /KmFlowGUI\.qml/ },
-                { tag: "unknown type", id: "bad", src: Qt.resolvedUrl("screens/BadScreen.qml"), warn: /NoSuchType/ }
+                { tag: "missing file", id: "flow", src: "KmFlowGUI.qml", log: /TImageProc - cannot load flow KmFlowGUI\.qml.*No such file/ },
+                { tag: "unknown type", id: "bad", src: Qt.resolvedUrl("screens/BadScreen.qml"), log: /TImageProc - cannot load bad .*NoSuchType is not a type/ }
             ]
         }
 
         function test_5_load_faults(data) {
             unload()
-            testSupport.takeWarnings()
+            testSupport.takeLog()
             root.proc.loadModule(data.id, data.src)
             compare(root.proc._bLoaded, false)
             compare(root.win.isBusy, false)
             compare(root.win.isMainVisible, true)
             compare(root.proc.loadedModule._idName, "")
             compare(String(root.proc.loadedModule.source), "")
-            var w = testSupport.takeWarnings()
-            verify(w.length > 0 && data.warn.test(w.join("\n")), w.join("\n"))
-            // The views try the main module, which this build does not have.
-            wait(200)
-            testSupport.takeWarnings()
+            var log = testSupport.takeLog().join("\n")
+            verify(data.log.test(log), log)
         }
 
         function test_6_plain_apply_history() {
