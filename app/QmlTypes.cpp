@@ -1,13 +1,14 @@
 #include "QmlTypes.h"
 
+#include "CredentialStore.h"
 #include "ESTImage.h"
 #include "FolderFileList.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
 #include "TImageSave.h"
+#include "TGLImageView.h"
 #include "TImageSrc.h"
 #include "TImageView.h"
-#include "TGLImageView.h"
 #include "TImpServer.h"
 #include "TUtils.h"
 #include "Workspace.h"
@@ -62,6 +63,7 @@ void kvRegisterQmlTypes()
     KV_REGISTER(Simple);
     KV_REGISTER(Develop);
     KV_REGISTER(CropRotateResize);
+    KV_REGISTER(CredentialStore);
     // DatabaseManager
 }
 

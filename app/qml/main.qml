@@ -44,6 +44,30 @@ ApplicationWindow {
     property var saveFileParams
     property int fontSizeStd: Math.round(10 * fontScale)
 
+    function setMainWindowActiveFocus() {
+        keyHandler.focus = true
+    }
+
+    function handleKeyPressedEvent(event) {
+        if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal))
+            tImageMainView.setZoom(tImageMainView.zoom * 1.4142)
+        else if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Minus)
+            tImageMainView.setZoom(tImageMainView.zoom / 1.4142)
+        else if (event.key === Qt.Key_Escape)
+            tActions.exit.trigger()
+        else if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Return && tActions.saveas)
+            tActions.saveas.trigger()
+        else if (event.key === Qt.Key_P)
+            tImageProc.toggleModuleView()
+        else if (event.key === Qt.Key_Space && tActions.viewOrig)
+            tActions.viewOrig.trigger()
+    }
+
+    function handleKeyReleasedEvent(event) {
+        if (event.key === Qt.Key_Space && tActions.hideOrig)
+            tActions.hideOrig.trigger()
+    }
+
     Settings {
         id: tSettings
         property bool kvMainWindow_1stOpen: true
@@ -62,6 +86,8 @@ ApplicationWindow {
         property string filePath: ""
         property int reOpenCategoryIndex: -1
         property int reOpenPresetIndex: 0
+        property string mixpanelToken: ""
+        property string mixpanelEndpoint: "https://api.mixpanel.com"
     }
 
     THideMain {
@@ -113,41 +139,6 @@ ApplicationWindow {
         id: tTmageSave
     }
 
-    // Stand-in pipeline until the module framework lands: each opened image's preview goes to both views.
-    Item {
-        id: tImageProc
-        anchors.fill: parent
-        property alias inputImage: _origImage
-        property alias origPreviewRoi: _origPreviewRoi
-        property bool _bLoaded: true
-        function loadModule(idName, file) {}
-        function getLastUsedParams() { return undefined }
-
-        ZelImage {
-            id: _origImage
-        }
-        ZelRoiImage {
-            id: _origPreviewRoi
-            fullInput: _origImage.output
-            onFullInputChanged: {
-                var s = _origImage.size
-                if (s.width <= 0 || s.height <= 0)
-                    return
-                // About one preview pixel per screen pixel along the longer side.
-                var longSide = Math.max(1, Math.max(screenWidth - KC.widthRightPan, screenHeight))
-                var dec = Math.max(1, Math.round(Math.max(s.width, s.height) / longSide))
-                setValue("dec", dec)
-                setValue("offset", Qt.point(0, 0))
-                setValue("size", Qt.size(Math.floor(s.width / dec), Math.floor(s.height / dec)))
-                proc(KC.tagOrigPreview)
-            }
-            onOutputChanged: {
-                tImageMainView.drawOrigView(output)
-                tImageMainView.drawProcView(output)
-            }
-        }
-    }
-
     TImageMainView {
         id: tImageMainView
         anchors.left: parent.left
@@ -155,6 +146,74 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         width: parent.width - KC.widthRightPan
         color: KC.colorImagePanel
+    }
+
+    TLocalStorage {
+        id: tLS
+        objectName: "tLS"
+    }
+
+    Mixpanel {
+        id: tMixpanel
+        objectName: "tMixpanel"
+        mixpanelToken: tSettings.mixpanelToken
+        _apiEndpoint: tSettings.mixpanelEndpoint
+        // The hardware address is read only while the user allows usage data.
+        userId: tSettings.permission_collect_usage ? tAppDelegate.getUserID() : ""
+    }
+
+    TPresets {
+        id: tPresets
+        objectName: "tPresets"
+    }
+
+    TImageProc {
+        id: tImageProc
+        objectName: "tImageProc"
+        anchors.fill: parent
+        onLoaded: {
+            console.log("imageproc: onloaded")
+            tModuleBottomBar.module = tImageProc.loadedModule.item
+            if (typeof tImageMainView !== "undefined")
+                tImageMainView.setProcViewOverlayModel(tImageProc.loadedModule.item)
+        }
+        onShutdowned: {
+            canCloseApp = true
+        }
+    }
+
+    // The blended full-size result of "Save as..." / OK.
+    Connections {
+        target: tImageProc.loadedModule
+        function onApplyImageReady(esIm) {
+            console.log("applyImageReady, editor mode", tAppDelegate.editorMode)
+            if (tAppDelegate.editorMode === 1) {
+                tPSImageData.savePSImage(esIm)
+            } else if (saveFileParams !== undefined) {
+                tTmageSave.save(esIm, saveFileParams)
+            }
+        }
+    }
+
+    TModulesView {
+        id: tModulesView
+        objectName: "tModulesView"
+        width: KC.widthRightPan
+        anchors.top: parent.top
+        anchors.bottom: tModuleBottomBar.top
+        anchors.right: parent.right
+        enabled: bMeldraApp
+        visible: bMeldraApp && isMainVisible
+        Component.onCompleted: console.log("moduleview", JSON.stringify(KC.availableModules()))
+    }
+
+    TModuleBottomBar {
+        id: tModuleBottomBar
+        objectName: "tModuleBottomBar"
+        width: parent.width
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        z: 2
     }
 
     Connections {
