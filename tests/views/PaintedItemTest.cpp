@@ -2,6 +2,7 @@
 #include "EngineTask.h"
 #include "PaintedItem.h"
 #include "QImageViewer.h"
+#include "QmlTypes.h"
 #include "SpotHeal.h"
 
 #include <QQmlEngine>
@@ -24,9 +25,7 @@ struct Scene
     {
         static bool registered = false;
         if (!registered) {
-            qmlRegisterType<PaintedItem>("PaintedItem", 1, 0, "PaintedItem");
-            qmlRegisterType<QImageViewer>("QImageViewer", 1, 0, "QImageViewer");
-            qmlRegisterType<SpotHeal>("SpotHeal", 1, 0, "SpotHeal");
+            kvRegisterQmlTypes();
             registered = true;
         }
         view = std::make_unique<QQuickView>();
