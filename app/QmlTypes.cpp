@@ -1,5 +1,6 @@
 #include "QmlTypes.h"
 
+#include "CredentialStore.h"
 #include "ESTImage.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
@@ -62,6 +63,7 @@ void kvRegisterQmlTypes()
     KV_REGISTER(PaintedItem);
     KV_REGISTER(QImageViewer);
     KV_REGISTER(CropRotateResize);
+    KV_REGISTER(CredentialStore);
     // DatabaseManager
 }
 

@@ -165,7 +165,8 @@ bool TImageSrc::openImage(QString filePath)
 
 bool TImageSrc::openPSImage(ESTImage psImage)
 {
-    if (!m_outputTo)
+    // Host planes that could not be converted arrive as an empty image.
+    if (!m_outputTo || psImage.isEmpty())
         return false;
     m_outputTo->setOutput(psImage);
     emit imageReady(psImage);

@@ -16,6 +16,19 @@
 
 namespace {
 
+bool isIntegerType(const QVariant &v)
+{
+    switch (int(v.type())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::atomic<quint64> g_nextEffectId{1};
 std::atomic<int> g_nextCmdUid{0};
 
@@ -158,6 +171,9 @@ bool Zeleffect::setValue(QString key, QVariant value)
             return false;
         }
         qDebug() << "setValue return true" << key << *it << value;
+        // QML hands whole numbers over as integers; a real entry stays real.
+        if (isIntegerType(value))
+            value = QVariant(value.toDouble());
     } else if (*it == value) {
         return false;
     }

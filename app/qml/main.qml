@@ -62,6 +62,8 @@ ApplicationWindow {
         property string filePath: ""
         property int reOpenCategoryIndex: -1
         property int reOpenPresetIndex: 0
+        property string mixpanelToken: ""
+        property string mixpanelEndpoint: "https://api.mixpanel.com"
     }
 
     THideMain {
@@ -101,6 +103,7 @@ ApplicationWindow {
 
     TImageSrc {
         id: tImageReader
+        outputTo: tImageProc.inputImage
         onImageReady: {
             isImageModified = false
             isProcViewChanged = false
@@ -110,6 +113,83 @@ ApplicationWindow {
 
     TImageSave {
         id: tTmageSave
+    }
+
+    TImageMainView {
+        id: tImageMainView
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: parent.width - KC.widthRightPan
+        color: KC.colorImagePanel
+    }
+
+    TLocalStorage {
+        id: tLS
+        objectName: "tLS"
+    }
+
+    Mixpanel {
+        id: tMixpanel
+        objectName: "tMixpanel"
+        mixpanelToken: tSettings.mixpanelToken
+        _apiEndpoint: tSettings.mixpanelEndpoint
+        // The hardware address is read only while the user allows usage data.
+        userId: tSettings.permission_collect_usage ? tAppDelegate.getUserID() : ""
+    }
+
+    TPresets {
+        id: tPresets
+        objectName: "tPresets"
+    }
+
+    TImageProc {
+        id: tImageProc
+        objectName: "tImageProc"
+        anchors.fill: parent
+        onLoaded: {
+            console.log("imageproc: onloaded")
+            tModuleBottomBar.module = tImageProc.loadedModule.item
+            if (typeof tImageMainView !== "undefined")
+                tImageMainView.setProcViewOverlayModel(tImageProc.loadedModule.item)
+        }
+        onShutdowned: {
+            canCloseApp = true
+        }
+    }
+
+    // The blended full-size result of "Save as..." / OK.
+    Connections {
+        target: tImageProc.loadedModule
+        function onApplyImageReady(esIm) {
+            console.log("applyImageReady, editor mode", tAppDelegate.editorMode)
+            if (tAppDelegate.editorMode === 1) {
+                tPSImageData.savePSImage(esIm)
+            } else if (saveFileParams !== undefined) {
+                tTmageSave.save(esIm, saveFileParams)
+            }
+        }
+    }
+
+    TModulesView {
+        id: tModulesView
+        objectName: "tModulesView"
+        width: KC.widthRightPan
+        anchors.top: parent.top
+        anchors.bottom: tModuleBottomBar.top
+        anchors.right: parent.right
+        enabled: bMeldraApp
+        visible: bMeldraApp && isMainVisible
+        Component.onCompleted: console.log("moduleview", JSON.stringify(KC.availableModules()))
+    }
+
+    TModuleBottomBar {
+        id: tModuleBottomBar
+        objectName: "tModuleBottomBar"
+        width: parent.width
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        z: 2
     }
 
     Connections {

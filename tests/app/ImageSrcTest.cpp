@@ -222,6 +222,10 @@ TEST_F(ImageSrcTest, OpenImageFeedsTheOutputAndAnnouncesIt)
     EXPECT_TRUE(src.openPSImage(host));
     EXPECT_TRUE(out.output().sharesWith(host));
     EXPECT_EQ(sourceImageSpec().width, 6);
+    // Unconvertible host planes (an empty image) are refused and change nothing.
+    EXPECT_FALSE(src.openPSImage(ESTImage()));
+    EXPECT_EQ(ready.count(), 2);
+    EXPECT_TRUE(out.output().sharesWith(host));
 }
 
 // No failed read may replace the image being edited or the description the next save starts from.

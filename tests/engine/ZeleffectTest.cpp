@@ -44,6 +44,17 @@ TEST(Zeleffect, SetValueDoubleTolerance)
     EXPECT_EQ(spy.count(), 1);
 }
 
+TEST(Zeleffect, SetValueKeepsRealEntriesRealForWholeNumbers)
+{
+    TestEffect e;
+    e.setParams({{"amount", 0.5}});
+    EXPECT_TRUE(e.setValue("amount", 0));
+    EXPECT_EQ(int(e.params().value("amount").type()), int(QMetaType::Double));
+    // The tolerance of a real entry still applies after a whole number.
+    EXPECT_FALSE(e.setValue("amount", 0.005));
+    EXPECT_TRUE(e.preset().contains(QLatin1String("\"amount\":{\"double\":0}")));
+}
+
 TEST(Zeleffect, SetValueOtherTypesAndUnknownKeys)
 {
     TestEffect e;

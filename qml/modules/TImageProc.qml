@@ -1,0 +1,277 @@
+import QtQuick 2.3
+import ZelImage 1.0
+import ZelImageWithHistory 1.0
+import ZelRoiImage 1.0
+import "KmConfigure.js" as KC
+
+// The image chain of the open module: the unedited image, the working image with its history,
+// the two view regions and the loader of the module screen.
+Item {
+    id: tImageProcRoot
+
+    property alias inputImage: _origImage
+    property alias workingImage: _workingImage
+    property alias origPreviewRoi: _origPreviewRoi
+    property alias procPreviewRoi: _procPreviewRoi
+    property alias loadedModule: currentModule
+    property bool _bLoaded: false
+
+    signal loaded()
+    signal shutdowned()
+
+    function _screen() {
+        var it = currentModule.item
+        return (it === undefined || it === null) ? null : it
+    }
+
+    function loadModule(id, qmlSource) {
+        var it = _screen()
+        if (it && currentModule._idName === id && _bLoaded) {
+            console.log("TImageProc - loadModule: already loaded, ignored:", id)
+            return
+        }
+        tPresets.module = id
+        tPresets.generatePresetCache()
+        currentModule.load(id, qmlSource)
+    }
+
+    function applyChange() {
+        var it = _screen()
+        if (it)
+            it.apply()
+    }
+
+    function stepBack() { _workingImage.backward() }
+    function stepForward() { _workingImage.forward() }
+
+    function showPreviewRoi(bShow, bEmit) {
+        console.log("showPreviewROI called", bShow, bEmit)
+        _procPreviewRoi.drawPreview = bShow
+        if (bEmit)
+            _procPreviewRoi.emitOutputChanged()
+    }
+
+    function _setRoi(flag, x, y, dec, w, h) {
+        var it = _screen()
+        if (it)
+            it.bNeedSetPreviewRoi = flag
+        _procPreviewRoi.setValue("offset", Qt.point(x, y))
+        _procPreviewRoi.setValue("dec", dec)
+        _procPreviewRoi.setValue("size", Qt.size(w, h))
+    }
+
+    function setPreviewRoi() {
+        var r = _procPreviewRoi
+        console.log("set preview roi: ", r._previewDec, r._previewW, r._previewH)
+        _setRoi(false, 0, 0, r._previewDec, r._previewW, r._previewH)
+    }
+
+    function setPresetRoi() {
+        var r = _procPreviewRoi
+        console.log("set preset roi: ", r._presetX0, r._presetY0, r._presetDec, r._presetW, r._presetH)
+        _setRoi(true, r._presetX0, r._presetY0, r._presetDec, r._presetW, r._presetH)
+    }
+
+    function setFullRoi() {
+        var s = _workingImage.size
+        console.log("set Full roi: ", _workingImage.dec, s.width, s.height)
+        _setRoi(true, 0, 0, _workingImage.dec, s.width, s.height)
+    }
+
+    // Thumbnail of a cached preset; an unknown or empty preset gets no request.
+    function procPreset(guid) {
+        if (!tPresets.hasId(guid))
+            return
+        var p = tPresets.params(guid)
+        if (p == undefined || p == "")
+            return
+        setPresetRoi()
+        _procPreviewRoi.proc(guid)
+    }
+
+    function getLastUsedParams() {
+        var it = _screen()
+        if (_bLoaded && it && typeof it.getCurrentParamArray === "function")
+            return it.getCurrentParamArray()
+        return undefined
+    }
+
+    function toggleModuleView() {
+        var it = _screen()
+        if (it && typeof it.toggleView === "function")
+            it.toggleView()
+    }
+
+    function shutdown() {
+        console.log("TImageProc shutdown called")
+        var it = _screen()
+        if (_bLoaded && it)
+            it.cancel()
+    }
+
+    function _thumbBoxSide() {
+        return tUtils.isDesktop() ? KC.widthRightPan : KC.heightBottomBar
+    }
+
+    function _computeDecWH(imW, imH, tW, tH) {
+        var winll = Math.max(tW, tH)
+        if (isRetina)
+            winll = 2 * winll
+        var imll = Math.max(imW, imH)
+        var dec = Math.floor(imll / winll + 0.5)
+        if (dec < 1)
+            dec = 1
+        if (imll / dec > 3400)
+            dec = dec + 1
+        if (dec === 1)
+            return [dec, imW, imH]
+        return [dec, 2 * Math.floor(imW / dec * 0.5), 2 * Math.floor(imH / dec * 0.5)]
+    }
+
+    ZelImage {
+        id: _origImage
+        onOutputChanged: {
+            console.log("_origImage onOutputChanged...", "will call _workingImage.clean")
+            var it = tImageProcRoot._screen()
+            if (it) {
+                console.log("tImageReader ready - tImageProc.loadedModule.item")
+                it.cancel()
+            }
+            _workingImage.clean()
+            console.log("after call _workingImage.clean")
+            console.log("_origImage changed", size.width, size.height)
+            isBusy = false
+        }
+    }
+
+    ZelImageWithHistory {
+        id: _workingImage
+        onCleaned: {
+            console.log("_workingImage - onCleaned ")
+            copy(_origImage.output)
+        }
+    }
+
+    ZelRoiImage {
+        id: _origPreviewRoi
+        fullInput: _origImage.output
+
+        function setup() {
+            var s = _origImage.size
+            var r = tImageProcRoot._computeDecWH(s.width, s.height, screenWidth - KC.widthRightPan, screenHeight)
+            console.log("_origPreviewRoi setup - computed dec, width, height", r[0], r[1], r[2])
+            setValue("dec", r[0])
+            setValue("offset", Qt.point(0, 0))
+            setValue("size", Qt.size(r[1], r[2]))
+        }
+
+        onFullInputChanged: {
+            var s = _origImage.size
+            console.log("_origPreviewRoi::onFullInputChanged", s.width, s.height)
+            if (s.width <= 0 || s.height <= 0)
+                return
+            setup()
+            proc(KC.tagOrigPreview)
+        }
+        onOutputChanged: tImageMainView.drawOrigView(output)
+    }
+
+    ZelRoiImage {
+        id: _procPreviewRoi
+        fullInput: _workingImage.output
+
+        property bool drawPreview: true
+        property int _previewDec: 1
+        property int _previewW: 0
+        property int _previewH: 0
+        property int _presetDec: 1
+        property int _presetW: 0
+        property int _presetH: 0
+        property int _presetX0: 0
+        property int _presetY0: 0
+
+        function setup() {
+            var s = _workingImage.size
+            var W = s.width, H = s.height
+            if (W <= 0 || H <= 0)
+                return
+            console.log("_procPreviewRoi setup()", W, H)
+            var p = tImageProcRoot._computeDecWH(W, H, screenWidth - KC.widthRightPan, screenHeight)
+            _previewDec = p[0]; _previewW = p[1]; _previewH = p[2]
+            var L = tImageProcRoot._thumbBoxSide()
+            var S = Math.min(W, H)
+            var t = tImageProcRoot._computeDecWH(S, 0.5625 * S, L, 0.5625 * L)
+            _presetDec = t[0]; _presetW = t[1]; _presetH = t[2]
+            _presetX0 = Math.floor((W - _presetW * _presetDec) * 0.5)
+            _presetY0 = Math.floor((H - _presetH * _presetDec) * 0.5)
+            tImageProcRoot.setPreviewRoi()
+            console.log(">>_procPreviewRoi setup: will call proc:")
+            proc(KC.tagProcPreview)
+        }
+
+        onFullInputChanged: setup()
+        onOutputChanged: {
+            if (drawPreview)
+                tImageMainView.drawProcView(output)
+        }
+    }
+
+    Loader {
+        id: currentModule
+        anchors.fill: parent
+        visible: !isMainVisible
+
+        property string _idName: ""
+        property bool toUnload: false
+        signal applyImageReady(var esIm)
+
+        function load(id, qmlSource) {
+            isBusy = true
+            console.log("load... isBusy set to true")
+            isMainVisible = false
+            console.log("to load: ", id, qmlSource)
+            _idName = id
+            source = qmlSource
+        }
+
+        onLoaded: {
+            console.log("onLoaded ", source, _idName)
+            tImageProcRoot.showPreviewRoi(false, false)
+            item.idName = _idName
+            if (tAppDelegate.editorMode === 1 && typeof item.setCurrentParamArray === "function")
+                item.setCurrentParamArray(tPSImageData.getParamsFromPS())
+            item.showPresetsAfterLoad = tSettings.startWithPresetPanel
+            item.setup()
+            console.log("onLoaded... isBusy set to false")
+            isBusy = false
+            tImageProcRoot._bLoaded = true
+            tImageProcRoot.loaded()
+        }
+
+        // A screen that cannot be loaded leaves nothing half open.
+        onStatusChanged: {
+            if (status !== Loader.Error)
+                return
+            console.log("TImageProc - Loader error, cannot load", _idName, source)
+            source = ""
+            _idName = ""
+            tImageProcRoot._bLoaded = false
+            tImageProcRoot.showPreviewRoi(true, true)
+            isMainVisible = true
+            isBusy = false
+        }
+
+        onToUnloadChanged: {
+            console.log("TImageProc - Loader onToUnloadChanged, ", toUnload)
+            if (!toUnload)
+                return
+            _idName = ""
+            source = ""
+            isMainVisible = true
+            isBusy = false
+            toUnload = false
+            tImageProcRoot._bLoaded = false
+            tImageProcRoot.shutdowned()
+        }
+    }
+}

@@ -1,0 +1,194 @@
+import QtQuick 2.3
+import "KmConfigure.js" as KC
+
+// Plain module base: region -> module -> view. An apply commits the result into the working
+// image and its history, then closes the screen.
+Item {
+    id: moduleBase
+    anchors.fill: parent
+
+    property string idName: ""
+    property bool showPresetsAfterLoad: false
+    property var procModule: null
+    property string currPreset: ""
+    property bool hasMask: false
+    property bool bNeedSetPreviewRoi: false
+    property TModuleBaseActions acts: TModuleBaseActions { id: moduleBaseAction }
+    property int _applyUid: -1
+    property int _presetPreviewUid: -1
+    // Read and written by the parameter controls and the parameter list.
+    property bool presetParamsModified: false
+    property string selectedPresetName: ""
+    property int _xVisible: width - KC.widthRightPan
+
+    TModuleToolbarStd { id: moduleToolBar }
+
+    TModuleBasePresetPan {
+        id: moduleBasePresetPan
+        width: KC.widthRightPan
+        height: parent.height
+        anchors.top: parent.top
+        anchors.right: parent.right
+        z: parent.z + 1
+        onVisibleChanged: {
+            if (!visible)
+                moduleBase.proc(KC.tagProcPreview)
+        }
+    }
+
+    TProgressBarNB {
+        id: progress
+        width: parent.width - KC.widthRightPan
+        height: KC.heightProgressBar
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.topMargin: KC.heightTopBar
+        z: parent.z + 2
+    }
+
+    states: [
+        State { name: "param"; PropertyChanges { target: moduleBasePresetPan; visible: false } },
+        State { name: "preset"; PropertyChanges { target: moduleBasePresetPan; visible: true } },
+        State { name: "applying" },
+        State {
+            name: "canceling"
+            StateChangeScript {
+                script: {
+                    isBusy = false
+                    procModule.clean()
+                }
+            }
+        }
+    ]
+
+    onStateChanged: console.log("TModuleBase-onStateChanged", state)
+
+    Component.onCompleted: {
+        console.log("TModuleBase Component.onCompleted, state=", state)
+        procModule.fullInput = Qt.binding(function() { return workingImage.output })
+        procModule.input = Qt.binding(function() { return procPreviewRoi.output })
+    }
+
+    function setup() {
+        console.log("TModuleBase setup() - ...", idName)
+        state = showPresetsAfterLoad ? "preset" : "param"
+        if (currPreset !== "")
+            procModule.preset = currPreset
+        proc(KC.tagProcPreview)
+        isBusy = false
+    }
+
+    function proc(tag) {
+        console.log(">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
+        progress.inprogress = true
+        if (tag == KC.tagProcPreview || tag == KC.tagOrigPreview)
+            setPreviewRoi()
+        else if (tag == KC.tagProcFull)
+            setFullRoi()
+        else
+            setPresetRoi()
+        procPreviewRoi.proc(tag)
+    }
+
+    function apply() {
+        console.log("TModuleBase.apply()")
+        isBusy = true
+        tImageMainView.setProcViewOverlayModel(null)
+        state = "applying"
+        proc(KC.tagProcFull)
+    }
+
+    function cancel() {
+        console.log("TModuleBase.cancel()")
+        tImageProc.showPreviewRoi(true, true)
+        tImageMainView.setProcViewOverlayModel(null)
+        state = "canceling"
+    }
+
+    function resetAllParams() {
+        if (procModule.setParams(procModule.defaultParams())) {
+            progress.inprogress = true
+            currPreset = procModule.preset
+            proc(KC.tagProcPreview)
+            moduleBasePresetPan.currentIndex = -1
+            presetParamsModified = false
+        }
+    }
+
+    function resetParamsToCurrentPreset() {
+        previewPreset(currPreset)
+    }
+
+    function showPresetsPan() { state = "preset" }
+    function showParamsPan() { state = "param" }
+
+    function previewPreset(pt) {
+        if (pt !== "") {
+            procModule.preset = pt
+            currPreset = procModule.preset
+            presetParamsModified = false
+        }
+        proc(KC.tagProcPreview)
+    }
+
+    function _isProcessingTag(tag) {
+        return tag == KC.tagOrigPreview || tag == KC.tagProcPreview || tag == KC.tagProcFull
+    }
+
+    Connections {
+        target: procPreviewRoi
+        function onProced(arg, esIm) {
+            if (moduleBase.state === "canceling")
+                return
+            if (!moduleBase._isProcessingTag(arg)) {
+                // A thumbnail borrows the module for one request; the command keeps its copy.
+                if (!tPresets.hasId(arg))
+                    return
+                var params = tPresets.params(arg)
+                if (params === "") {
+                    console.log("ERROR!!! - TModuleBase onProced")
+                    procModule.proc(arg)
+                    return
+                }
+                var kept = procModule.preset
+                procModule.preset = params
+                procModule.proc(arg)
+                procModule.preset = kept
+                return
+            }
+            procModule.proc(arg)
+        }
+    }
+
+    Connections {
+        target: procModule
+        function onProced(arg, esIm) {
+            progress.inprogress = false
+            console.log(">>blend - onProcedChanged applied", arg)
+            if (moduleBase.state === "canceling")
+                return
+            if (arg == KC.tagProcFull) {
+                tImageProc.showPreviewRoi(true, false)
+                workingImage.push()
+                workingImage.copy(esIm)
+                isImageModified = true
+                moduleBase.state = "canceling"
+            } else if (arg == KC.tagProcPreview) {
+                tImageMainView.drawProcView(esIm)
+            } else if (tPresets.hasId(arg)) {
+                tPresets.setThumbnail(arg, esIm)
+            }
+        }
+        function onOutputChanged() { progress.inprogress = false }
+        function onCleaned() { toUnload = true }
+    }
+
+    Connections {
+        target: workingImage
+        function onOutputChanged() {
+            console.log("TModuleBase - on tImageProc.workingImage onOutputChanged")
+            if (moduleBase.state == "")
+                moduleBase.setup()
+        }
+    }
+}

@@ -1,0 +1,204 @@
+import QtQuick 2.3
+import QtQuick.Controls 1.2
+import QtQuick.Controls.Styles 1.2
+import QtQuick.Layouts 1.1
+import "KmConfigure.js" as KC
+
+// View tool bar above the image: zoom mode, zoom in percent with a pop-up slider, the layout
+// buttons and "Original"; buttons declared inside it go to the centre.
+TToolBar {
+    id: viewToolBar
+    z: 3
+
+    default property alias centerBtns: _customBtns.data
+
+    function _dec() {
+        var d = tImageProc.origPreviewRoi.dec
+        return d > 0 ? d : 1
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: 1
+
+        RowLayout {
+            id: leftGroup
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: KC.toolBtnSpacing
+
+            Keys.onPressed: {
+                if (event.key === Qt.Key_Space) {
+                    tActions.viewOrig.trigger()
+                    event.accepted = true
+                }
+            }
+
+            TToolButtonZoom {
+                id: zoomBtn
+                objectName: "zoomBtn"
+                action: tActions.toggleViewZoom
+            }
+
+            SpinBox {
+                id: zoomSpinBox
+                objectName: "zoomSpinBox"
+                minimumValue: tImageMainView.minScale * 100 / viewToolBar._dec()
+                maximumValue: tImageMainView.maxScale * 100 / viewToolBar._dec()
+                value: tImageMainView.zoom * 100 / viewToolBar._dec()
+                decimals: 0
+                stepSize: 5
+                suffix: "%"
+                horizontalAlignment: Qt.AlignLeft
+                font.pointSize: fontSizeStd
+                style: SpinBoxStyle {
+                    textColor: KC.colorText
+                    background: Rectangle {
+                        implicitWidth: 65
+                        implicitHeight: 25
+                        radius: 2
+                        color: control.pressed ? "#1C1D1D" : "#5a5e5f"
+                    }
+                }
+                onHoveredChanged: {
+                    if (hovered)
+                        zoomSliderContainer.state = "zoomVisible"
+                }
+                onValueChanged: {
+                    console.log("value changed", value)
+                    var scale = value / 100 * viewToolBar._dec()
+                    if (Math.abs(tImageMainView.zoom - scale) > 0.05)
+                        tImageMainView.setZoom(scale)
+                }
+                onEditingFinished: {
+                    var scale = value / 100 * viewToolBar._dec()
+                    if (scale < tImageMainView.minScale)
+                        scale = tImageMainView.minScale
+                    if (scale > tImageMainView.maxScale)
+                        scale = tImageMainView.maxScale
+                    tImageMainView.setZoom(scale)
+                }
+            }
+
+            Item { Layout.preferredWidth: 4 }
+
+            Rectangle {
+                id: splitViewContainer
+                objectName: "splitViewContainer"
+                width: 151
+                height: 27
+                radius: 0
+                color: "#22000000"
+                border.width: 1
+                border.color: "#313333"
+                Layout.leftMargin: 26
+                Layout.preferredWidth: 151
+                Layout.alignment: Qt.AlignVCenter
+
+                ExclusiveGroup { id: splitViewBtnGrp }
+
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    Rectangle { width: 1; height: 27; color: "#313333" }
+                    SplitViewButton { action: tActions.singleView; exclusiveGroup: splitViewBtnGrp }
+                    Rectangle { width: 1; height: 27; color: "#313333" }
+                    SplitViewButton { action: tActions.singleHSplitView; exclusiveGroup: splitViewBtnGrp }
+                    Rectangle { width: 1; height: 27; color: "#313333" }
+                    SplitViewButton { action: tActions.singleVSplitView; exclusiveGroup: splitViewBtnGrp }
+                    Rectangle { width: 1; height: 27; color: "#313333" }
+                    SplitViewButton { action: tActions.horizontalSplitView; exclusiveGroup: splitViewBtnGrp }
+                    Rectangle { width: 1; height: 27; color: "#313333" }
+                    SplitViewButton { action: tActions.verticalSplitView; exclusiveGroup: splitViewBtnGrp }
+                }
+            }
+
+            Item { Layout.preferredWidth: 8 }
+
+            TToolButton {
+                id: zoonBtn
+                objectName: "zoonBtn"
+                action: tActions.viewOrig
+                Layout.leftMargin: 4
+                visible: tActions.splitViewMode === "single.view.overlap"
+            }
+
+            Item { Layout.preferredWidth: 8 }
+        }
+
+        RowLayout {
+            id: _customBtns
+            anchors.centerIn: parent
+            spacing: KC.toolBtnSpacing
+        }
+
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: viewToolBar.height
+            color: "#242525"
+        }
+    }
+
+        Rectangle {
+            id: zoomSliderContainer
+            objectName: "zoomSliderContainer"
+            width: 120
+            height: 24
+            radius: 2
+            color: "#f55a5e5f"
+            z: 20
+            visible: false
+            opacity: 0
+            x: leftGroup.x + zoomSpinBox.x
+            y: 1 + leftGroup.y + zoomSpinBox.y + zoomSpinBox.height + 2
+
+            MouseArea {
+                id: zoomSliderContainerMouseArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onExited: {
+                    if (!containsMouse)
+                        zoomSliderContainer.state = "zoomHidden"
+                }
+            }
+            Slider {
+                id: zoomSlider
+                objectName: "zoomSlider"
+                anchors.centerIn: parent
+                minimumValue: tImageMainView.minScale
+                maximumValue: tImageMainView.maxScale
+                value: tImageMainView.zoom
+                onValueChanged: {
+                    if (tImageMainView.zoom !== value)
+                        tImageMainView.zoom = value
+                }
+                style: SliderStyle {
+                    groove: Rectangle { implicitWidth: 100; implicitHeight: 3; radius: 2; color: "#868989" }
+                    handle: Rectangle { width: 12; height: 12; radius: 6; color: "white" }
+                }
+            }
+
+            states: [
+                State { name: "zoomVisible"; PropertyChanges { target: zoomSliderContainer; visible: true; opacity: 1 } },
+                State { name: "zoomHidden"; PropertyChanges { target: zoomSliderContainer; visible: false; opacity: 0 } }
+            ]
+            transitions: [
+                Transition {
+                    from: "zoomVisible"; to: "zoomHidden"
+                    SequentialAnimation {
+                        NumberAnimation { property: "opacity"; duration: 200 }
+                        PropertyAnimation { property: "visible"; duration: 0 }
+                    }
+                },
+                Transition {
+                    from: "zoomHidden"; to: "zoomVisible"
+                    SequentialAnimation {
+                        PropertyAnimation { property: "visible"; duration: 0 }
+                        NumberAnimation { property: "opacity"; duration: 100 }
+                    }
+                }
+            ]
+        }
+}

@@ -1,0 +1,434 @@
+import QtQuick 2.3
+import Blend 1.0
+import "KmConfigure.js" as KC
+
+// Module base with a blend stage: region -> module -> blend -> view. Outside multi-module mode
+// an apply hands the blended full-size result to the window and the screen stays open.
+Item {
+    id: moduleBase
+    anchors.fill: parent
+
+    property string idName: ""
+    property bool showPresetsAfterLoad: true
+    property var procModule: null
+    property alias blend: _blend
+    property var paramFromPS: undefined
+    property string currPreset: ""
+    property bool hasMask: false
+    property bool bFirstPreviewProc: false
+    property string nState: ""
+    property string overlaySource: ""
+    property bool bParamsForPreset: false
+    property bool bUserSavePreset: false
+    property bool bNeedSetPreviewRoi: false
+    property int _xVisible: width - KC.widthRightPan
+    property int _xRight: width
+    property int _xLeft: _xVisible - KC.widthRightPan
+    property string selectedPresetName: _presetNameBinding()
+    property bool presetParamsModified: false
+    property bool bNeedRefreshPresets: true
+    property TModuleBaseActions acts: TModuleBaseActions { id: moduleBaseAction }
+
+    function _presetNameBinding() {
+        var i = moduleBasePresetPan.currentIndex
+        if (i === -1)
+            return ""
+        return tPresets.name(moduleBasePresetPan._presetIDs[i])
+    }
+
+    function bindSelectedPresetName() {
+        selectedPresetName = Qt.binding(function() { return moduleBase._presetNameBinding() })
+    }
+
+    Blend {
+        id: _blend
+        onOutputChanged: progress.inprogress = false
+        onCleaned: toUnload = true
+        onProced: moduleBase._onBlendProced(tag, esIm)
+    }
+
+    TModuleToolbarStd { id: moduleToolBar }
+
+    Item {
+        id: presetColumn
+        width: KC.widthRightPan
+        height: parent.height - 45
+        anchors.top: parent.top
+        anchors.right: parent.right
+        z: parent.z + 1
+        clip: true
+
+        TModuleBasePresetPan {
+            id: moduleBasePresetPan
+            width: parent.width
+            height: parent.height
+            anchors.top: parent.top
+            clip: true
+            x: moduleBase._xVisible - parent.x
+        }
+    }
+
+    TProgressBarNB {
+        id: progress
+        width: parent.width - KC.widthRightPan
+        height: KC.heightProgressBar
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.topMargin: KC.heightTopBar - 2
+    }
+
+    // The guided tour, made when it is first started.
+    Item {
+        id: tWalkthrough
+        anchors.fill: parent
+        z: 10
+        property var _tour: null
+        onStateChanged: {
+            if (state !== "preset")
+                return
+            if (_tour === null) {
+                var c = Qt.createComponent("TWalkthrough.qml")
+                if (c.status !== Component.Ready) {
+                    console.log("TModuleBaseWithBlend - no guided tour:", c.errorString())
+                    return
+                }
+                _tour = c.createObject(tWalkthrough, { "anchors.fill": tWalkthrough })
+            }
+            _tour.state = "preset"
+        }
+    }
+
+    TDlgLoader {
+        id: dlgloader
+        anchors.fill: parent
+    }
+
+    states: [
+        State {
+            name: "param"
+            PropertyChanges { target: moduleBasePresetPan; x: moduleBase._xLeft - moduleBasePresetPan.parent.x }
+            PropertyChanges { target: paramList; x: moduleBase._xVisible }
+            StateChangeScript { script: console.log("*********************State changes to param") }
+        },
+        State {
+            name: "preset"
+            PropertyChanges { target: moduleBasePresetPan; x: moduleBase._xVisible - moduleBasePresetPan.parent.x }
+            PropertyChanges { target: paramList; x: moduleBase._xRight }
+            StateChangeScript {
+                script: {
+                    console.log("*********************State changes to preset")
+                    if (moduleBase.bNeedRefreshPresets) {
+                        moduleBase.bNeedRefreshPresets = false
+                        moduleBasePresetPan.refreshPresets()
+                    }
+                    moduleBase.setFocusToPresetPanel()
+                }
+            }
+        },
+        State { name: "applying" },
+        State {
+            name: "canceling"
+            StateChangeScript {
+                script: {
+                    isBusy = false
+                    tImpServer.cancelProc()
+                    procModule.clean()
+                    _blend.clean()
+                }
+            }
+        }
+    ]
+
+    transitions: [
+        Transition {
+            from: "*"; to: "preset"
+            NumberAnimation { properties: "x"; duration: 250; easing.type: Easing.InOutQuad }
+        },
+        Transition {
+            from: "preset"; to: "*"
+            NumberAnimation { properties: "x"; duration: 250; easing.type: Easing.InOutQuad }
+        }
+    ]
+
+    onStateChanged: {
+        console.log("TModuleBase-onStateChanged", state)
+        nState = state
+    }
+
+    Component.onCompleted: {
+        console.log("TModuleBase Component.onCompleted, state=", state)
+        procModule.fullInput = Qt.binding(function() { return workingImage.output })
+        procModule.input = Qt.binding(function() { return procPreviewRoi.output })
+        _blend.input = Qt.binding(function() { return procModule.output })
+        _blend.input1 = Qt.binding(function() { return procModule.input })
+    }
+
+    function setup() {
+        var mode = tAppDelegate.editorMode
+        if (mode === 1 && tAppDelegate.silentMode) {
+            state = "param"
+            if (paramFromPS === undefined || paramFromPS === null) {
+                // No strings from the host: the defaults, so the run still ends.
+                console.log("ERROR - param passed by PS is undefined or null")
+                procModule.setParams(procModule.defaultParams())
+            } else {
+                procModule.paramArray = paramFromPS
+            }
+            apply()
+            return
+        }
+        if (mode === 1)
+            console.log("TModuleBase - setup - editorMode === 1")
+        if (mode === 0 || mode === 1 || mode === 2) {
+            bFirstPreviewProc = true
+            state = showPresetsAfterLoad ? "preset" : "param"
+            proc(KC.tagProcPreview)
+        }
+    }
+
+    function proc(tag) {
+        console.log(">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
+        progress.inprogress = true
+        if (tag == KC.tagProcPreview || tag == KC.tagOrigPreview)
+            setPreviewRoi()
+        else if (tag == KC.tagProcFull)
+            setFullRoi()
+        else
+            setPresetRoi()
+        procPreviewRoi.proc(tag)
+    }
+
+    function apply() {
+        console.log("TModuleBaseWithBlend.apply()")
+        isBusy = true
+        if (bMeldraApp)
+            tImageMainView.setProcViewOverlayModel(null)
+        state = "applying"
+        proc(KC.tagProcFull)
+    }
+
+    function cancel() {
+        console.log("TModuleBaseWithBlend.cancel()")
+        _blend.toCancel()
+        procModule.toCancel()
+        procPreviewRoi.toCancel()
+        tImageProc.showPreviewRoi(true, bMeldraApp)
+        tImageMainView.setProcViewOverlayModel(null)
+        state = "canceling"
+    }
+
+    function setOpacityValue(value) {
+        if (_blend.setValue("opacity", value))
+            proc(KC.tagProcPreview)
+    }
+
+    function setOpacityMode(mode) {
+        if (_blend.setValue("blendMode", mode))
+            proc(KC.tagProcPreview)
+    }
+
+    function resetBlendParams() {
+        _blend.setValue("opacity", 1)
+        _blend.setValue("blendMode", "Normal")
+        tModuleBottomBar.blendStrength = 1
+        tModuleBottomBar.blendModeIndex = 0
+    }
+
+    function resetAllParams() {
+        if (!procModule.setParams(procModule.defaultParams()))
+            return
+        progress.inprogress = true
+        currPreset = procModule.preset
+        resetBlendParams()
+        proc(KC.tagProcPreview)
+        moduleBasePresetPan.currentIndex = -1
+        presetParamsModified = false
+    }
+
+    function previewPreset(preset) {
+        console.log("previewPreset called... ", JSON.stringify(preset))
+        console.trace()
+        if (preset === "")
+            return
+        procModule.preset = preset
+        currPreset = procModule.preset
+        if (tSettings.permission_collect_usage)
+            tMixpanel.track("Preset Previewed", { "name": "Auralo", "preset name": selectedPresetName,
+                                                  "version": tAppDelegate.getVersion() })
+        resetBlendParams()
+        presetParamsModified = false
+        proc(KC.tagProcPreview)
+    }
+
+    function showPresetsPan() {
+        currPreset = procModule.preset
+        if (bUserSavePreset) {
+            bUserSavePreset = false
+            moduleBasePresetPan.switchToUserPresetCategory()
+        }
+        console.log("1111114 will set state to preset")
+        state = "preset"
+    }
+
+    function showParamsPan() {
+        state = "param"
+        procModule.preset = currPreset
+        console.log("##TModuleBaseWithBlend showParamsPan ")
+        proc(KC.tagProcPreview)
+    }
+
+    function toggleView() {
+        if (state === "preset")
+            showParamsPan()
+        else if (state === "param")
+            showPresetsPan()
+    }
+
+    function getCurrentParamArray() {
+        return procModule.paramArray
+    }
+
+    function setCurrentParamArray(arr) {
+        var n = (arr === undefined || arr === null) ? 0 : arr.length
+        console.log("TModuleBase - setCurrentParamArray", n)
+        if (n >= 1 && arr[0] !== "")
+            paramFromPS = arr
+        console.log("TModuleBase - setCurrentParamArray", n)
+    }
+
+    function setFocusToPresetPanel() {
+        moduleBasePresetPan._thmbList.forceActiveFocus()
+    }
+
+    function _isProcessingTag(tag) {
+        return tag == KC.tagOrigPreview || tag == KC.tagProcPreview || tag == KC.tagProcFull
+    }
+
+    // Region result: a thumbnail borrows the module for one request only (the queued command
+    // keeps its copy of the parameters), so the user's parameters are never lost to it.
+    function _onRegionProced(arg, esIm) {
+        console.log(">>procPreviewRoi onProced", nState)
+        if (nState === "canceling")
+            return
+        if (!_isProcessingTag(arg)) {
+            if (!tPresets.hasId(arg))
+                return
+            var params = tPresets.params(arg)
+            if (params === "") {
+                console.log("ERROR!!! - TModuleBase onProced")
+                procModule.proc(arg)
+                return
+            }
+            if (!bParamsForPreset)
+                currPreset = procModule.preset
+            bParamsForPreset = true
+            procModule.preset = params
+            procModule.proc(arg)
+            procModule.preset = currPreset
+            bParamsForPreset = false
+            return
+        }
+        console.log(">>procPreviewRoi onProced, will call procModule proc", arg)
+        if ((arg === KC.tagProcPreview || arg === KC.tagProcFull) && bFirstPreviewProc) {
+            bFirstPreviewProc = false
+            var ids = moduleBasePresetPan._presetIDs
+            console.log("bFirstPreviewProc", bFirstPreviewProc)
+            console.log("paramFromPS is undefined or null:", paramFromPS === undefined || paramFromPS === null)
+            console.log("preset ids:", ids.length)
+            if (tAppDelegate.editorMode === 1 && paramFromPS !== undefined && paramFromPS !== null) {
+                procModule.paramArray = paramFromPS
+            } else if (ids.length === 0) {
+                procModule.setParams(procModule.defaultParams())
+            } else {
+                var i = tSettings.reOpenPresetIndex
+                var id = (i >= 0 && i < ids.length) ? ids[i] : ids[0]
+                procModule.preset = tPresets.params(id)
+            }
+            currPreset = procModule.preset
+        }
+        if (bParamsForPreset) {
+            procModule.preset = currPreset
+            bParamsForPreset = false
+        }
+        procModule.proc(arg)
+    }
+
+    function _onModuleProced(arg, esIm) {
+        console.log(">>procModule - onProced arg ", arg, tUtils.size(esIm), nState)
+        if (arg == KC.tagProcPreview)
+            tImageMainView.setSingleViewShowOriginal(true)
+        if (nState === "canceling")
+            return
+        if (tPresets.hasId(arg)) {
+            progress.inprogress = false
+            console.log(">>procModule - onProced, will call  setThumbnail", arg)
+            tPresets.setThumbnail(arg, esIm)
+            return
+        }
+        if (!_isProcessingTag(arg))
+            return
+        console.log(">>procModule - onProced, will call  blend.proc()", arg,
+                    tUtils.size(procModule.output), tUtils.size(procModule.input),
+                    tUtils.size(_blend.input), tUtils.size(_blend.input1))
+        _blend.proc(arg)
+    }
+
+    function _onBlendProced(arg, esIm) {
+        progress.inprogress = false
+        console.log(">>blend - onProcedChanged applied", arg, nState)
+        if (nState === "canceling")
+            return
+        if (arg == KC.tagProcFull) {
+            if (!bMeldraApp) {
+                applyImageReady(esIm)
+                isBusy = false
+            } else {
+                tImageProc.showPreviewRoi(true, false)
+                workingImage.push()
+                workingImage.copy(esIm)
+            }
+            isImageModified = true
+            isProcViewChanged = false
+            if (bMeldraApp)
+                state = "canceling"
+        } else if (arg == KC.tagProcPreview) {
+            isProcViewChanged = true
+            tImageMainView.drawProcView(esIm)
+        }
+    }
+
+    Connections {
+        target: procPreviewRoi
+        function onProced(tag, esIm) { moduleBase._onRegionProced(tag, esIm) }
+    }
+
+    Connections {
+        target: procModule
+        function onProced(tag, esIm) { moduleBase._onModuleProced(tag, esIm) }
+        function onUpdateStarted() {
+            console.log("******************** onUpdatedStarted")
+            progress.inprogress = true
+        }
+    }
+
+    Connections {
+        target: workingImage
+        function onOutputChanged() {
+            console.log("TModuleBase - on tImageProc.workingImage onOutputChanged")
+            if (moduleBase.state == "")
+                moduleBase.setup()
+        }
+    }
+
+    Connections {
+        target: (typeof tStartup !== "undefined") ? tStartup : null
+        ignoreUnknownSignals: true
+        function onStartTutorial() { tWalkthrough.state = "preset" }
+    }
+
+    Connections {
+        target: (typeof tMainMenu !== "undefined") ? tMainMenu : null
+        ignoreUnknownSignals: true
+        function onStartTutorial() { tWalkthrough.state = "preset" }
+    }
+}

@@ -1,0 +1,224 @@
+// Draws the pictures of the module framework: panel and preset icons, arrows, eyes, tabs and the
+// module tiles. Usage: kv_modulepicturesgen <output folder>; writes <folder>/resources/*.png.
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool save(const QImage &im, const QString &root, const QString &name)
+{
+    const QString path = QDir(root).filePath("resources/" + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!im.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+QImage draw(int w, int h, const std::function<void(QPainter &)> &f)
+{
+    QImage im(w, h, QImage::Format_ARGB32);
+    im.fill(Qt::transparent);
+    QPainter p(&im);
+    p.setRenderHint(QPainter::Antialiasing);
+    f(p);
+    return im;
+}
+
+QPen pen(QColor c, double w)
+{
+    QPen p(c, w);
+    p.setCapStyle(Qt::RoundCap);
+    p.setJoinStyle(Qt::RoundJoin);
+    return p;
+}
+
+// Three horizontal slider tracks with knobs at different places.
+void sliders(QPainter &p, QColor c, double s)
+{
+    p.setPen(pen(c, 1.6 * s));
+    const double xs[3] = { 0.35, 0.7, 0.5 };
+    for (int i = 0; i < 3; ++i) {
+        const double y = (5 + 6 * i) * s;
+        p.drawLine(QPointF(3 * s, y), QPointF(19 * s, y));
+        p.setBrush(c);
+        p.drawEllipse(QPointF((3 + 16 * xs[i]) * s, y), 2.2 * s, 2.2 * s);
+    }
+}
+
+void eye(QPainter &p, bool open)
+{
+    const QColor c(235, 235, 235);
+    p.setPen(pen(c, 1.5));
+    QPainterPath lid;
+    lid.moveTo(1.5, 11);
+    lid.quadTo(11, 1, 20.5, 11);
+    if (open)
+        lid.quadTo(11, 21, 1.5, 11);
+    p.drawPath(lid);
+    if (open) {
+        p.setBrush(c);
+        p.drawEllipse(QPointF(11, 11), 3, 3);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(5 + 4 * i, 13.5), QPointF(4 + 4.5 * i, 17));
+        p.drawLine(QPointF(3, 19), QPointF(19, 3));
+    }
+}
+
+void tile(QPainter &p, int w, int h, int kind)
+{
+    // Transparent in the middle so the module colour shows; a light motif at the bottom.
+    p.setPen(pen(QColor(255, 255, 255, 90), 2));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r(w * 0.38, h * 0.55, w * 0.24, h * 0.38);
+    switch (kind) {
+    case 0: // adjust: sliders
+        for (int i = 0; i < 3; ++i) {
+            const double x = r.left() + r.width() * (0.2 + 0.3 * i);
+            p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+            p.drawEllipse(QPointF(x, r.top() + r.height() * (0.3 + 0.2 * i)), 4, 4);
+        }
+        break;
+    case 1: // contrast: half-filled circle
+        p.drawEllipse(r.center(), r.height() / 2, r.height() / 2);
+        p.setBrush(QColor(255, 255, 255, 90));
+        p.drawPie(QRectF(r.center().x() - r.height() / 2, r.top(), r.height(), r.height()), 90 * 16, 180 * 16);
+        break;
+    case 2: // hsl: three circles
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(r.left() + r.width() * (0.25 + 0.25 * i), r.center().y()), 8, 8);
+        break;
+    case 3: // corner
+        p.drawPolyline(QPolygonF() << QPointF(r.left(), r.bottom()) << r.topLeft() << QPointF(r.right(), r.top()));
+        break;
+    default: // crop
+        p.drawLine(QPointF(r.left() + 6, r.top() - 4), QPointF(r.left() + 6, r.bottom() - 6));
+        p.drawLine(QPointF(r.left() + 6, r.bottom() - 6), QPointF(r.right() + 4, r.bottom() - 6));
+        p.drawLine(QPointF(r.left() - 4, r.top() + 6), QPointF(r.right() - 6, r.top() + 6));
+        p.drawLine(QPointF(r.right() - 6, r.top() + 6), QPointF(r.right() - 6, r.bottom() + 4));
+        break;
+    }
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor(0, 0, 0, 70));
+    p.fillRect(QRectF(0, 0, w, h), g);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    const QColor white(235, 235, 235), light(200, 200, 200);
+    bool ok = true;
+
+    ok &= save(draw(22, 22, [&](QPainter &p) { // back to the presets: an arrow left over a grid
+        p.setPen(pen(white, 2));
+        p.drawLine(QPointF(4, 11), QPointF(18, 11));
+        p.drawPolyline(QPolygonF() << QPointF(9, 6) << QPointF(4, 11) << QPointF(9, 16));
+    }), root, "back2.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // picture with a mountain
+        p.setPen(pen(white, 1.5));
+        p.drawRoundedRect(QRectF(2.5, 4.5, 17, 13), 1.5, 1.5);
+        p.drawPolyline(QPolygonF() << QPointF(4, 15) << QPointF(9, 9) << QPointF(12, 12) << QPointF(14, 10) << QPointF(18, 15));
+        p.drawEllipse(QPointF(15, 8), 1.2, 1.2);
+    }), root, "picturePort.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { sliders(p, white, 1.0); }), root, "slidersPort2_white.png");
+    ok &= save(draw(41, 41, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(15, 154, 248, 220));
+        p.drawEllipse(QPointF(20.5, 20.5), 19, 19);
+        p.translate(9, 9.5);
+        sliders(p, Qt::white, 1.0);
+    }), root, "slidersPort2.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // plus in a circle
+        p.setPen(pen(white, 1.6));
+        p.drawEllipse(QPointF(11, 11), 8.5, 8.5);
+        p.drawLine(QPointF(11, 6.5), QPointF(11, 15.5));
+        p.drawLine(QPointF(6.5, 11), QPointF(15.5, 11));
+    }), root, "add2.png");
+    ok &= save(draw(16, 16, [&](QPainter &p) { // bin
+        p.setPen(pen(white, 1.3));
+        p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        p.drawLine(QPointF(6, 4), QPointF(6.5, 2));
+        p.drawLine(QPointF(6.5, 2), QPointF(9.5, 2));
+        p.drawLine(QPointF(9.5, 2), QPointF(10, 4));
+        p.drawPolyline(QPolygonF() << QPointF(4, 4) << QPointF(5, 14) << QPointF(11, 14) << QPointF(12, 4));
+        p.drawLine(QPointF(8, 6.5), QPointF(8, 12));
+    }), root, "trash.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // circular arrow
+        p.setPen(pen(white, 1.8));
+        p.drawArc(QRectF(4, 4, 14, 14), 100 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF() << QPointF(6.5, 3) << QPointF(10.5, 4.5) << QPointF(8, 8));
+    }), root, "reset2.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // brush
+        p.setPen(pen(white, 2.2));
+        p.drawLine(QPointF(18, 3), QPointF(10, 12));
+        p.setPen(Qt::NoPen);
+        p.setBrush(white);
+        QPainterPath tip;
+        tip.moveTo(9, 11);
+        tip.cubicTo(4, 11, 5, 17, 3, 19);
+        tip.cubicTo(8, 19, 12, 17, 11, 13);
+        tip.closeSubpath();
+        p.drawPath(tip);
+    }), root, "brush.png");
+    ok &= save(draw(16, 16, [&](QPainter &p) { // paper plane
+        p.setPen(pen(light, 1.2));
+        p.drawPolygon(QPolygonF() << QPointF(1.5, 7.5) << QPointF(14.5, 2) << QPointF(10, 14) << QPointF(7.5, 9));
+        p.drawLine(QPointF(7.5, 9), QPointF(14.5, 2));
+    }), root, "send-light-s.png");
+    ok &= save(draw(16, 16, [&](QPainter &p) { // heart
+        p.setPen(Qt::NoPen);
+        p.setBrush(white);
+        QPainterPath h;
+        h.moveTo(8, 14);
+        h.cubicTo(1, 9, 0.5, 4, 4, 2.5);
+        h.cubicTo(6, 1.8, 7.5, 3, 8, 4.5);
+        h.cubicTo(8.5, 3, 10, 1.8, 12, 2.5);
+        h.cubicTo(15.5, 4, 15, 9, 8, 14);
+        p.drawPath(h);
+    }), root, "heart.png");
+    ok &= save(draw(12, 12, [&](QPainter &p) {
+        p.setPen(pen(white, 1.6));
+        p.drawPolyline(QPolygonF() << QPointF(2, 4) << QPointF(6, 8.5) << QPointF(10, 4));
+    }), root, "arrow-down-l.png");
+    ok &= save(draw(12, 12, [&](QPainter &p) {
+        p.setPen(pen(white, 1.6));
+        p.drawPolyline(QPolygonF() << QPointF(2, 8) << QPointF(6, 3.5) << QPointF(10, 8));
+    }), root, "arrow-up-l.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { eye(p, true); }), root, "open-eye-white.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { eye(p, false); }), root, "closed-eye-white.png");
+    ok &= save(draw(60, 6, [&](QPainter &p) { // value track with a centre mark
+        p.fillRect(QRectF(0, 2, 60, 2), QColor(90, 90, 90));
+        p.fillRect(QRectF(29.5, 0, 1, 6), QColor(160, 160, 160));
+    }), root, "indicator-bar-l.png");
+    for (int selected = 0; selected < 2; ++selected) {
+        ok &= save(draw(70, 16, [&](QPainter &p) {
+            QLinearGradient g(0, 0, 0, 16);
+            g.setColorAt(0, selected ? QColor(15, 154, 248) : QColor(90, 94, 95));
+            g.setColorAt(1, selected ? QColor(10, 110, 180) : QColor(76, 80, 81));
+            p.setPen(QPen(QColor(34, 37, 37), 1));
+            p.setBrush(g);
+            p.drawRoundedRect(QRectF(0.5, 0.5, 69, 15), 3, 3);
+        }), root, selected ? "tab_selected.png" : "tabs_standard.png");
+    }
+    const char *tiles[] = { "adjust-s.png", "lucidel-s.png", "hsl-s.png", "corner3.png", "crop-s.png" };
+    for (int i = 0; i < 5; ++i)
+        ok &= save(draw(300, 100, [&](QPainter &p) { tile(p, 300, 100, i); }), root, tiles[i]);
+    return ok ? 0 : 1;
+}

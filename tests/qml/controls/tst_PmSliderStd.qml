@@ -1,0 +1,240 @@
+import QtQuick 2.3
+import QtQuick.Layouts 1.1
+import QtTest 1.1
+import RoraVuv 1.0
+import "qrc:/"
+import "qrc:/KmConfigure.js" as KC
+
+// Slider row and number box on the real flow effect: the binding, tracking, keys and the look.
+ControlScreen {
+    id: screen
+    procModule: m
+
+    RoraVuv {
+        id: m
+    }
+
+    ColumnLayout {
+        x: 10
+        y: 10
+        PmSliderStd {
+            id: row
+            name: "vignette.center.x"
+            text: "vignette center"
+        }
+        PmSliderStd {
+            id: unbound
+            text: "unbound"
+        }
+    }
+
+    SignalSpy {
+        id: procedSpy
+        target: m
+        signalName: "proced"
+    }
+    SignalSpy {
+        id: paramsSpy
+        target: m
+        signalName: "paramsChanged"
+    }
+    SignalSpy {
+        id: viewOrigSpy
+        target: screen.tActions.viewOrig
+        signalName: "triggered"
+    }
+
+    TestCase {
+        id: tc
+        name: "PmSliderStd"
+        when: windowShown
+
+        property var sldr
+        property var box
+
+        function initTestCase() {
+            verify(screen.useImage())
+            sldr = findChild(row, "sldr")
+            box = findChild(row, "sldrTextBox")
+            verify(sldr && box)
+        }
+
+        function init() {
+            screen.tSettings.sliderTracking = true
+            // Back to the effect's own table (real entries stay real).
+            m.preset = ""
+            screen.resetMarks()
+            procedSpy.clear()
+            paramsSpy.clear()
+            viewOrigSpy.clear()
+            waitForRendering(row)
+        }
+
+        function cleanupTestCase() {
+            screen.tSettings.sliderTracking = true
+        }
+
+        // The x of a slider value inside the slider (the handle is 21 wide).
+        function xOf(v) {
+            return 10.5 + (v - sldr.minimumValue) / (sldr.maximumValue - sldr.minimumValue) * (sldr.width - 21)
+        }
+
+        function waitForPreview(count) {
+            tryCompare(procedSpy, "count", count, 10000)
+            for (var i = 0; i < procedSpy.count; ++i)
+                compare(procedSpy.signalArguments[i][0], KC.tagProcPreview)
+        }
+
+        function drag(from, to, steps) {
+            var y = sldr.height / 2
+            mousePress(sldr, xOf(from), y)
+            for (var i = 1; i <= steps; ++i)
+                mouseMove(sldr, xOf(from) + (xOf(to) - xOf(from)) * i / steps, y, 10, Qt.LeftButton)
+        }
+
+        function test_readsAndShowsTheStoredValue() {
+            m.setValue("vignette.center.x", 0.3)
+            compare(row.value, 0.3)
+            compare(box.text, "0.30")
+            compare(row.defaultValue, 0)
+            verify(row.hasChanged)
+            compare(unbound.value, 0)
+            compare(findChild(unbound, "sldrTextBox").text, "0.00")
+        }
+
+        function test_dragCommits_data() {
+            return [
+                { tag: "tracking on: commits while moving", tracking: true },
+                { tag: "tracking off: commits at release", tracking: false }
+            ]
+        }
+        function test_dragCommits(data) {
+            screen.tSettings.sliderTracking = data.tracking
+            drag(0, 0.5, 10)
+            if (data.tracking) {
+                verify(paramsSpy.count > 1, "commits during the drag: " + paramsSpy.count)
+                verify(m.params["vignette.center.x"] > 0.3)
+            } else {
+                compare(paramsSpy.count, 0)
+                compare(m.params["vignette.center.x"], 0)
+            }
+            mouseRelease(sldr, xOf(0.5), sldr.height / 2)
+            if (!data.tracking)
+                compare(paramsSpy.count, 1)
+            fuzzyCompare(m.params["vignette.center.x"], 0.5, 0.011)
+            verify(screen.presetParamsModified)
+            verify(procedSpy.count >= 1 || true)
+            tryVerify(function () { return procedSpy.count >= 1 }, 10000)
+            compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
+            compare(screen.procTags.length, 0)
+        }
+
+        function test_smallStepIsRefused() {
+            row.stepSize = 0.005
+            paramsSpy.clear()
+            sldr.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            compare(row.value, 0.005)
+            compare(paramsSpy.count, 0)
+            verify(!screen.presetParamsModified)
+            wait(300)
+            compare(procedSpy.count, 0)
+            row.stepSize = 0.01
+        }
+
+        function test_captionClickResetsAndMarks_data() {
+            return [
+                { tag: "off the default", start: 0.4, commits: 1 },
+                { tag: "at the default", start: 0.0, commits: 0 }
+            ]
+        }
+        function test_captionClickResetsAndMarks(data) {
+            m.setValue("vignette.center.x", data.start)
+            screen.resetMarks()
+            paramsSpy.clear()
+            procedSpy.clear()
+            mouseClick(findChild(row, "label"), 5, 5)
+            compare(m.params["vignette.center.x"], 0)
+            compare(paramsSpy.count, data.commits)
+            verify(screen.presetParamsModified)
+            if (data.commits)
+                waitForPreview(1)
+        }
+
+        function test_unboundCaptionClickMarksOnly() {
+            mouseClick(findChild(unbound, "label"), 5, 5)
+            verify(screen.presetParamsModified)
+            compare(paramsSpy.count, 0)
+        }
+
+        function test_needPreviewRoiGoesThroughTheScreen() {
+            screen.bNeedSetPreviewRoi = true
+            drag(0, 0.5, 3)
+            mouseRelease(sldr, xOf(0.5), sldr.height / 2)
+            compare(screen.procTags[0], KC.tagProcPreview)
+            verify(!screen.bNeedSetPreviewRoi)
+            waitForPreview(1)
+        }
+
+        function test_upKeysStepTheNumberBox_data() {
+            return [
+                { tag: "Up", key: Qt.Key_Up, mod: Qt.NoModifier, start: 0.5, expect: 0.51 },
+                { tag: "Shift+Up", key: Qt.Key_Up, mod: Qt.ShiftModifier, start: 0.5, expect: 0.6 },
+                { tag: "Down", key: Qt.Key_Down, mod: Qt.NoModifier, start: 0.5, expect: 0.49 },
+                { tag: "Shift+Down", key: Qt.Key_Down, mod: Qt.ShiftModifier, start: -0.5, expect: -0.6 },
+                { tag: "Shift+Up clamps at the maximum", key: Qt.Key_Up, mod: Qt.ShiftModifier, start: 0.95, expect: 1 },
+                { tag: "Shift+Down clamps at the minimum", key: Qt.Key_Down, mod: Qt.ShiftModifier, start: -0.95, expect: -1 },
+                { tag: "Up at the maximum writes nothing", key: Qt.Key_Up, mod: Qt.NoModifier, start: 1, expect: 1 }
+            ]
+        }
+        function test_upKeysStepTheNumberBox(data) {
+            m.setValue("vignette.center.x", data.start)
+            paramsSpy.clear()
+            sldr.forceActiveFocus()
+            keyClick(data.key, data.mod)
+            verify(box.activeFocus)
+            fuzzyCompare(m.params["vignette.center.x"], data.expect, 1e-9)
+            compare(row.value, data.expect)
+            compare(paramsSpy.count, data.start === data.expect ? 0 : 1)
+        }
+
+        function test_presetMovesTheKnobAfterADrag() {
+            drag(0, 0.5, 6)
+            mouseRelease(sldr, xOf(0.5), sldr.height / 2)
+            fuzzyCompare(row.value, 0.5, 0.011)
+            var p = JSON.parse(m.preset)
+            p["vignette.center.x"] = { "double": -0.4 }
+            m.preset = JSON.stringify(p)
+            compare(m.params["vignette.center.x"], -0.4)
+            compare(row.value, -0.4)
+            compare(box.text, "-0.40")
+        }
+
+        function test_accentBarGeometry() {
+            compare(sldr.width, 198)
+            m.setValue("vignette.center.x", 0.5)
+            var accent = findChild(row, "sldrAccent")
+            verify(accent.visible)
+            compare(accent.x, 99)
+            compare(accent.width, 44.5)
+            waitForRendering(row)
+            // Screenshot: the accent colour runs from x 99 to 143.5 of the groove.
+            var img = grabImage(screen)
+            var accentHex = String(Qt.darker(KC.colorSliderAccent, 1.0))
+            compare(pixelHex(img, accent, 2, 1), accentHex)
+            compare(pixelHex(img, accent, 30, 1), accentHex)
+            compare(pixelHex(img, accent, -3, 1), String(Qt.darker(KC.colorSlider, 1.0)))
+        }
+
+        // The colour at (x, y) of item in a grab of the whole screen.
+        function pixelHex(img, item, x, y) {
+            var p = item.mapToItem(screen, x, y)
+            return String(img.pixel(Math.floor(p.x), Math.floor(p.y)))
+        }
+
+        function test_hiddenAccentAtDefault() {
+            verify(!findChild(row, "sldrAccent").visible)
+            verify(!row.hasChanged)
+        }
+    }
+}

@@ -1,0 +1,255 @@
+import QtQuick 2.3
+import QtTest 1.1
+import TImageSrc 1.0
+import TUtils 1.0
+import "qrc:/"
+import "../fixtures/MakerPresets.js" as Maker
+
+// The module chain on the program's real window and engine: the sample image, a blending test
+// screen over RoraVuv and a plain one over Simple.
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    property var win: null
+    property var proc: null
+    property var presets: null
+    property var utils: null
+    property var mainView: null
+    property var bottomBar: null
+
+    readonly property string blendScreen: Qt.resolvedUrl("screens/TestBlendScreen.qml")
+    readonly property string plainScreen: Qt.resolvedUrl("screens/TestPlainScreen.qml")
+
+    TUtils { id: tu }
+    TImageSrc { id: reader }
+
+    SignalSpy { id: applySpy; signalName: "applyImageReady" }
+    SignalSpy { id: loadedSpy; signalName: "loaded" }
+    SignalSpy { id: shutSpy; signalName: "shutdowned" }
+
+    TestCase {
+        id: tc
+        name: "ModuleChain"
+
+        function child(name) {
+            var c = findChild(root.win.contentItem, name)
+            verify(c !== null, name)
+            return c
+        }
+
+        function size(im) { return root.utils.size(im) }
+
+        function screen() { return root.proc.loadedModule.item }
+
+        function initTestCase() {
+            // The window creates the tables first; the maker presets are then in place for every load.
+            var c = Qt.createComponent("qrc:/main.qml")
+            compare(c.status, Component.Ready, c.errorString())
+            root.win = c.createObject(null)
+            verify(root.win !== null)
+            root.proc = child("tImageProc")
+            root.presets = child("tPresets")
+            root.bottomBar = child("tModuleBottomBar")
+            root.utils = tu
+            reader.outputTo = root.proc.inputImage
+            Maker.install(testSupport, testSupport.presetDbPath())
+            applySpy.target = root.proc.loadedModule
+            loadedSpy.target = root.proc
+            shutSpy.target = root.proc
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+        }
+
+        function cleanupTestCase() {
+            if (root.win)
+                root.win.destroy()
+        }
+
+        function loadScreen(id, url) {
+            loadedSpy.clear()
+            root.proc.loadModule(id, url)
+            tryCompare(loadedSpy, "count", 1, 30000)
+            verify(root.proc._bLoaded)
+            compare(root.win.isBusy, false)
+            compare(root.win.isMainVisible, false)
+        }
+
+        function unload() {
+            if (!root.proc._bLoaded)
+                return
+            shutSpy.clear()
+            screen().cancel()
+            tryCompare(shutSpy, "count", 1, 30000)
+        }
+
+        function test_geometry_data() {
+            return [
+                { tag: "1200x800", w: 1200, h: 800, retina: false, r: [1, 1200, 800] },
+                { tag: "1201x799 odd kept", w: 1201, h: 799, retina: false, r: [1, 1201, 799] },
+                { tag: "1799x1000", w: 1799, h: 1000, retina: false, r: [1, 1799, 1000] },
+                { tag: "1800x1000", w: 1800, h: 1000, retina: false, r: [2, 900, 500] },
+                { tag: "6000x4000", w: 6000, h: 4000, retina: false, r: [5, 1200, 800] },
+                { tag: "6000x4000 retina", w: 6000, h: 4000, retina: true, r: [3, 2000, 1332] },
+                { tag: "3500x2000 retina", w: 3500, h: 2000, retina: true, r: [2, 1750, 1000] },
+                { tag: "100x50", w: 100, h: 50, retina: false, r: [1, 100, 50] }
+            ]
+        }
+
+        function test_geometry(data) {
+            var keep = root.win.isRetina
+            root.win.isRetina = data.retina
+            compare(root.proc._computeDecWH(data.w, data.h, 1200, 1200), data.r)
+            root.win.isRetina = keep
+        }
+
+        function test_thumbnail_box_data() {
+            return [
+                { tag: "6000x4000", w: 6000, h: 4000, retina: false, r: [13, 306, 172], x0: 1011, y0: 882 },
+                { tag: "6000x4000 retina", w: 6000, h: 4000, retina: true, r: [7, 570, 320], x0: 1005, y0: 880 },
+                { tag: "100x50", w: 100, h: 50, retina: false, r: [1, 50, 28.125], x0: 25, y0: 11 }
+            ]
+        }
+
+        function test_thumbnail_box(data) {
+            var keep = root.win.isRetina
+            root.win.isRetina = data.retina
+            var S = Math.min(data.w, data.h)
+            var r = root.proc._computeDecWH(S, 0.5625 * S, 300, 0.5625 * 300)
+            compare(r, data.r)
+            var h = Math.floor(r[2])
+            compare(Math.floor((data.w - r[1] * r[0]) * 0.5), data.x0)
+            compare(Math.floor((data.h - h * r[0]) * 0.5), data.y0)
+            root.win.isRetina = keep
+        }
+
+        function test_1_open_and_blend_screen() {
+            loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            compare(s.state, "preset")
+            compare(s.idName, "roravuv")
+            // "Featured" shows and its first preset is previewed.
+            var pan = findChild(s, "thmbList")
+            verify(pan !== null)
+            compare(s.selectedPresetName, "Neon Lines")
+            compare(JSON.parse(s.procModule.preset).sharpness.double, 0.6)
+            tryVerify(function() { return root.win.isProcViewChanged }, 60000, "preview drawn")
+            verify(size(root.proc.origPreviewRoi.output).width > 0)
+            compare(root.bottomBar.module, s)
+        }
+
+        function test_2_blend_apply_full_size() {
+            if (!root.proc._bLoaded)
+                loadScreen("roravuv", root.blendScreen)
+            applySpy.clear()
+            root.proc.applyChange()
+            compare(root.win.isBusy, true)
+            tryCompare(applySpy, "count", 1, 120000)
+            var im = applySpy.signalArguments[0][0]
+            compare(size(im).width, root.proc.inputImage.size.width)
+            compare(size(im).height, root.proc.inputImage.size.height)
+            compare(root.win.isBusy, false)
+            compare(root.proc.workingImage.canBackward, false)
+            compare(screen().state, "applying")
+            wait(300)
+            compare(applySpy.count, 1)
+        }
+
+        function test_3_same_strength_starts_no_run() {
+            if (!root.proc._bLoaded)
+                loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            s.showParamsPan()
+            tryVerify(function() { return !s.blend.output || size(s.blend.output).width > 0 }, 60000)
+            wait(500)
+            var blendSpy = createTemporaryObject(spyComponent, tc, { target: s.blend, signalName: "proced" })
+            var moduleStart = createTemporaryObject(spyComponent, tc, { target: s.procModule, signalName: "updateStarted" })
+            root.bottomBar.blendStrength = 1
+            wait(300)
+            compare(blendSpy.count, 0)
+            root.bottomBar.blendStrength = 0.5
+            tryCompare(blendSpy, "count", 1, 60000)
+            compare(moduleStart.count, 0)
+            compare(s.blend.params.opacity, 0.5)
+            root.bottomBar.blendModeIndex = 1
+            tryCompare(blendSpy, "count", 2, 60000)
+            compare(s.blend.params.blendMode, "Multiply")
+            compare(moduleStart.count, 0)
+        }
+
+        function test_4_second_image_unloads_and_restarts() {
+            if (!root.proc._bLoaded)
+                loadScreen("roravuv", root.blendScreen)
+            shutSpy.clear()
+            verify(testSupport.copyFile(testSupport.sourcePath("resources/images/example.jpg"), kvTestDir() + "/second.jpg"))
+            var w0 = root.proc.inputImage.size.width
+            loadedSpy.clear()
+            // Through the window's reader, as "Open" does.
+            verify(reader.openImage(kvTestDir() + "/second.jpg"))
+            tryCompare(shutSpy, "count", 1, 30000)
+            compare(root.proc._bLoaded, false)
+            compare(root.proc.workingImage.canBackward, false)
+            compare(root.proc.workingImage.size.width, w0)
+        }
+
+        function test_5_load_faults_data() {
+            return [
+                { tag: "missing file", id: "flow", src: "KmFlowGUI.qml", warn: /KmFlowGUI\.qml/ },
+                { tag: "unknown type", id: "bad", src: Qt.resolvedUrl("screens/BadScreen.qml"), warn: /NoSuchType/ }
+            ]
+        }
+
+        function test_5_load_faults(data) {
+            unload()
+            testSupport.takeWarnings()
+            root.proc.loadModule(data.id, data.src)
+            compare(root.proc._bLoaded, false)
+            compare(root.win.isBusy, false)
+            compare(root.win.isMainVisible, true)
+            compare(root.proc.loadedModule._idName, "")
+            compare(String(root.proc.loadedModule.source), "")
+            var w = testSupport.takeWarnings()
+            verify(w.length > 0 && data.warn.test(w.join("\n")), w.join("\n"))
+        }
+
+        function test_6_plain_apply_history() {
+            unload()
+            loadScreen("simple", root.plainScreen)
+            var s = screen()
+            compare(s.state, "param")
+            verify(s.procModule.setValue("brightness", 0.7))
+            s.proc(tagProcPreview())
+            shutSpy.clear()
+            root.proc.applyChange()
+            tryCompare(shutSpy, "count", 1, 60000)
+            compare(root.proc._bLoaded, false)
+            compare(root.proc.workingImage.canBackward, true)
+            compare(root.win.isImageModified, true)
+            compare(root.win.isBusy, false)
+            root.proc.stepBack()
+            compare(root.proc.workingImage.canBackward, false)
+            compare(root.proc.workingImage.canForward, true)
+            root.proc.stepForward()
+            compare(root.proc.workingImage.canBackward, true)
+        }
+
+        function test_7_reload_same_module_ignored() {
+            unload()
+            loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            loadedSpy.clear()
+            root.proc.loadModule("roravuv", root.blendScreen)
+            compare(root.win.isBusy, false)
+            compare(screen(), s)
+            compare(loadedSpy.count, 0)
+        }
+
+        function tagProcPreview() { return "==procPreviewTag==" }
+        function kvTestDir() { return testSupport.dataHome() }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+}

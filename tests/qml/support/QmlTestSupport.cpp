@@ -1,0 +1,197 @@
+#include "QmlTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUuid>
+
+namespace {
+
+QMutex g_logMutex;
+QStringList g_log;
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log << message;
+        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+            g_warnings << message;
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+QmlTestSupport::QmlTestSupport(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QmlTestSupport::~QmlTestSupport() = default;
+
+void QmlTestSupport::installMessageHandler()
+{
+    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    if (previous != captureMessage)
+        g_previous = previous;
+}
+
+QString QmlTestSupport::env(const QString &name) const
+{
+    return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
+}
+
+QString QmlTestSupport::dataHome() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString QmlTestSupport::presetDbPath() const
+{
+    // Independent of the QML engine: the data folder, then QML/OfflineStorage/Databases/<md5>.sqlite.
+    const QByteArray md5 = QCryptographicHash::hash("Korvanelabs", QCryptographicHash::Md5).toHex();
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Korvane Labs/Korvane Auralo/QML/OfflineStorage/Databases/"
+           + QString::fromLatin1(md5) + ".sqlite";
+}
+
+bool QmlTestSupport::fileExists(const QString &path) const
+{
+    return QFile::exists(path);
+}
+
+bool QmlTestSupport::fileContains(const QString &path, const QString &text) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.readAll().contains(text.toUtf8());
+}
+
+bool QmlTestSupport::removeFile(const QString &path) const
+{
+    return QFile::remove(path);
+}
+
+bool QmlTestSupport::copyFile(const QString &from, const QString &to) const
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString QmlTestSupport::sourcePath(const QString &relative) const
+{
+    return QStringLiteral(KV_SOURCE_DIR "/") + relative;
+}
+
+QVariantList QmlTestSupport::sql(const QString &path, const QString &statement, const QVariantList &values)
+{
+    QVariantList rows;
+    const QString connection = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            m_sqlError = db.lastError().text();
+            return rows;
+        }
+        QSqlQuery q(db);
+        q.prepare(statement);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            m_sqlError = q.lastError().text();
+        } else {
+            m_sqlError.clear();
+            while (q.next()) {
+                QVariantMap row;
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i)
+                    row.insert(r.fieldName(i), q.value(i));
+                rows << row;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
+QStringList QmlTestSupport::takeLog()
+{
+    installMessageHandler();
+    QMutexLocker lock(&g_logMutex);
+    QStringList out = g_log;
+    g_log.clear();
+    return out;
+}
+
+QStringList QmlTestSupport::takeWarnings()
+{
+    installMessageHandler();
+    QMutexLocker lock(&g_logMutex);
+    QStringList out = g_warnings;
+    g_warnings.clear();
+    return out;
+}
+
+int QmlTestSupport::startHttpServer(const QString &mode)
+{
+    m_httpMode = mode;
+    if (!m_server) {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, &QmlTestSupport::onConnection);
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return -1;
+    }
+    return m_server->serverPort();
+}
+
+void QmlTestSupport::onConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void QmlTestSupport::onReadyRead(QTcpSocket *socket)
+{
+    const QByteArray data = socket->property("data").toByteArray() + socket->readAll();
+    socket->setProperty("data", data);
+    if (!data.contains("\r\n\r\n"))
+        return;
+    const QList<QByteArray> requestLine = data.left(data.indexOf("\r\n")).split(' ');
+    if (requestLine.size() >= 2)
+        m_requests << QString::fromLatin1(requestLine.at(1));
+    socket->setProperty("data", QByteArray());
+    if (m_httpMode == "none")
+        return;
+    QByteArray status = "200 OK";
+    QByteArray body;
+    if (m_httpMode == "1" || m_httpMode == "0")
+        body = m_httpMode.toLatin1();
+    else if (m_httpMode == "500")
+        status = "500 Internal Server Error";
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+QString QmlTestSupport::base64Decode(const QString &text) const
+{
+    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
+}

@@ -1,0 +1,644 @@
+import QtQuick 2.3
+import QtQuick.Controls 1.2
+import QtQuick.Controls.Styles 1.2
+import QtQuick.Layouts 1.1
+import QtQuick.Dialogs 1.2
+import QtQuick.Window 2.2
+import TImageView 1.0
+import "KmConfigure.js" as KC
+
+// Overlapped views with a vertical line: unedited left of it, processed right.
+Rectangle {
+    id: root
+
+    property alias procViewOverlay: _procViewOverlay
+    property real translationX: 0.0
+    property real translationY: 0.0
+    property vector3d originCenter: Qt.vector3d(0, 0, 0)
+    property real rotationAngle: 0.0
+    property real zoom: 1.0
+    property string preTitle: ""
+    property real minScale: 1.0
+    property real fillScale: 1.0
+    property real maxScale: 1.0
+    property real fitScale: 1.0
+    property real navScale: 1.0
+    property var procRect: Qt.rect(0, 0, 0, 0)
+    property alias showNavWindow: navWindow.visible
+
+    // Contentarea point to the processed image's pixel coordinates (no rotation is ever set).
+    function _imgX(cx) {
+        return originCenter.x + (cx - _procView.x - translationX - originCenter.x) / zoom
+    }
+    function _imgY(cy) {
+        return originCenter.y + (cy - _procView.y - translationY - originCenter.y) / zoom
+    }
+    function _updateProcRect() {
+        // The root's rectangle; the contentarea starts one pixel below the root's top.
+        procRect = Qt.rect(_imgX(0), _imgY(-1), root.width / zoom, root.height / zoom)
+    }
+    // Every move of the views goes through here: both views first, then the visible region.
+    function _placeViews(x, y) {
+        _procView.x = x
+        _procView.y = y
+        _origView.x = _procView.x
+        _origView.y = _procView.y
+        _updateProcRect()
+        _updateDivider()
+    }
+    function _centreViews() {
+        _placeViews((root.width - _procView.width) * 0.5, (root.height - _procView.height) * 0.5)
+    }
+    function _recentre() {
+        originCenter = Qt.vector3d(_procView._imSize.width * 0.5, _procView._imSize.height * 0.5, 0)
+        _centreViews()
+    }
+
+    // The boundary of the two images at the middle of the line.
+    function _updateDivider() {
+        if (_procView.width > 0)
+            splitBeforeAfterEffect.dividerValue = _imgX(splitLine.x + splitLine.width * 0.5) / _procView.width
+    }
+
+    function setProcViewVisable(visble) {
+        _procView.visible = visble
+    }
+    function setProcViewOverlaySource(src) {
+        _procViewOverlay.setSource(src)
+    }
+    function drawOrigView(esIm) {
+        if (esIm === undefined || esIm === null)
+            return
+        console.log("drawOrigView")
+        console.log("drawOrigView", _origView.width, _origView.height, tUtils.size(esIm))
+        _origView.draw(esIm)
+    }
+    function drawProcView(esIm) {
+        if (esIm === undefined || esIm === null)
+            return
+        var sz = tUtils.size(esIm)
+        console.log("drawProcView", _procView._imSize, sz)
+        _procView.draw(esIm)
+        if (sz.width !== 0 && sz.height !== 0
+                && (sz.width !== _procView._imSize.width || sz.height !== _procView._imSize.height)) {
+            _procView._imSize = sz
+            _updateScaleLimits()
+        }
+        if (kvMainWindow.title !== preTitle) {
+            setZoom(minScale)
+            preTitle = kvMainWindow.title
+            console.log("after change tilte:", kvMainWindow.title, _procView.x, _procView.y,
+                        _procView.width, root.width)
+        }
+        isBusy = false
+    }
+    function setZoom(newZoomValue) {
+        var v = Number(newZoomValue)
+        if (isNaN(v)) {
+            console.log("setZoom ignored", newZoomValue)
+            return
+        }
+        if (v > maxScale) {
+            zoom = maxScale
+        } else if (v <= fitScale) {
+            _recentre()
+            zoom = v < minScale ? minScale : v
+        } else {
+            zoom = v
+        }
+    }
+    function setFit() {
+        setZoom(fitScale)
+    }
+    function zoomIn() {
+        setZoom(zoom * 1.1)
+    }
+    function zoomOut() {
+        setZoom(zoom * 0.9)
+    }
+    function updateZoom() {
+        console.log("updateZoom", zoom, minScale, root.width, root.height, _procView.width, _procView.height)
+        console.log("updateZoominner", zoom, "procview.width", _procView.width, "root.width", root.width,
+                    "_procview.height", _procView.height, "root.heigt", root.height, _procView.x, _procView.y)
+        if (zoom < minScale) {
+            setZoom(zoom)
+            return
+        }
+        console.log("shift x", _procView.width, root.width, root.width * zoom, _procView.width * zoom)
+        console.log("shift y", _procView.height, root.height, root.height * zoom, _procView.height * zoom)
+        _centreViews()
+    }
+    function _updateScaleLimits() {
+        var w = _procView._imSize.width
+        var h = _procView._imSize.height
+        var dec = tImageProc.origPreviewRoi.params["dec"]
+        fitScale = w <= 0 ? 1 : 0.9 * Math.min(root.width / w, root.height / h)
+        fillScale = w <= 0 ? 1 : Math.max(root.width / w, root.height / h)
+        maxScale = w <= 0 ? 1 : Math.max(dec, fillScale)
+        minScale = Math.min(fitScale, 1)
+        navScale = w <= 0 ? 1 : Math.min(250 / w, 250 / h)
+        updateZoom()
+    }
+
+    onZoomChanged: {
+        var locX = _procView.x + translationX + originCenter.x
+        var locY = _procView.y + translationY + originCenter.y + 1
+        console.log("procRect loc orig", locX, locY)
+        _updateProcRect()
+        _updateDivider()
+    }
+    onWidthChanged: _updateProcRect()
+    onHeightChanged: _updateProcRect()
+
+    ShaderEffect {
+        id: tileBackground
+        anchors.fill: parent
+        property color color1: "#1a1a1a"
+        property real tileSize: 16.0
+        fragmentShader: "
+               uniform lowp vec4 color1;\r
+\r
+               varying lowp vec2 qt_TexCoord0;\r
+               void main() {\r
+\r
+                       gl_FragColor = color1;\r
+\r
+               }\r
+"
+    }
+
+    Item {
+        id: contentarea
+        objectName: "contentarea"
+        anchors.fill: parent
+        anchors.topMargin: 1
+        clip: true
+        state: "normal"
+        states: [
+            State { name: "normal" },
+            State { name: "panning" }
+        ]
+
+        TImageView {
+            id: _origView
+            objectName: "_origView"
+            visible: true
+            x: root.width * 0.5 - width * 0.5
+            y: root.height * 0.5 - height * 0.5
+            transform: [
+                Rotation { origin.x: root.originCenter.x; origin.y: root.originCenter.y; angle: root.rotationAngle },
+                Scale { origin.x: root.originCenter.x; origin.y: root.originCenter.y; xScale: root.zoom; yScale: root.zoom },
+                Translate { x: root.translationX; y: root.translationY }
+            ]
+            Component.onCompleted: navSource.sourceItem = _origView
+        }
+
+        TImageView {
+            id: _procView
+            objectName: "_procView"
+            property size _imSize: Qt.size(0, 0)
+            visible: true
+            x: root.width * 0.5 - width * 0.5
+            y: root.height * 0.5 - height * 0.5
+            transform: [
+                Rotation { origin.x: root.originCenter.x; origin.y: root.originCenter.y; angle: root.rotationAngle },
+                Scale { origin.x: root.originCenter.x; origin.y: root.originCenter.y; xScale: root.zoom; yScale: root.zoom },
+                Translate { x: root.translationX; y: root.translationY }
+            ]
+
+            ShaderEffect {
+                id: splitBeforeAfterEffect
+                objectName: "splitBeforeAfterEffect"
+                anchors.fill: parent
+                property variant source2: effectSource
+                property real dividerValue: 0.5
+                ShaderEffectSource {
+                    id: effectSource
+                    sourceItem: _origView
+                    live: true
+                }
+                fragmentShader: "
+uniform float dividerValue;\r
+//uniform sampler2D source;\r
+uniform sampler2D source2;\r
+varying highp vec2 qt_TexCoord0;\r
+\r
+void main()\r
+{\r
+   vec2 uv = qt_TexCoord0.xy;\r
+   vec4 c = vec4(0.0);\r
+   if (uv.x<dividerValue)\r
+       c = texture2D(source2, qt_TexCoord0);\r
+\r
+   gl_FragColor =  c;\r
+}\r
+"
+            }
+
+            Loader {
+                id: _procViewOverlay
+                property alias procView: _procView
+                anchors.fill: parent
+            }
+        }
+
+        MouseArea {
+            id: procMouseArea
+            objectName: "procMouseArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            property int previousPositionX: -1
+            property int previousPositionY: -1
+            property int deltaX: -1
+            property int deltaY: -1
+            property int wheelLocationX: -1
+            property int wheelLocationY: -1
+            property int deltaLocationX: -1
+            property int deltaLocationY: -1
+
+            onClicked: console.log("mouse clicked")
+            onDoubleClicked: {}
+            onPressed: {
+                console.log("mouse pressed")
+                if (zoom > fitScale) {
+                    contentarea.state = "panning"
+                    cursorShape = Qt.ClosedHandCursor
+                    previousPositionX = mouse.x
+                    previousPositionY = mouse.y
+                }
+                tActions.viewOrig.trigger(procMouseArea)
+            }
+            onPositionChanged: {
+                if (contentarea.state !== "panning")
+                    return
+                deltaX = mouse.x - previousPositionX
+                deltaY = mouse.y - previousPositionY
+                var imW = _procView._imSize.width
+                var imH = _procView._imSize.height
+                // Steps stop where an image edge meets the view's edge.
+                if (_procView.height * zoom >= contentarea.height) {
+                    var top = _imgY(0)
+                    var bottom = _imgY(contentarea.height)
+                    if (deltaY > 0)
+                        deltaY = Math.min(deltaY, Math.max(0, Math.floor(top * zoom)))
+                    else if (deltaY < 0)
+                        deltaY = Math.max(deltaY, -Math.max(0, Math.floor((imH - bottom) * zoom)))
+                } else {
+                    deltaY = 0
+                }
+                if (_procView.width * zoom >= contentarea.width) {
+                    var left = _imgX(0)
+                    var right = _imgX(contentarea.width)
+                    if (deltaX > 0)
+                        deltaX = Math.min(deltaX, Math.max(0, Math.floor(left * zoom)))
+                    else if (deltaX < 0)
+                        deltaX = Math.max(deltaX, -Math.max(0, Math.floor((imW - right) * zoom)))
+                } else {
+                    deltaX = 0
+                }
+                _placeViews(_procView.x + deltaX, _procView.y + deltaY)
+                previousPositionX = mouse.x
+                previousPositionY = mouse.y
+                console.log("panning", _procView.x, _procView.y)
+            }
+            onReleased: {
+                cursorShape = Qt.ArrowCursor
+                contentarea.state = "normal"
+                tActions.hideOrig.trigger(procMouseArea)
+            }
+            onWheel: {
+                var locX = _imgX(wheel.x)
+                var locY = _imgY(wheel.y)
+                if (!(locX > 0 && locX < _procView._imSize.width && locY > 0 && locY < _procView.height)) {
+                    _updateDivider()
+                    return
+                }
+                var up = wheel.angleDelta.y > 0
+                var postZoom = up ? zoom * 1.1 : zoom * 0.9
+                if (postZoom > fitScale) {
+                    originCenter = Qt.vector3d(locX, locY, 0)
+                    console.log("onwheel", wheel.x, wheel.y, locX, locY, wheel.x, wheel.y)
+                    _placeViews(wheel.x - locX - translationX, wheel.y - locY - translationY)
+                } else {
+                    _recentre()
+                }
+                console.log("wheel _procView.x", _procView.x, _procView.y)
+                if (up)
+                    zoomIn()
+                else
+                    zoomOut()
+                _updateDivider()
+            }
+        }
+
+        Rectangle {
+            anchors.top: parent.top
+            anchors.topMargin: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: befAftText.implicitWidth + 30
+            height: befAftText.implicitHeight + 10
+            color: "#aa000000"
+            radius: 5
+            visible: !_procView.visible
+            Text {
+                id: befAftText
+                objectName: "befAftText"
+                text: "Original"
+                color: KC.colorText
+                font.bold: false
+                font.pointSize: fontSizeStd
+                anchors.centerIn: parent
+            }
+        }
+
+        Rectangle {
+            id: splitLine
+            objectName: "splitLine"
+            width: 3
+            height: root.height
+            x: root.width * 0.5
+            color: "#ffffff"
+            visible: true
+            onXChanged: root._updateDivider()
+            MouseArea {
+                id: splitMouseArea
+                anchors.fill: parent
+                hoverEnabled: true
+                drag.target: splitLine
+                drag.axis: Drag.XAxis
+                drag.minimumX: 0
+                drag.maximumX: root.width - splitLine.width
+                onEntered: cursorShape = Qt.SplitHCursor
+                onExited: cursorShape = Qt.ArrowCursor
+            }
+        }
+
+        Rectangle {
+            id: navWindow
+            objectName: "navWindow"
+            visible: zoom > fitScale && navButton.navButtonOn
+            width: _procView._imSize.width * root.navScale + 20
+            height: _procView._imSize.height * root.navScale + 20
+            x: root.width - navWindow.width - 20
+            y: 20
+            color: "#aa000000"
+            radius: 5
+            clip: true
+            Component.onCompleted: {
+                navSource.sourceItem = _origView
+                root._updateProcRect()
+            }
+
+            Rectangle {
+                id: navImage
+                objectName: "navImage"
+                color: "#1a1a1a"
+                anchors.fill: parent
+                anchors.margins: 5
+                onWidthChanged: console.log("navrect width", width)
+                onHeightChanged: console.log("navrect height", height)
+                onXChanged: console.log("navrect x", x)
+                onYChanged: console.log("navrect y", y)
+
+                ShaderEffect {
+                    id: navigatorEffect
+                    anchors.fill: parent
+                    property variant source: ShaderEffectSource {
+                        id: navSource
+                        sourceItem: _origView
+                        live: true
+                    }
+                    fragmentShader: "
+                                           uniform float dividerValue;\r
+                                           uniform sampler2D source;\r
+\r
+                                           varying highp vec2 qt_TexCoord0;\r
+\r
+                                           void main()\r
+                                           {\r
+                                              vec2 uv = qt_TexCoord0.xy;\r
+                                              vec4 c = vec4(0.0);\r
+\r
+                                              c = texture2D(source, qt_TexCoord0);\r
+\r
+                                              gl_FragColor =  c;\r
+                                           }\r
+"
+                }
+
+                Rectangle {
+                    id: navTopRect
+                    objectName: "navTopRect"
+                    color: "#aa000000"
+                    opacity: 0.4
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.bottom: navRect.top
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        drag.target: navWindow
+                        drag.minimumX: 0
+                        drag.maximumX: root.width - navWindow.width
+                        drag.minimumY: 0
+                        drag.maximumY: root.height - navWindow.height
+                        onPressed: cursorShape = Qt.ClosedHandCursor
+                        onReleased: cursorShape = Qt.OpenHandCursor
+                        onEntered: cursorShape = Qt.OpenHandCursor
+                    }
+                }
+                Rectangle {
+                    id: navBottomRect
+                    color: "#aa000000"
+                    opacity: 0.4
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: navRect.bottom
+                    anchors.bottom: parent.bottom
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        drag.target: navWindow
+                        drag.minimumX: 0
+                        drag.maximumX: root.width - navWindow.width
+                        drag.minimumY: 0
+                        drag.maximumY: root.height - navWindow.height
+                        onPressed: cursorShape = Qt.ClosedHandCursor
+                        onReleased: cursorShape = Qt.OpenHandCursor
+                        onEntered: cursorShape = Qt.OpenHandCursor
+                    }
+                }
+                Rectangle {
+                    id: navLeftRect
+                    color: "#aa000000"
+                    opacity: 0.4
+                    anchors.left: parent.left
+                    anchors.right: navRect.left
+                    anchors.top: navTopRect.bottom
+                    anchors.bottom: navBottomRect.top
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        drag.target: navWindow
+                        drag.minimumX: 0
+                        drag.maximumX: root.width - navWindow.width
+                        drag.minimumY: 0
+                        drag.maximumY: root.height - navWindow.height
+                        onPressed: cursorShape = Qt.ClosedHandCursor
+                        onReleased: cursorShape = Qt.OpenHandCursor
+                        onEntered: cursorShape = Qt.OpenHandCursor
+                    }
+                }
+                Rectangle {
+                    id: navRightRect
+                    color: "#aa000000"
+                    opacity: 0.4
+                    anchors.left: navRect.right
+                    anchors.right: parent.right
+                    anchors.top: navTopRect.bottom
+                    anchors.bottom: navBottomRect.top
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        drag.target: navWindow
+                        drag.minimumX: 0
+                        drag.maximumX: root.width - navWindow.width
+                        drag.minimumY: 0
+                        drag.maximumY: root.height - navWindow.height
+                        onPressed: cursorShape = Qt.ClosedHandCursor
+                        onReleased: cursorShape = Qt.OpenHandCursor
+                        onEntered: cursorShape = Qt.OpenHandCursor
+                    }
+                }
+
+                Rectangle {
+                    id: navRect
+                    objectName: "navRect"
+                    color: "transparent"
+                    border.width: 2
+                    border.color: "white"
+                    property int previousPositionX: 0
+                    property int previousPositionY: 0
+                    // Frame and views at the press of a frame drag.
+                    property real pressX: 0
+                    property real pressY: 0
+                    property real pressViewX: 0
+                    property real pressViewY: 0
+                    x: _origView.width > 0 ? root.procRect.x / _origView.width * navImage.width : 0
+                    y: _origView.height > 0 ? root.procRect.y / _origView.height * navImage.height : 0
+                    width: _origView.width > 0 ? root.procRect.width / _origView.width * navImage.width : 0
+                    height: _origView.height > 0 ? root.procRect.height / _origView.height * navImage.height : 0
+
+                    function boundX() {
+                        return _origView.width > 0 ? root.procRect.x / _origView.width * navImage.width : 0
+                    }
+                    function boundY() {
+                        return _origView.height > 0 ? root.procRect.y / _origView.height * navImage.height : 0
+                    }
+                    // The views follow the frame's movement since the press, in image pixels times the zoom.
+                    function followFrame() {
+                        if (!navRectMouseArea.pressed || navImage.width <= 0 || navImage.height <= 0)
+                            return
+                        var sx = _origView.width / navImage.width * zoom
+                        var sy = _origView.height / navImage.height * zoom
+                        root._placeViews(pressViewX - (x - pressX) * sx, pressViewY - (y - pressY) * sy)
+                        previousPositionY = y
+                        previousPositionX = x
+                    }
+                    onXChanged: {
+                        if (Math.abs(x - boundX()) > 0.1)
+                            followFrame()
+                    }
+                    onYChanged: {
+                        if (Math.abs(y - boundY()) > 0.1)
+                            followFrame()
+                    }
+
+                    MouseArea {
+                        id: navRectMouseArea
+                        objectName: "navRectMouseArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        drag.target: navRect
+                        drag.minimumX: navWindow.width < navRect.width ? (navWindow.width - navRect.width) * 0.5 : 0
+                        drag.maximumX: navWindow.width - navRect.width
+                        drag.minimumY: navWindow.height < navRect.height ? (navWindow.height - navRect.height) * 0.5 : 0
+                        drag.maximumY: navWindow.height - navRect.height
+                        onPressed: {
+                            cursorShape = Qt.ClosedHandCursor
+                            navRect.pressX = navRect.x
+                            navRect.pressY = navRect.y
+                            navRect.pressViewX = _procView.x
+                            navRect.pressViewY = _procView.y
+                        }
+                        onEntered: cursorShape = Qt.ClosedHandCursor
+                        onExited: cursorShape = Qt.ArrowCursor
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: navButton
+            objectName: "navButton"
+            property bool navButtonOn: true
+            anchors.top: navWindow.top
+            anchors.right: navWindow.right
+            anchors.topMargin: -5
+            anchors.rightMargin: -5
+            width: 22
+            height: 22
+            radius: 11
+            color: "#dd1a1a1a"
+            border.width: 2
+            border.color: "#dd1a1a1a"
+            visible: zoom > fitScale
+            state: "topRight"
+            states: [
+                State {
+                    name: "topRight"
+                    AnchorChanges { target: navButton; anchors.top: navWindow.top; anchors.right: navWindow.right }
+                },
+                State {
+                    name: "topLeft"
+                    AnchorChanges { target: navButton; anchors.top: navWindow.top; anchors.left: navWindow.left }
+                },
+                State {
+                    name: "bottomRight"
+                    AnchorChanges { target: navButton; anchors.bottom: navWindow.bottom; anchors.right: navWindow.right }
+                },
+                State {
+                    name: "bottomLeft"
+                    AnchorChanges { target: navButton; anchors.bottom: navWindow.bottom; anchors.left: navWindow.left }
+                }
+            ]
+
+            Text {
+                id: navText
+                objectName: "navText"
+                text: "–"
+                color: KC.colorText
+                font.pointSize: 20
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -2
+            }
+            MouseArea {
+                id: navButtonMa
+                objectName: "navButtonMa"
+                anchors.fill: parent
+                hoverEnabled: true
+                drag.target: navWindow
+                drag.minimumX: 0
+                drag.maximumX: root.width - navWindow.width
+                drag.minimumY: 0
+                drag.maximumY: root.height - navWindow.height
+                onClicked: {
+                    console.log("navbutton clicked")
+                    navButton.navButtonOn = !navButton.navButtonOn
+                    navText.text = navButton.navButtonOn ? "–" : "+"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,209 @@
+import QtQuick 2.3
+import QtQml 2.14
+import TImageView 1.0
+import TGLImageView 1.0
+import "KmConfigure.js" as KC
+
+// The image area: one before/after layout at a time, fed with the last previews.
+Rectangle {
+    id: _top
+
+    property var procViewOverlay
+    property var origImg
+    property var procImg
+    property var overlayModel
+    property bool orignalChecked: false
+    property real minScale: 1.0
+    property real fitScale: 1.0
+    property real maxScale: 1.0
+    property real fillScale: 1.0
+    property real zoom: 1.0
+    property string zoomText: "fit"
+
+    readonly property var _modes: ["single.view.overlap", "single.view.overlap.split.vertical",
+        "single.view.overlap.split.horizontal", "split.view.vertical", "split.view.horizontal"]
+
+    function setSingleViewShowOriginal(checked) {
+        if (state !== "single.view.overlap.split.horizontal" && state !== "single.view.overlap.split.vertical"
+                && state !== "single.view.overlap")
+            return
+        orignalChecked = checked
+        if (viewLoader.item)
+            viewLoader.item.setProcViewVisable(orignalChecked)
+    }
+    function setOrigView(esIm) {
+        origImg = esIm
+    }
+    function setProcView(esIm) {
+        procImg = esIm
+    }
+    function closeNavgator() {
+        if (!viewLoader.item)
+            return
+        viewLoader.item.showNavWindow = false
+    }
+    function drawOrigView(esIm) {
+        setOrigView(esIm)
+        if (viewLoader.item)
+            viewLoader.item.drawOrigView(origImg)
+        if (!bMeldraApp && !tImageProc._bLoaded)
+            tImageProc.loadModule("roravuv", "KmRoraVuvGUI")
+    }
+    function drawProcView(esIm) {
+        setProcView(esIm)
+        if (viewLoader.item)
+            viewLoader.item.drawProcView(procImg)
+    }
+    function setView(viewMode) {
+        console.log("set view Mode", viewMode)
+        if (_modes.indexOf(viewMode) < 0) {
+            console.log("set view Mode: unknown mode kept out", viewMode)
+            return
+        }
+        state = viewMode
+    }
+    function setZoom(zoomMode) {
+        if (viewLoader.item) {
+            if (zoomMode === "fit")
+                viewLoader.item.setFit()
+            else if (zoomMode === "fill")
+                viewLoader.item.setZoom(fillScale)
+            else if (zoomMode === "max")
+                viewLoader.item.setZoom(4)
+            else if (zoomMode === "100%")
+                viewLoader.item.setZoom(tImageProc.origPreviewRoi.dec)
+            else
+                viewLoader.item.setZoom(zoomMode)
+        }
+        zoomText = zoomMode
+    }
+    function setProcViewOverlayModel(model) {
+        if (!viewLoader.item)
+            return
+        if (model) {
+            console.log("model is", model)
+            overlayModel = model
+            viewLoader.item.procViewOverlay.source = model.overlaySource ? model.overlaySource : ""
+            if (viewLoader.item.procViewOverlay.item)
+                viewLoader.item.procViewOverlay.item.modelFX = model
+        } else {
+            viewLoader.item.procViewOverlay.source = ""
+        }
+    }
+    function setProcViewOverlaySource(src) {
+        if (viewLoader.item)
+            viewLoader.item.setProcViewOverlaySource(src)
+    }
+    // A dropped file's URL as a local path; other text unchanged.
+    function _localPath(url) {
+        var s = url.toString()
+        if (s.indexOf("file://") !== 0)
+            return s
+        s = s.substring(7)
+        // "file://host/path" names a path on that host; only the local form is taken.
+        if (s.length > 0 && s.charAt(0) !== "/")
+            s = s.substring(s.indexOf("/"))
+        return decodeURIComponent(s)
+    }
+
+    onWidthChanged: if (viewLoader.item) viewLoader.item._updateScaleLimits()
+    onHeightChanged: if (viewLoader.item) viewLoader.item._updateScaleLimits()
+
+    Binding {
+        target: _top; property: "minScale"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: viewLoader.item ? viewLoader.item.minScale : _top.minScale
+    }
+    Binding {
+        target: _top; property: "fitScale"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: viewLoader.item ? viewLoader.item.fitScale : _top.fitScale
+    }
+    Binding {
+        target: _top; property: "fillScale"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: viewLoader.item ? viewLoader.item.fillScale : _top.fillScale
+    }
+    Binding {
+        target: _top; property: "maxScale"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: viewLoader.item ? viewLoader.item.maxScale : _top.maxScale
+    }
+    Binding {
+        target: _top; property: "zoom"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: viewLoader.item ? viewLoader.item.zoom : _top.zoom
+    }
+    Binding {
+        target: viewLoader.item; property: "zoom"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: _top.zoom
+    }
+
+    Loader {
+        id: viewLoader
+        objectName: "viewLoader"
+        anchors.fill: parent
+        asynchronous: false
+        onLoaded: {
+            console.log("current stat:", _top.state, _top.width)
+            item.drawOrigView(origImg)
+            item.drawProcView(procImg)
+            setProcViewOverlayModel(overlayModel)
+            item.setProcViewVisable(orignalChecked)
+        }
+    }
+
+    DropArea {
+        id: imDropArea
+        objectName: "imDropArea"
+        anchors.fill: parent
+        anchors.margins: 15
+        enabled: tAppDelegate.editorMode == 0
+        onEntered: {
+            if (!drag.hasUrls)
+                return
+            console.log("Drag hasUrls", drag.urls)
+            drag.acceptProposedAction()
+        }
+        onDropped: {
+            if (!drop.hasUrls)
+                return
+            var fileName = drop.urls[0]
+            console.log("Drop fileName", fileName)
+            var path = _localPath(fileName)
+            saveFileUrl = path
+            isBusy = true
+            if (tImageReader.openImage(path)) {
+                kvMainWindow.title = KC.appName + " V" + tAppDelegate.getVersion() + " - " + path
+                tWorkspace.filePath = path
+            } else {
+                tMessageDialog.cannotOpenFile()
+            }
+            isBusy = false
+        }
+    }
+
+    state: "single.view.overlap"
+    states: [
+        State {
+            name: "single.view.overlap"
+            PropertyChanges { target: _top; orignalChecked: true }
+            PropertyChanges { target: viewLoader; source: "SingleViewOverlap.qml" }
+        },
+        State {
+            name: "single.view.overlap.split.vertical"
+            PropertyChanges { target: _top; orignalChecked: true }
+            PropertyChanges { target: viewLoader; source: "SingleViewOverlapSplitVertical.qml" }
+        },
+        State {
+            name: "single.view.overlap.split.horizontal"
+            PropertyChanges { target: _top; orignalChecked: true }
+            PropertyChanges { target: viewLoader; source: "SingleViewOverlapSplitHorizontal.qml" }
+        },
+        State {
+            name: "split.view.vertical"
+            PropertyChanges { target: _top; orignalChecked: true }
+            PropertyChanges { target: viewLoader; source: "SplitViewVertical.qml" }
+        },
+        State {
+            name: "split.view.horizontal"
+            PropertyChanges { target: _top; orignalChecked: true }
+            PropertyChanges { target: viewLoader; source: "SplitViewHorizontal.qml" }
+        }
+    ]
+}
