@@ -5,6 +5,8 @@
 #include "FolderFileList.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
+#include "PaintedItem.h"
+#include "QImageViewer.h"
 #include "TImageSave.h"
 #include "TGLImageView.h"
 #include "TImageSrc.h"
@@ -26,6 +28,7 @@
 #include "Lucidel.h"
 #include "RoraVuv.h"
 #include "Simple.h"
+#include "SpotHeal.h"
 #include "TPlainar.h"
 
 #include <QDir>
@@ -62,6 +65,9 @@ void kvRegisterQmlTypes()
     KV_REGISTER(KVBorder);
     KV_REGISTER(Simple);
     KV_REGISTER(Develop);
+    KV_REGISTER(SpotHeal);
+    KV_REGISTER(PaintedItem);
+    KV_REGISTER(QImageViewer);
     KV_REGISTER(CropRotateResize);
     KV_REGISTER(CredentialStore);
     // DatabaseManager

@@ -4,6 +4,7 @@
 #include "TUid.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
@@ -167,6 +168,43 @@ cv::Mat ESTImage::toRGBA() const
         for (int y = y0; y < y1; ++y)
             restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
     });
+    return out;
+}
+
+cv::Mat ESTImage::toRGBA(const cv::Rect &region) const
+{
+    QMutexLocker lock(&d->mutex);
+    return rgbaRegion(d->type == 1 ? cv::Mat() : d->halfRGBA, d->fullY, region);
+}
+
+cv::Mat ESTImage::rgbaRegion(const cv::Mat &halfRGBA, const cv::Mat &fullY, const cv::Rect &region)
+{
+    const cv::Rect r = region & cv::Rect(0, 0, fullY.cols, fullY.rows);
+    if (r.empty())
+        return cv::Mat();
+    if (halfRGBA.empty()) {
+        cv::Mat out(r.height, r.width, CV_8UC4);
+        cv::Mat alpha(r.height, r.width, CV_8UC1, cv::Scalar(255));
+        const cv::Mat y = fullY(r);
+        const cv::Mat planes[] = {y, y, y, alpha};
+        cv::merge(planes, 4, out);
+        return out;
+    }
+    // A window of the half plane with a margin; where it meets the image edge the upsampling
+    // sees the same border as the whole image.
+    const int margin = 3;
+    const int hx0 = std::max(0, r.x / 2 - margin);
+    const int hy0 = std::max(0, r.y / 2 - margin);
+    const int hx1 = std::min(halfRGBA.cols, (r.x + r.width + 1) / 2 + margin);
+    const int hy1 = std::min(halfRGBA.rows, (r.y + r.height + 1) / 2 + margin);
+    const int outW = hx1 == halfRGBA.cols ? fullY.cols - 2 * hx0 : 2 * (hx1 - hx0);
+    const int outH = hy1 == halfRGBA.rows ? fullY.rows - 2 * hy0 : 2 * (hy1 - hy0);
+    const cv::Mat win = halfRGBA(cv::Rect(hx0, hy0, hx1 - hx0, hy1 - hy0)).clone();
+    cv::Mat up;
+    pyrUpToSize(win, up, cv::Size(outW, outH));
+    cv::Mat out = up(cv::Rect(r.x - 2 * hx0, r.y - 2 * hy0, r.width, r.height)).clone();
+    for (int y = 0; y < out.rows; ++y)
+        restoreRow(out.ptr<uchar>(y), fullY.ptr<uchar>(r.y + y) + r.x, out.cols, 0, 2);
     return out;
 }
 

@@ -61,6 +61,10 @@ public:
 
     cv::Mat halfY() const;
     cv::Mat toRGBA() const;
+    // The same pixels as toRGBA() inside region (clipped to the image), rebuilt from that part only.
+    cv::Mat toRGBA(const cv::Rect &region) const;
+    // The same for planes held outside an image (an empty half plane reads as grey).
+    static cv::Mat rgbaRegion(const cv::Mat &halfRGBA, const cv::Mat &fullY, const cv::Rect &region);
     QImage toQImage() const;
 
     // True when both handles share one payload.

@@ -64,19 +64,19 @@ bool TImProc::isCancelled()
     return TImprocServer::instance()->isCancelled();
 }
 
-void TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &in, const ESTImage &in1,
-                      const QVariantMap &params)
+bool TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &in, const ESTImage &in1,
+                      const QVariantMap &params, bool emitTag)
 {
     qDebug() << "TImProc::procImp - start" << QThread::currentThread();
     if (isCancelled())
-        return;
+        return false;
     if (m_glState == -1) {
         const QString reason = checkOpenGL();
         m_glState = reason.isEmpty() ? 0 : 1;
         if (m_glState == 1) {
             qCritical() << QStringLiteral("OpenGL requirement not met: %1").arg(reason);
             TImprocServer::instance()->emitError(reason);
-            return;
+            return false;
         }
     }
     QMutexLocker lock(&m_mutex);
@@ -85,18 +85,19 @@ void TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &
     if (fullChanged)
         ok = procFullInput(full);
     if (isCancelled())
-        return;
+        return false;
     const bool changed = fullChanged || changedAgainst(in, m_lastInputUid) || changedAgainst(in1, m_lastInput1Uid);
     if (changed && ok)
         ok = procInputs(in, in1);
     if (isCancelled())
-        return;
+        return false;
     if (ok && (changed || !isSameParams(params, m_lastParams))) {
         emit updateStart();
         const ESTImage out = updateOutput(full, in, in1, params);
         if (isCancelled())
-            return;
-        if (!out.isEmpty()) {
+            return false;
+        ok = !out.isEmpty();
+        if (ok) {
             m_lastParams = params;
             m_lastInputUid = uidOrNone(in);
             m_lastInput1Uid = uidOrNone(in1);
@@ -104,6 +105,8 @@ void TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &
             emit needSetOutput(out);
         }
     }
-    qDebug() << "TImProc::procImp - done" << tag;
-    emit needEmitProced(tag);
+    qDebug() << "TImProc::procImp - done" << tag << ok;
+    if (emitTag)
+        emit needEmitProced(tag);
+    return ok;
 }

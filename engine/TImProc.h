@@ -20,8 +20,10 @@ public:
     virtual ESTImage updateOutput(ESTImage full, ESTImage in, ESTImage in1, QVariantMap params) = 0;
     virtual bool isSameParams(const QVariantMap &a, const QVariantMap &b) const;
 
-    void procImp(const QString &tag, const ESTImage &full, const ESTImage &in, const ESTImage &in1,
-                 const QVariantMap &params);
+    // Runs one request; true when the result is there (new or unchanged). With emitTag the
+    // tag's completion is announced as well.
+    bool procImp(const QString &tag, const ESTImage &full, const ESTImage &in, const ESTImage &in1,
+                 const QVariantMap &params, bool emitTag = true);
 
     int glState() const { return m_glState; }
 

@@ -9,7 +9,7 @@ class Zeleffect;
 class ZelCmd
 {
 public:
-    enum Kind { ProcParam = 2000, Destroy = 2002, Cancel = 2003 };
+    enum Kind { ProcParam = 2000, Destroy = 2002, Cancel = 2003, ProcCmd = 2004 };
 
     ZelCmd(const Zeleffect *effect, const QString &tag, int kind);
     virtual ~ZelCmd();

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QDebug>
+#include <QHash>
+#include <QMutex>
 #include <QJsonDocument>
 #include <QPointF>
 #include <QRectF>
@@ -28,6 +30,15 @@ bool isIntegerType(const QVariant &v)
 }
 
 std::atomic<quint64> g_nextEffectId{1};
+std::atomic<int> g_nextCmdUid{0};
+
+// Live effects by id, so completions from the worker never reach a destroyed effect.
+QMutex g_liveMutex;
+QHash<quint64, Zeleffect *> &liveEffects()
+{
+    static QHash<quint64, Zeleffect *> live;
+    return live;
+}
 
 bool changedImage(const ESTImage &cur, const ESTImage &next)
 {
@@ -63,6 +74,8 @@ bool parseObject(const QString &text, QJsonObject &out)
 Zeleffect::Zeleffect(int needFullInput, QObject *parent)
     : ZelImage(parent), m_needFullInput(needFullInput), m_effectId(g_nextEffectId.fetch_add(1))
 {
+    QMutexLocker lock(&g_liveMutex);
+    liveEffects().insert(m_effectId, this);
 }
 
 Zeleffect::~Zeleffect()
@@ -75,6 +88,10 @@ void Zeleffect::retire()
     if (m_retired)
         return;
     m_retired = true;
+    {
+        QMutexLocker lock(&g_liveMutex);
+        liveEffects().remove(m_effectId);
+    }
     if (TImprocServer *server = TImprocServer::instanceIfExists())
         server->effectDying(this);
 }
@@ -175,12 +192,70 @@ void Zeleffect::setDefaultValue(QString key, QVariant value)
     m_defaults.insert(key, value);
 }
 
-void Zeleffect::proc(QString tag)
+int Zeleffect::nextCmdUid()
 {
-    if (!m_enable)
+    int cur = g_nextCmdUid.load();
+    int next;
+    do {
+        next = cur >= 2147483647 || cur < 0 ? 1 : cur + 1;
+    } while (!g_nextCmdUid.compare_exchange_weak(cur, next));
+    return next;
+}
+
+void Zeleffect::postCmdFinished(quint64 effectId, int cmdUid, bool ok)
+{
+    QMutexLocker lock(&g_liveMutex);
+    Zeleffect *effect = liveEffects().value(effectId, nullptr);
+    if (!effect)
         return;
-    TImprocServer::instance()->addCmd(
-        new ZelCmdProcParam(this, tag, m_fullInput, m_input, m_input1, m_params));
+    QMetaObject::invokeMethod(effect, "finishCmd", Qt::QueuedConnection, Q_ARG(int, cmdUid), Q_ARG(bool, ok));
+}
+
+ZelCmdProcParam *Zeleffect::createProcCmd(const QString &tag, int cmdUid)
+{
+    return new ZelCmdProcParam(this, tag, m_fullInput, m_input, m_input1, m_params, cmdUid);
+}
+
+void Zeleffect::queueProc(const QString &tag, int cmdUid)
+{
+    if (!m_enable) {
+        if (cmdUid > 0)
+            postCmdFinished(m_effectId, cmdUid, false);
+        return;
+    }
+    TImprocServer::instance()->addCmd(createProcCmd(tag, cmdUid));
+}
+
+int Zeleffect::proc()
+{
+    const int uid = nextCmdUid();
+    queueProc(QString(), uid);
+    return uid;
+}
+
+int Zeleffect::proc(QString tag)
+{
+    if (tag.startsWith(QLatin1Char('{'))) {
+        setPreset(tag);
+        return proc();
+    }
+    queueProc(tag, 0);
+    return -1;
+}
+
+void Zeleffect::setDefault()
+{
+    setParams(defaultParams());
+}
+
+void Zeleffect::finishCmd(int cmdUid, bool ok)
+{
+    cmdFinished(cmdUid, ok);
+}
+
+void Zeleffect::cmdFinished(int cmdUid, bool ok)
+{
+    emit procedCmd(cmdUid, ok ? output() : ESTImage(), ok);
 }
 
 void Zeleffect::toCancel()

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 class TImProc;
+class ZelCmdProcParam;
 
 // Base of every effect module: parameters, inputs, and requests to the engine.
 class Zeleffect : public ZelImage
@@ -53,6 +54,19 @@ public:
     static QJsonObject toJsonObject(const QVariant &value);
     static QVariant toQVariant(const QJsonObject &object);
 
+    // Next command id of the process-wide counter (> 0; wraps to 1).
+    static int nextCmdUid();
+    // Any thread: delivers the outcome of the id request to its effect, if the effect still lives.
+    static void postCmdFinished(quint64 effectId, int cmdUid, bool ok);
+
+    // Runs on the current inputs and parameters; the id completes once through procedCmd.
+    Q_INVOKABLE virtual int proc();
+    // A processing tag (completes through proced, returns -1), or a preset text starting with
+    // "{" that is written to preset before an id request is made (returns its id).
+    Q_INVOKABLE virtual int proc(QString tag);
+    // Every parameter back to its default.
+    Q_INVOKABLE void setDefault();
+
 signals:
     void inputChanged(ESTImage arg);
     void input1Changed(ESTImage arg);
@@ -61,6 +75,7 @@ signals:
     void paramsChanged(QVariantMap arg);
     void enableChanged(bool arg);
     void proced(QString tag, ESTImage esIm);
+    void procedCmd(int cmdUid, ESTImage esIm, bool bSuccess);
     void auxOut(QVariantMap arg);
     void updateStarted();
 
@@ -76,12 +91,20 @@ public slots:
     bool setValue(QString key, QVariant value);
     void setDefaultParams(QVariantMap params);
     void setDefaultValue(QString key, QVariant value);
-    void proc(QString tag);
     void toCancel();
     void setEnable(bool value);
     void emitUpdateStarted();
+    // GUI thread: the id request cmdUid has finished.
+    void finishCmd(int cmdUid, bool ok);
 
 protected:
+    // The request sent to the engine (cmdUid 0: a tagged request).
+    virtual ZelCmdProcParam *createProcCmd(const QString &tag, int cmdUid);
+    // Queues a request; an id request of a disabled effect fails at once (reported later).
+    void queueProc(const QString &tag, int cmdUid);
+    // Outcome of an id request; emits procedCmd.
+    virtual void cmdFinished(int cmdUid, bool ok);
+
     // Detaches the effect from the engine: its queued commands go and no processor is made for it
     // any more. Concrete effects call it first in their destructors, while the object is whole.
     void retire();

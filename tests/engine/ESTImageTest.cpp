@@ -237,6 +237,31 @@ TEST(ESTImage, BandedBuildAndRebuildEqualWholePlanePasses)
     }
 }
 
+TEST(ESTImage, RegionToRGBAEqualsTheWholeImageCut)
+{
+    const cv::Size sizes[] = {{37, 29}, {40, 30}, {7, 5}, {64, 3}};
+    for (const cv::Size &sz : sizes) {
+        cv::Mat src(sz, CV_8UC4);
+        cv::randu(src, cv::Scalar::all(0), cv::Scalar::all(256));
+        const ESTImage im(src, 1, QPoint());
+        const cv::Mat whole = im.toRGBA();
+        const cv::Rect rects[] = {{0, 0, sz.width, sz.height}, {0, 0, 3, 2},
+                                  {sz.width - 5, sz.height - 2, 5, 2}, {sz.width / 3, sz.height / 3, 4, 3},
+                                  {1, 1, sz.width - 2, sz.height - 1}, {sz.width - 1, 0, 9, 9}};
+        for (const cv::Rect &r0 : rects) {
+            const cv::Rect r = r0 & cv::Rect(0, 0, sz.width, sz.height);
+            SCOPED_TRACE(testing::Message() << sz << " " << r);
+            const cv::Mat part = im.toRGBA(r0);
+            ASSERT_EQ(part.size(), r.size());
+            EXPECT_EQ(cv::norm(part, whole(r), cv::NORM_INF), 0.0);
+        }
+    }
+    cv::Mat grey(9, 11, CV_8UC1, cv::Scalar(77));
+    const ESTImage g(grey, 1, QPoint());
+    EXPECT_EQ(cv::norm(g.toRGBA(cv::Rect(2, 3, 4, 5)), g.toRGBA()(cv::Rect(2, 3, 4, 5)), cv::NORM_INF), 0.0);
+    EXPECT_TRUE(g.toRGBA(cv::Rect(20, 20, 4, 4)).empty());
+}
+
 TEST(ESTImage, GreyToRGBACopiesLumaWithOpaqueAlpha)
 {
     cv::Mat y(3, 4, CV_8UC1);

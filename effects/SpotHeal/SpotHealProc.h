@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SpotHealOp.h"
+#include "TImProc.h"
+
+#include <QPointF>
+#include <vector>
+
+// Worker side of the spot-heal effect: replays the edits on the request's image, keeping the
+// result of the last replays so that a new edit is applied on top of them.
+class SpotHealProc : public TImProc
+{
+    Q_OBJECT
+public:
+    explicit SpotHealProc(QObject *effect);
+
+    ESTImage updateOutput(ESTImage full, ESTImage in, ESTImage in1, QVariantMap params) override;
+    // Renders the scene on in (on full when in is empty); false on failure.
+    bool render(const ESTImage &full, const ESTImage &in, const SpotHealScene &scene);
+
+    // Planes of one image (luma, half-resolution RGBA or empty for grey) and their pixel space.
+    struct Planes
+    {
+        cv::Mat y, half;
+        int dec = 1;
+        QPointF origin;
+    };
+    static void heal(Planes &p, const SpotHealOp &op);
+    static void clone(Planes &p, const SpotHealOp &op);
+    static void apply(Planes &p, const SpotHealOp &op);
+    // Source shift (full-image pixels) whose ring around the destination matches best.
+    static QPointF findSource(const Planes &p, const SpotHealOp &op);
+    static void drawContours(Planes &p, const SpotHealOp &op);
+
+signals:
+    void cloneSourceFound(quint64 serial, QPointF srcShift);
+
+private:
+    struct Cache
+    {
+        int uid = 0;
+        std::vector<quint64> ids;
+        cv::Mat y, half;
+    };
+    std::vector<Cache> m_cache;
+    quint64 m_resolvedSerial = 0;
+    QPointF m_resolvedShift;
+};

@@ -1,0 +1,440 @@
+// Spot healing and cloning on the real engine, on synthetic photos.
+#include "EngineTask.h"
+#include "SpotHeal.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace {
+
+// A colour gradient with fine noise, like a patch of sky or wall.
+cv::Mat texturedRGBA(int w, int h, unsigned seed)
+{
+    cv::Mat m(h, w, CV_8UC4);
+    cv::RNG rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double n = rng.gaussian(1.5);
+            m.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>(80 + 100.0 * x / w + n),
+                                              cv::saturate_cast<uchar>(120 + 60.0 * y / h + n),
+                                              cv::saturate_cast<uchar>(150 - 50.0 * x / w + n), 255);
+        }
+    return m;
+}
+
+// Stripes with structure at several scales: a texture that a clone must carry over.
+cv::Mat stripedRGBA(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = 50.0 * std::sin(x * 0.45) * std::cos(y * 0.31) + 20.0 * std::sin((x + y) * 0.13);
+            m.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>(120 + v), cv::saturate_cast<uchar>(110 + 0.8 * v),
+                                              cv::saturate_cast<uchar>(90 + 0.5 * v), 255);
+        }
+    return m;
+}
+
+cv::Mat labOf(const cv::Mat &rgba)
+{
+    cv::Mat rgb, f, lab;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    rgb.convertTo(f, CV_32F, 1.0 / 255.0);
+    cv::cvtColor(f, lab, cv::COLOR_RGB2Lab);
+    return lab;
+}
+
+// Mean CIE76 difference of the pixels in inner to the mean colour of the pixels in ring.
+double meanDeltaE(const cv::Mat &rgba, const cv::Mat &inner, const cv::Mat &ring)
+{
+    const cv::Mat lab = labOf(rgba);
+    const cv::Scalar ref = cv::mean(lab, ring);
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < lab.rows; ++y)
+        for (int x = 0; x < lab.cols; ++x)
+            if (inner.at<uchar>(y, x)) {
+                const cv::Vec3f c = lab.at<cv::Vec3f>(y, x);
+                sum += std::sqrt(std::pow(c[0] - ref[0], 2) + std::pow(c[1] - ref[1], 2) + std::pow(c[2] - ref[2], 2));
+                ++n;
+            }
+    return n ? sum / n : 0.0;
+}
+
+cv::Mat disc(cv::Size size, cv::Point2d c, double r0, double r1)
+{
+    cv::Mat m(size, CV_8UC1, cv::Scalar(0));
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double d = std::hypot(x - c.x, y - c.y);
+            if (d >= r0 && d <= r1)
+                m.at<uchar>(y, x) = 255;
+        }
+    return m;
+}
+
+double maxDiffOutside(const cv::Mat &a, const cv::Mat &b, const cv::Mat &inside)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    diff.setTo(cv::Scalar::all(0), inside);
+    return cv::norm(diff, cv::NORM_INF);
+}
+
+// One spot-heal effect on an image, with its completions recorded.
+struct Heal
+{
+    SpotHeal e;
+    std::vector<std::pair<int, bool>> done;
+    QStringList tags;
+    int starts = 0, finishes = 0, ready = 0;
+
+    explicit Heal(const ESTImage &full, const ESTImage &preview = ESTImage())
+    {
+        e.setFullInput(full);
+        e.setInput(preview.isEmpty() ? full : preview);
+        QObject::connect(&e, &Zeleffect::procedCmd, [this](int uid, ESTImage, bool ok) { done.push_back({uid, ok}); });
+        QObject::connect(&e, &Zeleffect::proced, [this](QString tag, ESTImage) { tags.append(tag); });
+        QObject::connect(&e, &SpotHeal::bSpotHealComputeStart, [this] { ++starts; });
+        QObject::connect(&e, &SpotHeal::bSpotHealComputeFinished, [this] { ++finishes; });
+        QObject::connect(&e, &SpotHeal::bReadyToSwitchToCloneEdit, [this] { ++ready; });
+    }
+    bool finished(int uid) const
+    {
+        for (auto &d : done)
+            if (d.first == uid)
+                return true;
+        return false;
+    }
+    bool ok(int uid) const
+    {
+        for (auto &d : done)
+            if (d.first == uid)
+                return d.second;
+        return false;
+    }
+    // Renders and returns the result as RGBA.
+    cv::Mat render()
+    {
+        const int uid = e.proc();
+        EXPECT_TRUE(waitUntil([&] { return finished(uid); }));
+        EXPECT_TRUE(ok(uid));
+        return e.output().toRGBA();
+    }
+    void dab(cv::Point2d a, cv::Point2d b, double size)
+    {
+        e.setPaintedBrushSize(size);
+        e.paintStart(QPointF(a.x, a.y));
+        e.paintDot(QPointF(b.x, b.y));
+        e.paintEnd();
+    }
+};
+
+} // namespace
+
+TEST(SpotHeal, HealRemovesADustSpotAndLeavesEverythingElse)
+{
+    ASSERT_TRUE(engineRunning());
+    cv::Mat photo = texturedRGBA(240, 180, 7);
+    const cv::Point2d c(120, 90);
+    cv::circle(photo, cv::Point(120, 90), 6, cv::Scalar(30, 28, 25, 255), cv::FILLED);
+    const ESTImage in(photo, 1, QPoint());
+    const cv::Mat before = in.toRGBA();
+    const cv::Mat dust = disc(photo.size(), c, 0, 6);
+    const cv::Mat ring = disc(photo.size(), c, 17, 23);
+    ASSERT_GT(meanDeltaE(before, dust, ring), 30.0);
+
+    Heal h(in);
+    h.dab({116, 90}, {124, 90}, 28); // a short stroke, brush 28 px
+    EXPECT_TRUE(h.e.bCanUndo());
+    const cv::Mat after = h.render();
+    EXPECT_LT(meanDeltaE(after, dust, ring), 3.0);
+
+    // The stroke, one pixel wider than drawn: everything beyond it is untouched.
+    cv::Mat stroke(photo.size(), CV_8UC1, cv::Scalar(0));
+    cv::line(stroke, cv::Point(116, 90), cv::Point(124, 90), cv::Scalar(255), 30);
+    cv::circle(stroke, cv::Point(116, 90), 15, cv::Scalar(255), cv::FILLED);
+    cv::circle(stroke, cv::Point(124, 90), 15, cv::Scalar(255), cv::FILLED);
+    EXPECT_EQ(maxDiffOutside(after, before, stroke), 0.0);
+    cv::Mat narrow(photo.size(), CV_8UC1, cv::Scalar(0));
+    cv::circle(narrow, cv::Point(120, 90), 9, cv::Scalar(255), cv::FILLED);
+    EXPECT_GT(maxDiffOutside(after, before, ~narrow), 50.0); // and the spot did change
+
+    // A grey photo heals the same way.
+    cv::Mat grey;
+    cv::cvtColor(photo, grey, cv::COLOR_RGBA2GRAY);
+    Heal g(ESTImage(grey, 1, QPoint()));
+    g.dab({116, 90}, {124, 90}, 28);
+    const cv::Mat greyAfter = g.render();
+    EXPECT_EQ(g.e.output().type(), 1);
+    EXPECT_LT(meanDeltaE(greyAfter, dust, ring), 3.0);
+}
+
+TEST(SpotHeal, CloneCarriesTheSourceTextureWithoutASeam)
+{
+    ASSERT_TRUE(engineRunning());
+    cv::Mat photo = stripedRGBA(260, 200);
+    cv::rectangle(photo, cv::Rect(94, 94, 12, 12), cv::Scalar(250, 20, 20, 255), cv::FILLED);
+    const ESTImage in(photo, 1, QPoint());
+    const cv::Mat before = in.toRGBA();
+
+    Heal h(in);
+    h.e.setPaintedBrushSize(30);
+    h.e.paintStart(QPointF(96, 100));
+    h.e.paintDot(QPointF(104, 100));
+    h.e.clonePaintEnd();
+    EXPECT_TRUE(h.e.bComputing());
+    ASSERT_TRUE(waitUntil([&] { return h.ready == 1 && !h.e.bComputing(); }));
+    const QRectF dst = h.e.dstROI(), src = h.e.srcROI();
+    EXPECT_NEAR(dst.center().x(), 100, 1);
+    EXPECT_NEAR(dst.center().y(), 100, 1);
+    EXPECT_FALSE(src.intersects(dst)) << src.x() << "," << src.y();
+
+    // Move the source to a known place, then render the clone being edited.
+    const QPointF known(60, 150);
+    h.e.cloneMoveSrcStart(src.center());
+    h.e.cloneMoveSrc(known);
+    h.e.cloneMoveSrcEnd();
+    EXPECT_NEAR(h.e.srcROI().center().x(), known.x(), 0.5);
+    const cv::Mat after = h.render();
+
+    cv::Mat inner(photo.size(), CV_8UC1, cv::Scalar(0));
+    cv::line(inner, cv::Point(96, 100), cv::Point(104, 100), cv::Scalar(255), 20);
+    const cv::Point2d v(known.x() - 100, known.y() - 100);
+    cv::Mat a, b, ya, yb;
+    cv::cvtColor(after, ya, cv::COLOR_RGBA2GRAY);
+    cv::cvtColor(before, yb, cv::COLOR_RGBA2GRAY);
+    cv::Mat shifted;
+    const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, -v.x, 0, 1, -v.y);
+    cv::warpAffine(yb, shifted, m, yb.size()); // shifted(p) = before(p + v)
+    ya.convertTo(a, CV_32F);
+    shifted.convertTo(b, CV_32F);
+    cv::Mat av, bv;
+    a.copyTo(av);
+    std::vector<float> xs, ys;
+    for (int y = 0; y < inner.rows; ++y)
+        for (int x = 0; x < inner.cols; ++x)
+            if (inner.at<uchar>(y, x)) {
+                xs.push_back(a.at<float>(y, x));
+                ys.push_back(b.at<float>(y, x));
+            }
+    cv::Mat X(xs), Y(ys);
+    cv::Scalar mx, sx, my, sy;
+    cv::meanStdDev(X, mx, sx);
+    cv::meanStdDev(Y, my, sy);
+    const double corr = cv::mean((X - mx[0]).mul(Y - my[0]))[0] / (sx[0] * sy[0]);
+    EXPECT_GT(corr, 0.9);
+
+    // No seam: the jump across the stroke's edge is like the texture's own.
+    cv::Mat stroke(photo.size(), CV_8UC1, cv::Scalar(0));
+    cv::line(stroke, cv::Point(96, 100), cv::Point(104, 100), cv::Scalar(255), 30);
+    double jumpAfter = 0, jumpBefore = 0;
+    int n = 0;
+    for (int y = 1; y < stroke.rows; ++y)
+        for (int x = 1; x < stroke.cols; ++x) {
+            const bool in0 = stroke.at<uchar>(y, x) != 0;
+            const cv::Point nb[] = {{x - 1, y}, {x, y - 1}};
+            for (const cv::Point &q : nb)
+                if (in0 != (stroke.at<uchar>(q) != 0)) {
+                    jumpAfter += std::abs(int(ya.at<uchar>(y, x)) - int(ya.at<uchar>(q)));
+                    jumpBefore += std::abs(int(yb.at<uchar>(y, x)) - int(yb.at<uchar>(q)));
+                    ++n;
+                }
+        }
+    ASSERT_GT(n, 0);
+    EXPECT_LT(jumpAfter / n, 1.5 * jumpBefore / n + 2.0);
+    cv::Mat wide;
+    cv::dilate(stroke, wide, cv::Mat(), cv::Point(-1, -1), 2);
+    EXPECT_EQ(maxDiffOutside(after, before, wide), 0.0);
+
+    // Contours show on the preview only while asked for; committing keeps the clone.
+    h.e.setBShowContour(true);
+    const cv::Mat outlined = h.render();
+    EXPECT_GT(cv::norm(outlined, after, cv::NORM_INF), 0.0);
+    h.e.setBShowContour(false);
+    h.e.saveCloneResult();
+    EXPECT_FALSE(h.e.hasClone());
+    EXPECT_TRUE(h.e.bCanUndo());
+    EXPECT_EQ(cv::norm(h.render(), after, cv::NORM_INF), 0.0);
+
+    // Dragging the destination moves the pasted region.
+    Heal d(in);
+    d.e.setPaintedBrushSize(30);
+    d.e.paintStart(QPointF(100, 100));
+    d.e.clonePaintEnd();
+    ASSERT_TRUE(waitUntil([&] { return d.ready == 1 && !d.e.bComputing(); }));
+    d.e.cloneMoveDstStart(QPointF(100, 100));
+    d.e.cloneMoveDst(QPointF(150, 60));
+    d.e.cloneMoveDstEnd();
+    EXPECT_NEAR(d.e.dstROI().center().x(), 150, 1);
+    EXPECT_NEAR(d.e.dstROI().center().y(), 60, 1);
+    const cv::Mat moved = d.render();
+    EXPECT_EQ(cv::norm(moved(cv::Rect(90, 90, 20, 20)), before(cv::Rect(90, 90, 20, 20)), cv::NORM_INF), 0.0);
+    EXPECT_GT(cv::norm(moved(cv::Rect(140, 50, 20, 20)), before(cv::Rect(140, 50, 20, 20)), cv::NORM_INF), 0.0);
+}
+
+TEST(SpotHeal, UndoRedoAndResetRestoreExactPreviews)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage in(texturedRGBA(200, 150, 3), 1, QPoint());
+    Heal h(in);
+    std::vector<cv::Mat> steps{h.render()};
+    const cv::Point2d spots[] = {{40, 40}, {100, 80}, {150, 110}};
+    for (const cv::Point2d &p : spots) {
+        h.dab(p, p + cv::Point2d(6, 3), 16);
+        steps.push_back(h.render());
+    }
+    auto same = [](const cv::Mat &a, const cv::Mat &b) { return cv::norm(a, b, cv::NORM_INF) == 0.0; };
+    EXPECT_FALSE(same(steps[2], steps[3]));
+    EXPECT_FALSE(h.e.bCanRedo());
+
+    h.e.undo();
+    EXPECT_TRUE(same(h.render(), steps[2]));
+    h.e.undo();
+    EXPECT_TRUE(same(h.render(), steps[1]));
+    EXPECT_TRUE(h.e.bCanRedo());
+    h.e.redo();
+    h.e.redo();
+    EXPECT_TRUE(same(h.render(), steps[3]));
+    EXPECT_FALSE(h.e.bCanRedo());
+
+    ASSERT_TRUE(h.e.bCanReset());
+    h.e.reset();
+    EXPECT_TRUE(same(h.render(), steps[0]));
+    EXPECT_FALSE(h.e.bCanReset());
+    h.e.undo(); // the reset is one step
+    EXPECT_TRUE(same(h.render(), steps[3]));
+
+    // A new edit clears what could be redone; so does a clone start.
+    h.e.undo();
+    h.dab({20, 120}, {24, 120}, 10);
+    EXPECT_FALSE(h.e.bCanRedo());
+    h.e.undo();
+    EXPECT_TRUE(h.e.bCanRedo());
+    h.e.paintStart(QPointF(170, 30));
+    h.e.clonePaintEnd();
+    EXPECT_FALSE(h.e.bCanRedo());
+    EXPECT_TRUE(h.e.bCanReset());
+    ASSERT_TRUE(waitUntil([&] { return !h.e.bComputing(); }));
+}
+
+TEST(SpotHeal, TheFiftyFirstStepFoldsIntoTheImage)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage in(texturedRGBA(160, 120, 5), 1, QPoint());
+    Heal h(in);
+    for (int i = 0; i < SpotHeal::kUndoDepth + 1; ++i)
+        h.dab({10.0 + (i % 10) * 14, 10.0 + (i / 10) * 20}, {12.0 + (i % 10) * 14, 10.0 + (i / 10) * 20}, 6);
+    EXPECT_EQ(h.e.stepCount(), SpotHeal::kUndoDepth);
+    int undos = 0;
+    while (h.e.bCanUndo()) {
+        h.e.undo();
+        ++undos;
+    }
+    EXPECT_EQ(undos, SpotHeal::kUndoDepth);
+    Heal first(in);
+    first.dab({10, 10}, {12, 10}, 6);
+    EXPECT_EQ(cv::norm(h.render(), first.render(), cv::NORM_INF), 0.0);
+    // A reset still removes the folded step.
+    h.e.reset();
+    EXPECT_EQ(cv::norm(h.render(), in.toRGBA(), cv::NORM_INF), 0.0);
+}
+
+TEST(SpotHeal, FullRenderMatchesThePreview)
+{
+    ASSERT_TRUE(engineRunning());
+    cv::Mat photo = stripedRGBA(480, 360);
+    cv::circle(photo, cv::Point(140, 120), 7, cv::Scalar(20, 20, 20, 255), cv::FILLED);
+    cv::rectangle(photo, cv::Rect(300, 200, 14, 14), cv::Scalar(250, 250, 40, 255), cv::FILLED);
+    const ESTImage full(photo, 1, QPoint());
+    cv::Mat small;
+    cv::resize(photo, small, cv::Size(240, 180), 0, 0, cv::INTER_AREA);
+    const ESTImage preview(small, 2, QPoint());
+
+    Heal h(full, preview);
+    h.dab({68, 60}, {72, 60}, 16); // preview pixels: the dust at (140, 120)
+    h.e.setPaintedBrushSize(16);
+    h.e.paintStart(QPointF(153, 103));
+    h.e.paintDot(QPointF(155, 105));
+    h.e.clonePaintEnd();
+    ASSERT_TRUE(waitUntil([&] { return h.ready == 1 && !h.e.bComputing(); }));
+    const cv::Mat prev = h.render(); // the clone is still being edited
+    ASSERT_EQ(prev.size(), cv::Size(240, 180));
+
+    h.e.setInput(full);
+    h.e.proc(QStringLiteral("full"));
+    ASSERT_TRUE(waitUntil([&] { return h.tags.size() == 1; }));
+    const cv::Mat big = h.e.output().toRGBA();
+    ASSERT_EQ(big.size(), cv::Size(480, 360));
+    EXPECT_EQ(h.e.output().dec(), 1);
+
+    cv::Mat down, diff;
+    cv::resize(big, down, prev.size(), 0, 0, cv::INTER_AREA);
+    cv::absdiff(down, prev, diff);
+    const cv::Scalar whole = cv::mean(diff);
+    cv::Mat baseDiff;
+    cv::resize(full.toRGBA(), small, prev.size(), 0, 0, cv::INTER_AREA);
+    cv::absdiff(small, preview.toRGBA(), baseDiff);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_LT(whole[ch], cv::mean(baseDiff)[ch] + 0.5) << ch;
+    const cv::Rect spots[] = {{58, 50, 24, 20}, {144, 96, 22, 20}};
+    for (const cv::Rect &r : spots) {
+        const cv::Scalar local = cv::mean(diff(r));
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_LT(local[ch], 12.0) << r << " " << ch;
+    }
+    // Both edits are in the full image: the dust and the yellow square are gone.
+    const cv::Mat dust = disc(big.size(), {140, 120}, 0, 6);
+    EXPECT_GT(cv::mean(big, dust)[0], 60.0);
+    const cv::Scalar square = cv::mean(big(cv::Rect(302, 202, 10, 10)));
+    EXPECT_LT(square[0], 200.0);
+}
+
+TEST(SpotHeal, StartAndFinishedPairAlsoAfterAFailure)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage in(texturedRGBA(120, 90, 9), 1, QPoint());
+    Heal h(in);
+    h.dab({50, 40}, {56, 40}, 12);
+    h.e.injectFailures(1);
+    const int bad = h.e.proc();
+    EXPECT_EQ(h.starts, 1);
+    EXPECT_TRUE(h.e.bComputing());
+    ASSERT_TRUE(waitUntil([&] { return h.finished(bad); }));
+    EXPECT_FALSE(h.ok(bad));
+    EXPECT_EQ(h.finishes, 1);
+    EXPECT_FALSE(h.e.bComputing());
+
+    h.e.injectFailures(1);
+    h.e.proc(QStringLiteral("t"));
+    ASSERT_TRUE(waitUntil([&] { return h.finishes == 2; }));
+    EXPECT_TRUE(h.tags.isEmpty()); // a failed tagged request reports no result
+    h.render();
+    EXPECT_EQ(h.starts, 3);
+    EXPECT_EQ(h.finishes, 3);
+
+    // Renders while a clone region is dragged are computed but not bracketed.
+    h.e.paintStart(QPointF(90, 60));
+    h.e.clonePaintEnd();
+    ASSERT_TRUE(waitUntil([&] { return h.ready == 1 && !h.e.bComputing(); }));
+    const int starts = h.starts;
+    h.e.cloneMoveDstStart(QPointF(90, 60));
+    h.e.cloneMoveDst(QPointF(80, 60));
+    const int drag = h.e.proc();
+    EXPECT_TRUE(h.e.bComputing());
+    ASSERT_TRUE(waitUntil([&] { return h.finished(drag); }));
+    EXPECT_TRUE(h.ok(drag));
+    EXPECT_EQ(h.starts, starts);
+    h.e.cloneMoveDstEnd();
+    h.render();
+    EXPECT_EQ(h.starts, starts + 1);
+    EXPECT_EQ(h.finishes, h.starts);
+
+    // A disabled effect's request fails and still closes its bracket.
+    h.e.setEnable(false);
+    const int off = h.e.proc();
+    ASSERT_TRUE(waitUntil([&] { return h.finished(off); }));
+    EXPECT_FALSE(h.ok(off));
+    EXPECT_EQ(h.finishes, h.starts);
+}
