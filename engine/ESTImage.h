@@ -3,6 +3,7 @@
 #include "RowBands.h"
 
 #include <QMetaType>
+#include <QObject>
 #include <QMutex>
 #include <QPoint>
 #include <QSharedData>
@@ -40,8 +41,16 @@ private:
 };
 
 // Image value: full-resolution luma plus half-resolution RGBA, implicitly shared.
+// QML reads its size, decimation and uid (image.size, image.decimation ...).
 class ESTImage
 {
+    Q_GADGET
+    Q_PROPERTY(int width READ width)
+    Q_PROPERTY(int height READ height)
+    Q_PROPERTY(QSize size READ size)
+    Q_PROPERTY(int decimation READ dec)
+    Q_PROPERTY(int uid READ uid)
+
 public:
     ESTImage();
     ESTImage(const cv::Mat &src, int dec, const QPoint &offset);
@@ -57,6 +66,8 @@ public:
     cv::Mat fullY() const { return d->fullY; }
     cv::Mat halfRGBA() const { return d->halfRGBA; }
     QSize size() const { return QSize(d->fullY.cols, d->fullY.rows); }
+    int width() const { return d->fullY.cols; }
+    int height() const { return d->fullY.rows; }
     bool isEmpty() const;
 
     cv::Mat halfY() const;

@@ -1,0 +1,387 @@
+import QtQuick 2.3
+import QtQuick.Controls 1.2
+import QtQuick.Controls.Styles 1.2
+import QtQuick.Layouts 1.1
+import CropRotateResize 1.0
+import ZelImage 1.0
+import TImageView 1.0
+import "KmConfigure.js" as KC
+
+// Crop and straighten: quarter turns, a straighten angle, an aspect ratio and the frame over a
+// picture of the image; nothing is computed until apply, which crops the full working image.
+TModuleBase {
+    id: moduleBase
+    anchors.fill: parent
+
+    procModule: CropRotateResize {
+        id: m
+    }
+
+    // The working image decimated to fit: the preview region's result, drawn in the crop view.
+    property var moduleInput: null
+    property var moduleFullInput: null
+    property alias moduleOutput: m.output
+    property bool controlVisible: true
+    property string panelColor: "black"
+    property string aspectRatio: "Unconstrained"
+    property int rotateAngle: 0
+    property bool _started: false
+
+    function fitScale() {
+        if (!moduleInput || moduleInput.width <= 0 || moduleInput.height <= 0)
+            return 1
+        return Math.min(width * KC.scaleCropImageView / moduleInput.width,
+                        height * KC.scaleCropImageView / moduleInput.height)
+    }
+
+    // "rotate" in half turns: straighten (±45°) on top of the quarter turns. Written exactly,
+    // without the effect's tolerance.
+    function writeRotate() {
+        var p = m.params
+        p.rotate = sldr_straighten.value * 0.25 + rotateAngle / 180
+        m.params = p
+    }
+
+    function init() {
+        cropImageView.scale = fitScale()
+        cropOverlay.start()
+        _started = true
+    }
+
+    function tryInit() {
+        if (_started || state === "" || !moduleInput || moduleInput.width <= 0)
+            return
+        if (!m.fullInput || m.fullInput.width <= 0)
+            return
+        init()
+    }
+
+    function apply() {
+        console.log("apply() start, fullImage size", m.fullInput.size)
+        var p = m.params
+        p.cropSize = Qt.size(Math.round(Math.abs(cropOverlay.cropSize.width)),
+                             Math.round(Math.abs(cropOverlay.cropSize.height)))
+        p.cropOffset = cropOverlay.cropShift
+        m.params = p
+        console.log("cropGUI.proc(), cropSize, shift, angle:", cropOverlay.cropSize, cropOverlay.cropShift,
+                    cropOverlay.cropAngle)
+        showOriginal(false)
+        isBusy = true
+        tImageMainView.setProcViewOverlayModel(null)
+        state = "applying"
+        proc(KC.tagProcFull)
+    }
+
+    function clean() {
+        console.log("cropGUI.clean()")
+        m.clean()
+    }
+
+    // Before/after: the crop view shows the picture unturned and unframed while checked.
+    function showOriginal(on) {
+        beforeAfterBtn.checked = on
+    }
+
+    onStateChanged: tryInit()
+
+    Connections {
+        target: procPreviewRoi
+        onProced: {
+            if (arg === KC.tagProcPreview || arg === KC.tagOrigPreview) {
+                moduleInput = esIm
+                cropImageView.draw(esIm)
+                moduleBase.tryInit()
+            }
+        }
+    }
+    Connections {
+        target: m
+        onFullInputChanged: moduleBase.tryInit()
+    }
+
+    Rectangle {
+        id: tbPort
+        color: panelColor
+        width: parent.width
+        height: KC.heightTopBar
+        anchors.top: parent.top
+        z: cropImViewRect.z + 1
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 2
+            ToolButton {
+                id: applyBtn
+                objectName: "cropApply"
+                Layout.alignment: Qt.AlignCenter
+                iconSource: "resources/check-light-s.png"
+                style: TButtonStyleStd {}
+                onClicked: moduleBase.apply()
+            }
+            ToolButton {
+                id: discardBtn
+                objectName: "cropDiscard"
+                Layout.alignment: Qt.AlignCenter
+                iconSource: "resources/close-light-s.png"
+                style: TButtonStyleStd {}
+                onClicked: moduleBase.cancel()
+            }
+            ToolButton {
+                id: resetBtn
+                objectName: "cropReset"
+                Layout.alignment: Qt.AlignCenter
+                iconSource: "resources/reset-light-s.png"
+                style: TButtonStyleStd {}
+                onClicked: {
+                    sldr_straighten.value = 0
+                    rotateAngle = 0
+                    cropImageView.scale = fitScale()
+                    cropOverlay.reset()
+                    writeRotate()
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                id: beforeAfterBtn
+                objectName: "cropBeforeAfter"
+                checkable: true
+                Layout.preferredWidth: tbPort.width / 6
+                Layout.alignment: Qt.AlignCenter
+                iconSource: "resources/beforeAfter-light-s.png"
+                style: ButtonStyle {
+                    background: Rectangle {
+                        opacity: 0
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: cropImViewRect
+        objectName: "cropArea"
+        color: KC.colorImagePanel
+        width: parent.width
+        anchors.top: tbPort.bottom
+        anchors.bottom: controlVisible ? cropGuiRect.top : parent.bottom
+        clip: true
+
+        TImageView {
+            id: cropImageView
+            objectName: "cropImageView"
+            anchors.centerIn: parent
+            width: moduleInput ? moduleInput.width : 0
+            height: moduleInput ? moduleInput.height : 0
+            // Driven by the overlay; before/after shows the picture unturned.
+            property real transX: 0
+            property real transY: 0
+            property real rot: 0
+            property alias xScale: viewScale.xScale
+            property alias yScale: viewScale.yScale
+            transform: [
+                Translate {
+                    id: viewTranslate
+                    x: beforeAfterBtn.checked ? 0 : cropImageView.transX
+                    y: beforeAfterBtn.checked ? 0 : cropImageView.transY
+                },
+                Rotation {
+                    id: viewRotation
+                    origin.x: cropImageView.width / 2
+                    origin.y: cropImageView.height / 2
+                    angle: beforeAfterBtn.checked ? 0 : cropImageView.rot
+                },
+                Scale {
+                    id: viewScale
+                    origin.x: cropImageView.width / 2
+                    origin.y: cropImageView.height / 2
+                }
+            ]
+            onVisibleChanged: update()
+        }
+
+        KmCropRotateOverlay {
+            id: cropOverlay
+            objectName: "cropOverlay"
+            anchors.centerIn: parent
+            visible: !beforeAfterBtn.checked
+            procModule: m
+            imageView: cropImageView
+            isRotating: sldr_straighten.pressed
+        }
+    }
+
+    Rectangle {
+        id: cropGuiRect
+        color: panelColor
+        width: parent.width
+        height: KC.heightBottomBar
+        anchors.bottom: parent.bottom
+        visible: controlVisible
+
+        Column {
+            spacing: 0
+            Rectangle {
+                color: panelColor
+                width: cropGuiRect.width
+                height: KC.heightCropPresetBar
+
+                Row {
+                    id: straighten_gui
+                    anchors.centerIn: parent
+                    spacing: 10
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Straighten")
+                        color: "#ababab"
+                        font.bold: false
+                        font.pointSize: fontSizeStd
+                    }
+                    Slider {
+                        id: sldr_straighten
+                        objectName: "cropStraighten"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(400, cropGuiRect.width * 0.5)
+                        minimumValue: -1
+                        maximumValue: 1
+                        value: 0
+                        stepSize: 0
+                        tickmarksEnabled: true
+                        onValueChanged: moduleBase.writeRotate()
+                        style: SliderStyle {
+                            groove: Image {
+                                source: "resources/slider-background-s.png"
+                                width: control.width
+                                fillMode: Image.Stretch
+                            }
+                            handle: Image {
+                                source: "resources/slider-handle-s.png"
+                            }
+                        }
+                    }
+                }
+
+                ListView {
+                    id: aspectRatioListView
+                    objectName: "cropAspectList"
+                    anchors.fill: parent
+                    visible: false
+                    orientation: ListView.Horizontal
+                    spacing: 2
+                    model: [["Unconstrained", "resources/aspect_unconstrained.png"],
+                        ["Original", "resources/aspect_original.png"], ["Square", "resources/aspect_square.png"],
+                        ["4:3", "resources/aspect_4x3.png"], ["3:4", "resources/aspect_3x4.png"],
+                        ["6:4", "resources/aspect_6x4.png"], ["4:6", "resources/aspect_4x6.png"],
+                        ["7:5", "resources/aspect_7x5.png"], ["5:7", "resources/aspect_5x7.png"],
+                        ["10:8", "resources/aspect_10x8.png"], ["8:10", "resources/aspect_8x10.png"]]
+                    highlight: Rectangle {
+                        color: "transparent"
+                        border.color: "gray"
+                        border.width: 1
+                    }
+                    delegate: Item {
+                        width: KC.widthCropPresetItem
+                        height: KC.heightCropPresetItem
+                        Column {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            Item {
+                                width: 1
+                                height: 2
+                            }
+                            Image {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: KC.widthCropPresetIcon
+                                height: KC.heightCropPresetIcon
+                                source: modelData[1]
+                            }
+                            Text {
+                                width: KC.widthCropPresetItem
+                                horizontalAlignment: Text.AlignHCenter
+                                text: modelData[0]
+                                color: "white"
+                                font.pointSize: 0.8 * fontSizeStd
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                aspectRatioListView.currentIndex = index
+                                aspectRatioListView.visible = false
+                                straighten_gui.visible = true
+                                moduleBase.aspectRatio = modelData[0]
+                            }
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                color: "#1a1a1a"
+                width: cropGuiRect.width
+                height: 1
+            }
+            RowLayout {
+                width: cropGuiRect.width
+                height: KC.heightBottomBar - KC.heightCropPresetBar - 1
+                spacing: 2
+                Item {
+                    Layout.preferredWidth: 10
+                }
+                Text {
+                    text: qsTr("Rotate:")
+                    color: "#ababab"
+                    font.bold: false
+                    font.pointSize: fontSizeStd
+                }
+                Item {
+                    Layout.preferredWidth: 2
+                }
+                ToolButton {
+                    id: btn_rotate_cw
+                    objectName: "cropRotateCW"
+                    iconSource: "resources/rotate_cw.png"
+                    style: TButtonStyleStd {}
+                    onClicked: {
+                        rotateAngle = (rotateAngle + 90) % 360
+                        cropOverlay.doRotateCW90d()
+                        moduleBase.writeRotate()
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    id: btn_aspect
+                    objectName: "cropAspect"
+                    text: "Aspect Ratio: " + aspectRatio
+                    onClicked: {
+                        straighten_gui.visible = false
+                        aspectRatioListView.visible = true
+                    }
+                    style: ButtonStyle {
+                        background: Rectangle {
+                            implicitWidth: KC.widthAspectButton
+                            implicitHeight: KC.heightAspectButton
+                            radius: 6
+                            border.width: control.activeFocus ? 2 : 1
+                            border.color: KC.colorButtonBorder
+                            gradient: Gradient {
+                                GradientStop {
+                                    position: 0
+                                    color: control.pressed ? "#ccc" : "#eee"
+                                }
+                                GradientStop {
+                                    position: 1
+                                    color: control.pressed ? "#aaa" : "#ccc"
+                                }
+                            }
+                        }
+                    }
+                }
+                Item {
+                    Layout.preferredWidth: 10
+                }
+            }
+        }
+    }
+}
