@@ -1,6 +1,7 @@
 #include "QmlTypes.h"
 
 #include "CredentialStore.h"
+#include "DatabaseManager.h"
 #include "ESTImage.h"
 #include "FolderFileList.h"
 #include "KvAppDelegate.h"
@@ -70,7 +71,7 @@ void kvRegisterQmlTypes()
     KV_REGISTER(QImageViewer);
     KV_REGISTER(CropRotateResize);
     KV_REGISTER(CredentialStore);
-    // DatabaseManager
+    KV_REGISTER(DatabaseManager);
 }
 
 float kvFontScale(int maxCharWidth)
