@@ -1,0 +1,176 @@
+#include "KvMain.h"
+
+#include "PSImageData.h"
+#include "PluginModeExchange.h"
+#include "QmlTypes.h"
+#include "SingleApplication.h"
+#include "TImpServer.h"
+#include "TImprocServer.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#ifndef KV_ORGANIZATION_DOMAIN
+#define KV_ORGANIZATION_DOMAIN "com.korvanelabs"
+#endif
+
+namespace {
+
+const char kPluginMarker[] = "Korvane_Auralo";
+
+// Waits for the engine's worker; a worker still running is asked to exit first.
+void cleanupEngine()
+{
+    if (TImprocServer *server = TImprocServer::instanceIfExists()) {
+        if (server->isRunning()) {
+            qWarning() << "kvMain: the engine is still running; asking it to exit";
+            server->requestExit();
+        }
+    }
+    TImpServer::cleanup();
+}
+
+QQuickWindow *rootWindow(QQmlApplicationEngine &engine)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
+void placeWindow(QQuickWindow *window)
+{
+    if (window->visibility() == QWindow::Minimized)
+        window->setVisibility(QWindow::Windowed);
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary) {
+        const QRect placed = kvPlaceWindow(window->geometry(), primary->availableVirtualGeometry(),
+                                           primary->availableGeometry().size());
+        if (placed != window->geometry()) {
+            window->setScreen(primary);
+            window->setGeometry(placed);
+        }
+    }
+    window->raise();
+    window->requestActivate();
+}
+
+int runMain(int argc, char **argv, const QString &mainUrl)
+{
+    const QString key = SingleApplication::instanceKey(argc > 0 ? argv[0] : "");
+    SingleApplication app(argc, argv, key);
+
+    if (app.isRunning()) {
+        const QString name = QStringLiteral("Korvane Auralo");
+        QMessageBox box(QMessageBox::Critical, QString(),
+                        name + QLatin1Char(' ') + QObject::tr("is already running !") + QLatin1Char('\n')
+                            + QObject::tr("Can't start more than one instance of") + QLatin1Char(' ') + name,
+                        QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+
+    QCoreApplication::setOrganizationDomain(QStringLiteral(KV_ORGANIZATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvane Labs"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvane Auralo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/kmapp_icon.png")));
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    kvRegisterQmlTypes();
+    auto delegate = std::make_unique<KvAppDelegate>();
+    kvSetupRootContext(*engine, delegate.get());
+    app.installEventFilter(delegate.get());
+
+    std::unique_ptr<PluginModeExchange> exchange;
+    std::unique_ptr<PSImageData> psImageData;
+    const auto tearDown = [&]() {
+        cleanupEngine();
+        psImageData.reset();
+        if (exchange)
+            exchange->close();
+        exchange.reset();
+        // The documents go before the delegate they read.
+        engine.reset();
+        delegate.reset();
+    };
+
+    const KvAppDelegate::EditorMode mode = kvLaunchMode(argc, argv);
+    if (mode != KvAppDelegate::PhotoshopPlugin) {
+        delegate->setEditorMode(mode);
+        delegate->setSilentMode(false);
+        if (mode == KvAppDelegate::ExternalEditor)
+            delegate->setFileName(QString::fromLocal8Bit(argv[1]));
+        engine->load(QUrl(mainUrl));
+        QQuickWindow *window = rootWindow(*engine);
+        if (!window) {
+            tearDown();
+            return -1;
+        }
+        placeWindow(window);
+        const int result = app.exec();
+        tearDown();
+        return result;
+    }
+
+    delegate->setEditorMode(KvAppDelegate::PhotoshopPlugin);
+    exchange = std::make_unique<PluginModeExchange>();
+    if (exchange->open() != PluginModeExchange::Opened) {
+        // The block (when it opened) holds status 2 and its text; the segments are closed.
+        tearDown();
+        return -1;
+    }
+    delegate->setSilentMode(exchange->silentMode());
+    psImageData = std::make_unique<PSImageData>(exchange->block(), exchange->plane(0), exchange->plane(1),
+                                                exchange->plane(2), exchange->profile(), exchange->strings());
+    engine->rootContext()->setContextProperty(QStringLiteral("tPSImageData"), psImageData.get());
+    engine->load(QUrl(mainUrl));
+    if (!rootWindow(*engine)) {
+        exchange->finish(KvAppDelegate::ERR_UNKNOWN);
+        tearDown();
+        return -1;
+    }
+    const int result = app.exec();
+    exchange->finish(delegate->errorCode());
+    tearDown();
+    return result;
+}
+
+} // namespace
+
+KvAppDelegate::EditorMode kvLaunchMode(int argc, const char *const *argv)
+{
+    if (argc > 0 && argv[0] && std::strcmp(argv[0], kPluginMarker) == 0)
+        return KvAppDelegate::PhotoshopPlugin;
+    if (argc > 1)
+        return KvAppDelegate::ExternalEditor;
+    return KvAppDelegate::Standalone;
+}
+
+QRect kvPlaceWindow(const QRect &window, const QRect &availableVirtual, const QSize &primaryAvailable)
+{
+    if (availableVirtual.contains(window.topLeft()))
+        return window;
+    const int width = static_cast<int>(primaryAvailable.width() * 0.7);
+    const int height = static_cast<int>(primaryAvailable.height() * 0.7);
+    return QRect((primaryAvailable.width() - width) / 2, (primaryAvailable.height() - height) / 2, width, height);
+}
+
+int kvMain(int argc, char **argv, const QString &mainUrl)
+{
+    try {
+        return runMain(argc, argv, mainUrl);
+    } catch (const std::exception &e) {
+        std::cerr << "kvMain: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "kvMain: unknown exception" << std::endl;
+    }
+    return -1;
+}

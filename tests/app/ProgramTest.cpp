@@ -1,0 +1,348 @@
+// The real kvauralo on the test's X server: single instance, launch modes, plug-in mode
+// against segments made here, local clients, and documents that give no window.
+#include "IpcParamBlock.h"
+#include "ShMemSegment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string runCapture(const std::string &cmd)
+{
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Visible windows of a process, by pid ("" when none within the wait).
+std::string waitWindowOf(pid_t pid, int seconds = 60)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        const std::string ids =
+            runCapture("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -1");
+        if (!ids.empty())
+            return ids;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+std::string windowName(const std::string &wid)
+{
+    return runCapture("xdotool getwindowname " + wid + " 2>/dev/null");
+}
+
+void pressKey(const std::string &wid, const std::string &key)
+{
+    runCapture("xdotool windowfocus --sync " + wid + " 2>/dev/null; xdotool key --clearmodifiers " + key);
+}
+
+struct Program
+{
+    pid_t pid = -1;
+    int exitCode = -1000;
+
+    // Starts the program (or the probe) with argv0 and args in a private settings home.
+    Program(const std::string &exe, const std::string &argv0, const std::vector<std::string> &args,
+            const std::vector<std::string> &extraEnv = {})
+    {
+        std::vector<std::string> env;
+        for (char **e = environ; *e; ++e)
+            env.push_back(*e);
+        for (const auto &e : extraEnv)
+            env.push_back(e);
+        std::vector<char *> envp;
+        for (auto &s : env)
+            envp.push_back(&s[0]);
+        envp.push_back(nullptr);
+        std::vector<std::string> all{argv0};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (auto &s : all)
+            argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+    }
+    ~Program()
+    {
+        if (pid > 0 && !finished(0)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // True when the process has ended within ms; its exit code is then known.
+    bool finished(int ms)
+    {
+        if (pid <= 0 || exitCode != -1000)
+            return true;
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        do {
+            int status = 0;
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                exitCode = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -200 - WTERMSIG(status);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Clock::now() < end);
+        return false;
+    }
+    void killHard()
+    {
+        kill(pid, SIGKILL);
+        finished(10000);
+    }
+};
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    std::vector<std::string> env;
+    void SetUp() override
+    {
+        env = {"XDG_CONFIG_HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb"};
+    }
+    std::unique_ptr<Program> start(const std::string &argv0, const std::vector<std::string> &args = {})
+    {
+        return std::make_unique<Program>(KV_PROGRAM, argv0, args, env);
+    }
+    // Ends a run through its window's Esc key.
+    void escape(Program &p, const std::string &wid)
+    {
+        pressKey(wid, "Escape");
+        ASSERT_TRUE(p.finished(30000));
+    }
+};
+
+TEST_F(ProgramTest, ASecondInstanceIsRefusedAndTheFirstRunsOn)
+{
+    auto first = start(KV_PROGRAM);
+    const std::string w1 = waitWindowOf(first->pid);
+    ASSERT_FALSE(w1.empty());
+    EXPECT_EQ(windowName(w1), "Korvane Auralo V1.0.1 - Sample image");
+
+    auto second = start(KV_PROGRAM);
+    const std::string box = waitWindowOf(second->pid);
+    ASSERT_FALSE(box.empty());
+    EXPECT_FALSE(second->finished(300));
+    pressKey(box, "Return");
+    ASSERT_TRUE(second->finished(20000));
+    EXPECT_EQ(second->exitCode, 0);
+
+    EXPECT_FALSE(first->finished(300));
+    EXPECT_EQ(waitWindowOf(first->pid, 1), w1);
+    escape(*first, w1);
+    EXPECT_EQ(first->exitCode, 0);
+}
+
+TEST_F(ProgramTest, AKilledInstanceDoesNotBlockTheNextStart)
+{
+    auto first = start(KV_PROGRAM);
+    ASSERT_FALSE(waitWindowOf(first->pid).empty());
+    first->killHard();
+    auto next = start(KV_PROGRAM);
+    const std::string w = waitWindowOf(next->pid);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(windowName(w), "Korvane Auralo V1.0.1 - Sample image");
+    escape(*next, w);
+    EXPECT_EQ(next->exitCode, 0);
+}
+
+TEST_F(ProgramTest, DifferentArgv0TextsBothRun)
+{
+    auto a = start(KV_PROGRAM);
+    auto b = start("kvauralo");
+    const std::string wa = waitWindowOf(a->pid), wb = waitWindowOf(b->pid);
+    ASSERT_FALSE(wa.empty());
+    ASSERT_FALSE(wb.empty());
+    EXPECT_EQ(windowName(wb), "Korvane Auralo V1.0.1 - Sample image");
+    escape(*a, wa);
+    escape(*b, wb);
+    EXPECT_EQ(a->exitCode, 0);
+    EXPECT_EQ(b->exitCode, 0);
+}
+
+QString serverPathFor(const std::string &argv0)
+{
+    const QString key = QString::fromLatin1(
+                            QCryptographicHash::hash(QByteArray::fromStdString(argv0), QCryptographicHash::Md5).toHex())
+                        + "-" + QString::number(getuid());
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key);
+}
+
+TEST_F(ProgramTest, LocalClientsNeverStallTheProgram)
+{
+    auto p = start(KV_PROGRAM);
+    const std::string w = waitWindowOf(p->pid);
+    ASSERT_FALSE(w.empty());
+    QLocalSocket silent, big;
+    silent.connectToServer(serverPathFor(KV_PROGRAM));
+    ASSERT_TRUE(silent.waitForConnected(5000)) << silent.errorString().toStdString();
+    big.connectToServer(serverPathFor(KV_PROGRAM));
+    ASSERT_TRUE(big.waitForConnected(5000));
+    big.write(QByteArray(1 << 20, 'm'));
+    big.waitForBytesWritten(2000);
+    // the program still answers its keys at once while both clients are connected
+    const auto t0 = Clock::now();
+    pressKey(w, "Escape");
+    ASSERT_TRUE(p->finished(30000));
+    EXPECT_EQ(p->exitCode, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 15000);
+}
+
+// ---- plug-in mode against segments created here ----
+
+struct Segments
+{
+    std::unique_ptr<ShMemSegment<IpcParamBlock>> params;
+    std::unique_ptr<ByteSegment> icc;
+    std::unique_ptr<ByteSegment> planes[3];
+    IpcParamBlock *block() { return params->data(); }
+
+    Segments(uint8_t mode, bool withPlanes = true, const std::vector<uint8_t> &profile = {})
+    {
+        const int w = 16, h = 9;
+        params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 1));
+        IpcParamBlock *b = block();
+        b->mode = mode;
+        b->setStatus(KvIpc::kStatusPending);
+        b->width = w;
+        b->height = h;
+        b->rowBytes = IpcParamBlock::rowBytesFor(w);
+        b->bytesPerSample = 2;
+        b->profileLength = static_cast<int32_t>(profile.size());
+        b->strings.reset();
+        b->strings.setSlot(0, std::string("{\"host\":{\"i\":3}}"));
+        b->strings.count = 1;
+        icc.reset(new ByteSegment(KvIpc::kIccName, profile.empty() ? KvIpc::kNoProfileBytes
+                                                                   : profile.size() + KvIpc::kIccPadding));
+        if (!profile.empty())
+            std::copy(profile.begin(), profile.end(), icc->data());
+        if (!withPlanes)
+            return;
+        for (int p = 0; p < 3; ++p) {
+            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], IpcParamBlock::planeBytesFor(b->rowBytes, h)));
+            auto *s = reinterpret_cast<uint16_t *>(planes[p]->data());
+            for (int i = 0; i < h * b->rowBytes / 2; ++i)
+                s[i] = static_cast<uint16_t>((i * 41 + p * 977) % 32768);
+        }
+    }
+    uint64_t planeSum()
+    {
+        uint64_t sum = 0;
+        for (auto &p : planes)
+            for (int i = 0; i < block()->height * block()->rowBytes / 2; ++i)
+                sum = sum * 31 + reinterpret_cast<uint16_t *>(p->data())[i];
+        return sum;
+    }
+};
+
+TEST_F(ProgramTest, PluginRunCancelledByEscapeKeepsTheHostImage)
+{
+    auto standalone = start(KV_PROGRAM);
+    Segments seg(1);
+    const uint64_t before = seg.planeSum();
+    auto plugin = start("Korvane_Auralo");
+    const std::string wp = waitWindowOf(plugin->pid);
+    ASSERT_FALSE(wp.empty());
+    EXPECT_EQ(windowName(wp), "Korvane Auralo V1.0.1 - Photoshop Plugin");
+    // the stand-alone instance runs beside it
+    const std::string ws = waitWindowOf(standalone->pid);
+    ASSERT_FALSE(ws.empty());
+    escape(*plugin, wp);
+    EXPECT_EQ(plugin->exitCode, 0);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusCancelled);
+    EXPECT_EQ(seg.planeSum(), before);
+    ASSERT_EQ(seg.block()->strings.count, 1);
+    EXPECT_EQ(seg.block()->strings.slot(0), "{\"host\":{\"i\":3}}");
+    EXPECT_EQ(seg.params->lock(), 0);
+    escape(*standalone, ws);
+}
+
+TEST_F(ProgramTest, PluginRunsThatCannotGoAheadEndAtOnce)
+{
+    {
+        Segments seg(1);
+        seg.planes[2]->guard()[3] = 0x07;
+        auto p = start("Korvane_Auralo");
+        ASSERT_TRUE(p->finished(30000));
+        EXPECT_EQ(p->exitCode, -1);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+        EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
+    }
+    {
+        Segments seg(1, false);
+        auto p = start("Korvane_Auralo");
+        ASSERT_TRUE(p->finished(30000));
+        EXPECT_EQ(p->exitCode, -1);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+    }
+    {
+        auto p = start("Korvane_Auralo"); // no segment at all
+        ASSERT_TRUE(p->finished(30000));
+        EXPECT_EQ(p->exitCode, -1);
+    }
+    {
+        // silent, with a host profile that is no profile: ends by itself
+        Segments seg(0, true, std::vector<uint8_t>(600, 0x5a));
+        auto p = start("Korvane_Auralo");
+        ASSERT_TRUE(p->finished(60000));
+        EXPECT_EQ(p->exitCode, 0);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+        EXPECT_EQ(seg.block()->error(), "unknown error from GUI");
+        EXPECT_EQ(seg.params->lock(), 0);
+    }
+}
+
+TEST_F(ProgramTest, DocumentsWithoutAWindowEndAtOnce)
+{
+    for (const char *doc : {"NotAWindow.qml", "EngineNoWindow.qml"}) {
+        const std::string url = std::string("file://") + KV_TEST_QML_DIR + "/" + doc;
+        {
+            Program p(KV_PROBE, KV_PROBE, {}, {"KVTEST_MAIN_URL=" + url, "XDG_CONFIG_HOME=" + home.path().toStdString()});
+            ASSERT_TRUE(p.finished(30000)) << doc;
+            EXPECT_EQ(p.exitCode, -1) << doc;
+        }
+        {
+            Segments seg(1);
+            Program p(KV_PROBE, "Korvane_Auralo", {}, {"KVTEST_MAIN_URL=" + url});
+            ASSERT_TRUE(p.finished(30000)) << doc;
+            EXPECT_EQ(p.exitCode, -1) << doc;
+            EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError) << doc;
+            EXPECT_EQ(seg.params->lock(), 0) << doc;
+        }
+    }
+}
+
+} // namespace
