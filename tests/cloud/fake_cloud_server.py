@@ -7,8 +7,12 @@ Store (JSON over POST, session in the "Enginio-Session" header, backend in "Engi
   /v1/objects/{query,create,update,remove}
   /v1/usergroups/query            {query: {name}}
   /v1/usergroupmembers/create     {id: group id, member: {id, objectType}}  (400 for a member)
+Account service (form-urlencoded POST):
+  /users/auth      username, password, auth_token -> {success: {username, pretty_username}} or
+                   {errors: [{reason: NotFound|PasswordWrong|ParamsMissing, link_uri}]}
 Control (tests only):
   /control/seed    {users: [{username, password, id?, groups?: [names]}], groups: [{name, id?}],
+                    accounts: [{user, password, username, pretty?}], accountToken: text,
                     objects: [record with objectType and creator id as "creatorId"]}
   /control/script  {path, status?, body?, delay?, hang?, times?}: the next calls of a path answer so
   /control/cap     {cap: n or null}: queries return at most n records (total stays the full count)
@@ -21,6 +25,7 @@ import json
 import secrets
 import sys
 import threading
+import urllib.parse
 import time
 
 LOCK = threading.Lock()
@@ -29,7 +34,8 @@ STATE = {}
 
 def reset():
     STATE.clear()
-    STATE.update(users={}, groups={}, objects=[], sessions={}, scripts=[], cap=None, log=[], members={})
+    STATE.update(users={}, groups={}, objects=[], sessions={}, scripts=[], cap=None, log=[], members={},
+                 accounts={}, account_token=None)
 
 
 reset()
@@ -114,11 +120,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get('Content-Length') or 0)
         raw = self.rfile.read(length)
-        try:
-            body = json.loads(raw or b'{}')
-        except ValueError:
-            body = None
         path = self.path.split('?')[0]
+        if path == '/users/auth':
+            form = urllib.parse.parse_qs(raw.decode('utf-8', 'replace'))
+            body = {k: v[0] for k, v in form.items()}
+        else:
+            try:
+                body = json.loads(raw or b'{}')
+            except ValueError:
+                body = None
         with LOCK:
             if path.startswith('/control/'):
                 return self.control(path, body or {})
@@ -159,6 +169,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     for gid, g in STATE['groups'].items():
                         if g['name'] == name:
                             STATE['members'].setdefault(gid, set()).add(uid)
+            for a in body.get('accounts', []):
+                STATE['accounts'][a['user']] = a
+            if 'accountToken' in body:
+                STATE['account_token'] = body['accountToken']
             for o in body.get('objects', []):
                 o = dict(o)
                 o.setdefault('id', new_id())
@@ -178,6 +192,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return STATE['sessions'].get(self.headers.get('Enginio-Session', ''))
 
     def store(self, path, body):
+        if path == '/users/auth':
+            user, password, token = body.get('username'), body.get('password'), body.get('auth_token')
+            if not user or not password or not token or (STATE['account_token'] and token != STATE['account_token']):
+                return self.reply(200, {'errors': [{'reason': 'ParamsMissing'}]})
+            a = STATE['accounts'].get(user)
+            if a is None:
+                return self.reply(200, {'errors': [{'reason': 'NotFound', 'link_uri': '/account/register'}]})
+            if a['password'] != password:
+                return self.reply(200, {'errors': [{'reason': 'PasswordWrong', 'link_uri': '/account/reset'}]})
+            return self.reply(200, {'success': {'username': a['username'], 'pretty_username': a.get('pretty', user)}})
         if path == '/v1/auth/login':
             u = STATE['users'].get(body.get('username'))
             if not u or u['password'] != body.get('password'):
