@@ -4,6 +4,7 @@
 #include "DatabaseManager.h"
 #include "ESTImage.h"
 #include "FolderFileList.h"
+#include "EnginioClient.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
 #include "PaintedItem.h"
@@ -72,6 +73,8 @@ void kvRegisterQmlTypes()
     KV_REGISTER(CropRotateResize);
     KV_REGISTER(CredentialStore);
     KV_REGISTER(DatabaseManager);
+    // The cloud store client's module "Enginio" 1.0.
+    EnginioClient::registerQmlTypes();
 }
 
 float kvFontScale(int maxCharWidth)
