@@ -204,7 +204,7 @@ cv::Mat ESTImage::rgbaRegion(const cv::Mat &halfRGBA, const cv::Mat &fullY, cons
     pyrUpToSize(win, up, cv::Size(outW, outH));
     cv::Mat out = up(cv::Rect(r.x - 2 * hx0, r.y - 2 * hy0, r.width, r.height)).clone();
     for (int y = 0; y < out.rows; ++y)
-        restoreRow(out.ptr<uchar>(y), fullY.ptr<uchar>(r.y + y) + r.x, out.cols, 0, 2);
+        restoreRow(out.ptr<uchar>(y), fullY.ptr<uchar>(r.y + y) + r.x, out.ptr<uchar>(y), out.cols, 0, 2);
     return out;
 }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import DatabaseManager 1.0
 import QtQuick.Window 2.1
 import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
@@ -167,6 +168,13 @@ ApplicationWindow {
         objectName: "tPresets"
     }
 
+    // Copies the maker's presets into the store once per shipped version.
+    DatabaseManager {
+        id: tDB
+        objectName: "tDB"
+        onSyncDone: tPresets.bReadyToAccessDB = true
+    }
+
     TImageProc {
         id: tImageProc
         objectName: "tImageProc"
@@ -257,6 +265,9 @@ ApplicationWindow {
             screenWidth = Screen.desktopAvailableWidth
             screenHeight = Screen.desktopAvailableHeight
         }
+        // The store's tables exist before the maker's presets are copied into them.
+        tLS.initializeDB()
+        tDB.sync()
         console.log("Editor Mode:", tAppDelegate.editorMode)
         tImageReader.camera = false
         title = KC.appName + " V" + tAppDelegate.getVersion()
