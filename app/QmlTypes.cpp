@@ -1,12 +1,14 @@
 #include "QmlTypes.h"
 
 #include "ESTImage.h"
+#include "FolderFileList.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
 #include "TImageSave.h"
 #include "TImageSrc.h"
 #include "TImpServer.h"
 #include "TUtils.h"
+#include "Workspace.h"
 #include "ZelImage.h"
 #include "ZelImageWithHistory.h"
 #include "ZelRoiImage.h"
@@ -44,7 +46,8 @@ void kvRegisterQmlTypes()
     KV_REGISTER(ZelRoiImage);
     KV_REGISTER(ZelImageWithHistory);
     KV_REGISTER(TImageSrc);
-    // Workspace, FolderFileList
+    KV_REGISTER(Workspace);
+    KV_REGISTER(FolderFileList);
     KV_REGISTER(Blend);
     KV_REGISTER(Lucidel);
     KV_REGISTER(HSLadjust);
