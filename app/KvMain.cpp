@@ -1,5 +1,7 @@
 #include "KvMain.h"
 
+#include "KvUpdateManager.h"
+
 #include "PSImageData.h"
 #include "PluginModeExchange.h"
 #include "QmlTypes.h"
@@ -83,6 +85,11 @@ int runMain(int argc, char **argv, const QString &mainUrl)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/kmapp_icon.png")));
 
+    // The daily update notice; its reply is handled in the event loop.
+    KvUpdateManager updates;
+    if (isUpdateCheckDue())
+        updates.start(QStringLiteral("Korvane Auralo"));
+
     auto engine = std::make_unique<QQmlApplicationEngine>();
     kvRegisterQmlTypes();
     auto delegate = std::make_unique<KvAppDelegate>();
@@ -128,6 +135,7 @@ int runMain(int argc, char **argv, const QString &mainUrl)
         return -1;
     }
     delegate->setSilentMode(exchange->silentMode());
+    updates.setSilent(exchange->silentMode());
     psImageData = std::make_unique<PSImageData>(exchange->verifiedBlock(), exchange->plane(0), exchange->plane(1),
                                                 exchange->plane(2), exchange->profile(), exchange->strings());
     engine->rootContext()->setContextProperty(QStringLiteral("tPSImageData"), psImageData.get());

@@ -47,7 +47,7 @@ Rectangle {
         if (viewLoader.item)
             viewLoader.item.drawOrigView(origImg)
         if (!bMeldraApp && !tImageProc._bLoaded)
-            tImageProc.loadModule("roravuv", "KmRoraVuvGUI")
+            tImageProc.loadModule("roravuv", "KmRoraVuvGUI.qml")
     }
     function drawProcView(esIm) {
         setProcView(esIm)

@@ -13,6 +13,7 @@ import ZelRoiImage 1.0
 import ZelImageWithHistory 1.0
 import TImageSrc 1.0
 import TImageSave 1.0
+import Workspace 1.0
 import "KmConfigure.js" as KC
 
 ApplicationWindow {
@@ -27,6 +28,7 @@ ApplicationWindow {
     width: tSettings.kvMainWindow_width
     height: tSettings.kvMainWindow_height
     title: KC.appName
+    menuBar: TMainMenu { id: tMainMenu }
 
     property bool isMac: tAppDelegate.getSysInfo().indexOf("Mac") >= 0
     property bool isRetina: Screen.pixelDensity > 3.5
@@ -45,28 +47,54 @@ ApplicationWindow {
     property var saveFileParams
     property int fontSizeStd: Math.round(10 * fontScale)
 
-    function setMainWindowActiveFocus() {
-        keyHandler.focus = true
+    // Usage events go out only with the user's consent, through the analytics client.
+    function trackUsage(eventName, properties) {
+        if (!tSettings.permission_collect_usage)
+            return
+        if (typeof tMixpanel === "undefined" || tMixpanel === null)
+            return
+        tMixpanel.track(eventName, properties)
     }
 
-    function handleKeyPressedEvent(event) {
-        if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal))
-            tImageMainView.setZoom(tImageMainView.zoom * 1.4142)
-        else if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Minus)
-            tImageMainView.setZoom(tImageMainView.zoom / 1.4142)
-        else if (event.key === Qt.Key_Escape)
-            tActions.exit.trigger()
-        else if ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Return && tActions.saveas)
-            tActions.saveas.trigger()
-        else if (event.key === Qt.Key_P)
-            tImageProc.toggleModuleView()
-        else if (event.key === Qt.Key_Space && tActions.viewOrig)
-            tActions.viewOrig.trigger()
+    function _currentModule() {
+        if (typeof tImageProc === "undefined" || tImageProc === null || !tImageProc.loadedModule)
+            return null
+        return tImageProc.loadedModule.item
     }
 
-    function handleKeyReleasedEvent(event) {
-        if (event.key === Qt.Key_Space && tActions.hideOrig)
-            tActions.hideOrig.trigger()
+    // Option map of a confirmed options dialog: the full result is applied, the map waits for it.
+    function _saveConfirmed(params) {
+        saveFileUrl = tWorkspace.filePath
+        if (typeof tImageProc !== "undefined" && tImageProc !== null)
+            tImageProc.applyChange()
+        params["FILE_URL"] = saveFileUrl
+        saveFileParams = params
+    }
+
+    function _saveCancelled() {
+        bOpenAfterSave = false
+        tMessageDialog._exitAfterSave = false
+    }
+
+    // The applied full-resolution result, saved as the launch mode demands.
+    function _onApplyImageReady(esIm) {
+        console.log("onApplyImageReady")
+        if (tAppDelegate.editorMode === 0) {
+            tTmageSave.save(esIm, saveFileParams)
+            if (bOpenAfterSave) {
+                bOpenAfterSave = false
+                tActions.open.trigger()
+            }
+            if (tMessageDialog._exitAfterSave)
+                tActions.quit()
+        } else if (tAppDelegate.editorMode === 2) {
+            saveFileUrl = tAppDelegate.fileName
+            saveFileParams = { "FILE_URL": tAppDelegate.fileName }
+            tTmageSave.save(esIm, saveFileParams)
+        } else if (tAppDelegate.editorMode === 1) {
+            tPSImageData.savePSImage(esIm)
+            tActions.isDefaultImage = false
+        }
     }
 
     Settings {
@@ -84,7 +112,7 @@ ApplicationWindow {
         property int kvMainWindow_y: 0
         property int kvMainWindow_width: 1200
         property int kvMainWindow_height: 800
-        property string filePath: ""
+        property alias filePath: tWorkspace.filePath
         property int reOpenCategoryIndex: -1
         property int reOpenPresetIndex: 0
         property string mixpanelToken: ""
@@ -92,6 +120,63 @@ ApplicationWindow {
     }
 
     THideMain {
+    }
+
+    TMainToolbar {
+        id: mainToolbar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        width: parent.width - KC.widthRightPan
+        visible: isMainVisible
+    }
+
+    TSaveJPEGDialog {
+        id: tSaveJPegDialog
+        onOkClicked: {
+            console.log("enter saveJpeg dialog")
+            _saveConfirmed({
+                "COLOR_SPACE": jpegColorSpace,
+                "IMAGE_FORMAT": "JPEG",
+                "JPEG_FORMAT": jpegFormatOption,
+                "JPEG_QUALITY": jpegQuality
+            })
+            console.log("exit saveJpeg dialog")
+        }
+        onCancelClicked: _saveCancelled()
+    }
+    TSaveTiffDialog {
+        id: tSaveTiffDialog
+        onOkClicked: {
+            _saveConfirmed({
+                "COLOR_SPACE": tiffColorSpace,
+                "IMAGE_FORMAT": "TIFF",
+                "SAVE_ALPHA": tiffSaveAlpha,
+                "TIFF_BITDEPTH": tiffBitDepth,
+                "TIFF_COMPRESSION": tiffCompression
+            })
+            console.log("save data 1")
+        }
+        onCancelClicked: _saveCancelled()
+    }
+    TSavePngDialog {
+        id: tSavePngDialog
+        onOkClicked: {
+            _saveConfirmed({
+                "COLOR_SPACE": pngColorSpace,
+                "IMAGE_FORMAT": "PNG",
+                "PNG_BITDEPTH": pngBitDepth,
+                "PNG_COMPRESSION": pngCompression,
+                "PNG_INTERLACE": pngInterlace
+            })
+            console.log("save data 3")
+        }
+        onCancelClicked: _saveCancelled()
+    }
+    TAboutDialog {
+        id: tAboutDialog
+    }
+    TPrefDialog {
+        id: tPrefDialog
     }
 
     Item {
@@ -102,8 +187,62 @@ ApplicationWindow {
             if (event.key === Qt.Key_Escape) {
                 tActions.exit.trigger()
                 event.accepted = true
+            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                       && (event.modifiers & Qt.ControlModifier)) {
+                tActions.saveas.trigger()
+                event.accepted = true
             }
         }
+        Keys.onReleased: {
+            if (event.key !== Qt.Key_Space || event.isAutoRepeat)
+                return
+            console.log("onReleased event of keyHandler in main")
+            tActions.hideOrig.trigger(keyHandler)
+            var module = _currentModule()
+            if (module && module.state === "preset")
+                module.setFocusToPresetPanel()
+        }
+        onActiveFocusChanged: {
+            if (!activeFocus && tActions.viewOrig.shortcutPressed)
+                tActions.viewOrig.shortcutPressed = false
+        }
+    }
+
+    function setMainWindowActiveFocus() {
+        keyHandler.focus = true
+    }
+
+    function handleKeyPressedEvent(event) {
+        console.log("handleKeyPressedEvent", event.key)
+        var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
+        var hasViews = typeof tImageMainView !== "undefined" && tImageMainView !== null
+        if (ctrl && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal)) {
+            if (hasViews)
+                tImageMainView.setZoom((tImageMainView.zoom * 1.4142).toString())
+            event.accepted = true
+        } else if (ctrl && event.key === Qt.Key_Minus) {
+            console.log("Zoom Out event", event.key)
+            if (hasViews)
+                tImageMainView.setZoom((tImageMainView.zoom / 1.4142).toString())
+            event.accepted = true
+        } else if (event.key === Qt.Key_Escape) {
+            tActions.exit.trigger()
+            event.accepted = true
+        } else if (ctrl && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+            tActions.saveas.trigger()
+            event.accepted = true
+        } else if (event.key === Qt.Key_P) {
+            if (typeof tImageProc !== "undefined" && tImageProc !== null)
+                tImageProc.toggleModuleView()
+        } else if (event.key === Qt.Key_Space) {
+            if (hasViews)
+                tImageMainView.setSingleViewShowOriginal(false)
+        }
+    }
+
+    function handleKeyReleasedEvent(event) {
+        if (event.key === Qt.Key_Space && typeof tImageMainView !== "undefined" && tImageMainView !== null)
+            tImageMainView.setSingleViewShowOriginal(true)
     }
 
     TUtils {
@@ -114,11 +253,18 @@ ApplicationWindow {
         id: tActions
     }
 
+    Workspace {
+        id: tWorkspace
+    }
+
     TImpServer {
         id: tImpServer
         property bool canClose: false
         onRunningChanged: console.log("tImpServer - status ", arg, supportGL32C, openGLInfo)
-        onError: console.log("tImpServer - ERROR!!!! ", arg)
+        onError: {
+            console.log("tImpServer - ERROR!!!! ", arg)
+            tMessageDialog.serverError(arg)
+        }
         onFinished: {
             console.log("tImpServer - finished ")
             canClose = true
@@ -133,11 +279,49 @@ ApplicationWindow {
             isImageModified = false
             isProcViewChanged = false
             console.log("tImageReader ready")
+            var size = typeof tImageProc !== "undefined" && tImageProc !== null ? tImageProc.inputImage.size
+                                                                                : tUtils.size(image)
+            trackUsage("imageLoaded", {
+                "editMode": tAppDelegate.editorMode,
+                "imageFormat": tWorkspace.getFileExtension(),
+                "imageHeight": size.height,
+                "imageWidth": size.width,
+                "name": "Auralo",
+                "version": tAppDelegate.getVersion()
+            })
         }
     }
 
     TImageSave {
         id: tTmageSave
+        // The window's state follows a save only once the file is written.
+        onSaved: {
+            if (result) {
+                isProcViewChanged = false
+                isImageModified = false
+                tActions.isDefaultImage = false
+                var module = _currentModule()
+                trackUsage("imageSaved", {
+                    "editMode": tAppDelegate.editorMode,
+                    "name": "Auralo",
+                    "preset modified": module ? module.presetParamsModified : false,
+                    "preset name": module ? module.selectedPresetName : "",
+                    "version": tAppDelegate.getVersion()
+                })
+                if (tAppDelegate.editorMode === 2)
+                    tActions.quit()
+            } else {
+                _saveCancelled()
+                isProcViewChanged = true
+                tMessageDialog.cannotSaveFile()
+            }
+        }
+    }
+
+    Connections {
+        target: typeof tImageProc !== "undefined" && tImageProc !== null ? tImageProc.loadedModule : null
+        ignoreUnknownSignals: true
+        function onApplyImageReady(esIm) { _onApplyImageReady(esIm) }
     }
 
     TImageMainView {
@@ -190,19 +374,6 @@ ApplicationWindow {
         }
     }
 
-    // The blended full-size result of "Save as..." / OK.
-    Connections {
-        target: tImageProc.loadedModule
-        function onApplyImageReady(esIm) {
-            console.log("applyImageReady, editor mode", tAppDelegate.editorMode)
-            if (tAppDelegate.editorMode === 1) {
-                tPSImageData.savePSImage(esIm)
-            } else if (saveFileParams !== undefined) {
-                tTmageSave.save(esIm, saveFileParams)
-            }
-        }
-    }
-
     TModulesView {
         id: tModulesView
         objectName: "tModulesView"
@@ -240,6 +411,14 @@ ApplicationWindow {
         }
     }
 
+    TMessageDialog {
+        id: tMessageDialog
+    }
+
+    TStartup {
+        id: tStartup
+    }
+
     TBusyBlocking {
         id: _kvbusy
         anchors.fill: parent
@@ -257,9 +436,14 @@ ApplicationWindow {
         if (tSettings.kvMainWindow_1stOpen) {
             console.log("Initial setup after installation")
             console.log("screen width", Screen.desktopAvailableWidth)
+            tWorkspace.filePath = userPicturePath
             x = -1
             y = -1
             tSettings.kvMainWindow_1stOpen = false
+        }
+        if (typeof tDB !== "undefined" && tDB !== null) {
+            console.log("main - Component.onCompleted: Will call tDB.sync()")
+            tDB.sync()
         }
         if (Screen.desktopAvailableWidth > 0) {
             screenWidth = Screen.desktopAvailableWidth
@@ -268,6 +452,19 @@ ApplicationWindow {
         // The store's tables exist before the maker's presets are copied into them.
         tLS.initializeDB()
         tDB.sync()
+        if (tSettings.permission_collect_usage) {
+            trackUsage("appStarted", {
+                "editMode": tAppDelegate.editorMode,
+                "gpuVendor": tAppDelegate.getGPUInfo()[0],
+                "gpuModel": tAppDelegate.getGPUInfo()[1],
+                "gpuDriver": tAppDelegate.getGPUInfo()[2],
+                "locale": Qt.locale().name,
+                "name": "Auralo",
+                "startTime": new Date().toString(),
+                "sysInfo": tAppDelegate.getSysInfo(),
+                "version": tAppDelegate.getVersion()
+            })
+        }
         console.log("Editor Mode:", tAppDelegate.editorMode)
         tImageReader.camera = false
         title = KC.appName + " V" + tAppDelegate.getVersion()
@@ -278,7 +475,7 @@ ApplicationWindow {
                 title = title + " - Sample image"
                 tImageReader.openImage(example)
                 isImageLoaded = true
-            } else if (tActions.open) {
+            } else {
                 tActions.open.trigger()
             }
         } else if (tAppDelegate.editorMode === 1) {
@@ -292,6 +489,14 @@ ApplicationWindow {
         } else if (tAppDelegate.editorMode === 2) {
             console.log("Image file from Lightroom: ", tAppDelegate.fileName)
             tImageReader.openImage(tAppDelegate.fileName)
+            title = KC.appName + " V" + tAppDelegate.getVersion()
         }
+        if (KC.moduleDefault >= 0 && typeof tImageProc !== "undefined" && tImageProc !== null) {
+            var entry = KC.availableModules(true)[KC.moduleDefault]
+            tImageProc.loadModule(entry[0], entry[5])
+        }
+        tStartup.visible = tSettings.showWelcome && !tAppDelegate.silentMode
+        if (!tStartup.visible && tSettings.bAutoLogin && typeof tBackend !== "undefined" && tBackend !== null)
+            tBackend.loginAuto()
     }
 }

@@ -8,6 +8,7 @@
 #include "Lucidel.h"
 #include "RoraVuv.h"
 #include "Simple.h"
+#include "SpotHeal.h"
 #include "TPlainar.h"
 
 #include <QCryptographicHash>
@@ -31,7 +32,8 @@ template <class T> Zeleffect *make()
 
 const ModuleEffect kModules[] = {
     {"develop", make<Develop>},   {"lucidel", make<Lucidel>},       {"hsl", make<HSLadjust>},
-    {"roravuv", make<RoraVuv>},   {"crop", make<CropRotateResize>}, {"borderdev", make<KVBorderDev>},
+    {"roravuv", make<RoraVuv>},   {"crop", make<CropRotateResize>}, {"spotheal", make<SpotHeal>},
+    {"borderdev", make<KVBorderDev>},
     {"border", make<KVBorder>},   {"simple", make<Simple>},         {"plainar", make<TPlainar>},
 };
 

@@ -1,0 +1,57 @@
+import QtQuick 2.3
+import QtQuick.Window 2.2
+import QtQuick.Controls 1.2
+import QtQuick.Layouts 1.1
+
+// About window: version and build.
+Window {
+    id: rootWin
+    title: "About Korvane Auralo"
+    width: 300
+    height: 200
+    flags: Qt.Dialog
+    modality: Qt.ApplicationModal
+    visible: false
+
+    signal okClicked()
+
+    TDeployment { id: deployment }
+
+    Action {
+        id: acceptAct
+        text: qsTr("OK")
+        onTriggered: {
+            rootWin.visible = false
+            rootWin.okClicked()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "white"
+        ColumnLayout {
+            anchors.centerIn: parent
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Korvane Auralo v" + tAppDelegate.getVersion()
+                font.pointSize: fontSizeStd
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: tAppDelegate.getVersionBuild()
+                font.pointSize: fontSizeStd
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: deployment.publisherName + " (" + deployment.webSite + ")"
+                textFormat: Text.PlainText
+                font.pointSize: fontSizeStd
+            }
+            Button {
+                objectName: "aboutOk"
+                Layout.alignment: Qt.AlignHCenter
+                action: acceptAct
+            }
+        }
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick 2.3
+import QtQuick.Dialogs 1.2
+import "KmConfigure.js" as KC
+
+// The one message box of the window: open/save failures, unsaved-change questions, engine errors.
+MessageDialog {
+    id: _top
+
+    property string _which: ""
+    property bool _exitAfterSave: false
+
+    function cannotOpenFile() {
+        _which = "cannotOpenFile"
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        text = qsTr("Cannot open the image you selected")
+        detailedText = qsTr("This is usually due to corrupted image or the image format is not supported by this program")
+        standardButtons = StandardButton.Close
+        visible = true
+    }
+
+    function cannotSaveFile() {
+        _which = "cannotSaveFile"
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        text = qsTr("Cannot save the image you selected")
+        detailedText = qsTr("This is usually due to corrupted image or the image format is not supported by this program")
+        standardButtons = StandardButton.Close
+        visible = true
+    }
+
+    function imageChanged() {
+        _which = "imageChanged"
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        text = qsTr("Image Changed. Do you want to save the change?")
+        detailedText = ""
+        standardButtons = StandardButton.Yes | StandardButton.No
+        visible = true
+    }
+
+    function exitWarning() {
+        _which = "exitWarning"
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        text = qsTr("Image Changed. Do you want to save the change before exit?")
+        detailedText = ""
+        standardButtons = StandardButton.Yes | StandardButton.No
+        visible = true
+    }
+
+    function serverError(msg) {
+        _which = "serverError"
+        icon = StandardIcon.Critical
+        title = qsTr("Program will close due to system requirements not met:")
+        text = msg
+        detailedText = tImpServer.openGLInfo
+        standardButtons = StandardButton.Close
+        visible = true
+    }
+
+    function _clearRequest() {
+        if (_which === "imageChanged")
+            bOpenAfterSave = false
+        else if (_which === "exitWarning")
+            _exitAfterSave = false
+    }
+
+    onYes: {
+        console.log("TMessagDialog onYes")
+        if (_which === "imageChanged") {
+            console.log("onAccepted - will call apply")
+            bOpenAfterSave = true
+        } else if (_which === "exitWarning") {
+            _exitAfterSave = true
+        }
+        console.log("tWorkspace filepath:", tWorkspace.filePath)
+        saveFileUrl = tWorkspace.getSaveFileNameUsingDlg()
+        console.log("tWorkspace filepath:", saveFileUrl)
+        console.log("SaveFileUrl = ", saveFileUrl)
+        if (saveFileUrl === "") {
+            _clearRequest()
+            return
+        }
+        saveFileExt = tWorkspace.getSaveFileExtension()
+        console.log("SaveFileExt=", saveFileExt)
+        if (saveFileExt === "JPEG" || saveFileExt === "JPG")
+            tSaveJPegDialog.visible = true
+        else if (saveFileExt === "TIFF" || saveFileExt === "TIF")
+            tSaveTiffDialog.visible = true
+        else if (saveFileExt === "PNG")
+            tSavePngDialog.visible = true
+        else
+            _clearRequest()
+    }
+
+    onNo: {
+        console.log("TMessagDialog onNo")
+        if (_which === "imageChanged") {
+            console.log("onRejected - will call openImage")
+            isProcViewChanged = false
+            tActions.open.trigger()
+        } else if (_which === "exitWarning") {
+            tActions.quit()
+        }
+    }
+
+    onRejected: {
+        if (_which === "serverError")
+            tActions.quit()
+    }
+}

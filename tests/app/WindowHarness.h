@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QQuickWindow;
+class QQuickItem;
+class QWindow;
+
+// In-process driver of the real program's window: a scenario runs inside the program's own
+// event loop (started from a timer once the application exists) and reports failures on stderr.
+namespace harness {
+
+int failures();
+void fail(const char *file, int line, const QString &what);
+
+// The application window, once it exists.
+QQuickWindow *window();
+// Evaluates a QML expression in the window's context (ids such as tActions are in scope).
+QVariant eval(const QString &expression);
+QObject *object(const QString &expression);
+// Waits (running the event loop) until pred is true; false on time-out.
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = 10000);
+// Runs action (which may block in a modal loop) while handler drives the first modal widget
+// or window for which match is true.
+// Returns whether the handler ran.
+bool whileModal(const std::function<bool(QObject *)> &match, const std::function<void(QObject *)> &handler,
+                const std::function<void()> &action, int timeoutMs = 10000);
+// Visible item of a window whose "text" property equals text.
+QQuickItem *findText(QWindow *w, const QString &text);
+QQuickItem *findObjectNamed(QWindow *w, const QString &name);
+void click(QQuickItem *item);
+// A top-level window other than the main window whose title equals title.
+QWindow *topLevel(const QString &title);
+
+} // namespace harness
+
+#define HCHECK(cond)                                                                                               \
+    do {                                                                                                           \
+        if (!(cond))                                                                                               \
+            harness::fail(__FILE__, __LINE__, QStringLiteral(#cond));                                              \
+    } while (0)
+#define HCOMPARE(a, b)                                                                                             \
+    do {                                                                                                           \
+        const QVariant va_ = QVariant::fromValue(a), vb_ = QVariant::fromValue(b);                                 \
+        if (va_ != vb_)                                                                                            \
+            harness::fail(__FILE__, __LINE__,                                                                      \
+                          QStringLiteral(#a " == " #b ": ") + va_.toString() + " != " + vb_.toString());        \
+    } while (0)
