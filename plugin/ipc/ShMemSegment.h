@@ -106,12 +106,12 @@ public:
     // 1 when the peer still holds it, negative for the errors of lock().
     int lockWait(unsigned timeoutMs = kLockWaitMs)
     {
-        const int64_t deadline = nowMs() + timeoutMs;
+        const int64_t deadline = nowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
         for (unsigned spins = 0;; ++spins) {
             const int r = lock();
             if (r != 1)
                 return r;
-            if (nowMs() >= deadline)
+            if (nowNs() >= deadline)
                 return 1;
             if (spins >= 100) {
                 const timespec ts{0, 1000000L};
@@ -124,11 +124,11 @@ private:
     using shm_t = boost::interprocess::shared_memory_object;
     using region_t = boost::interprocess::mapped_region;
 
-    static int64_t nowMs()
+    static int64_t nowNs()
     {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+        return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
 
     // True when name still refers to the object this segment has open.

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -238,7 +239,7 @@ struct ProgramRun
 
 ProgramRun runProgram(const std::string &action)
 {
-    const std::string logPath = testing::TempDir() + "/kvfake-program.log";
+    const std::string logPath = testing::TempDir() + "/kvfake-program-" + std::to_string(getpid()) + ".log";
     std::remove(logPath.c_str());
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e)

@@ -13,6 +13,7 @@ struct FakeHandle
     int locks = 0;
     std::vector<FakeHost::DescItem> items; // when used as a descriptor
     size_t readPos = 0;
+    const FakeHost *owner = nullptr;       // the host that made it frees it
 };
 
 std::set<FakeHandle *> g_handles;
@@ -44,6 +45,14 @@ FakeHost::FakeHost(PluginMainFn entry, int width, int height, bool sixteenBit)
 
 FakeHost::~FakeHost()
 {
+    for (auto it = g_handles.begin(); it != g_handles.end();) {
+        if ((*it)->owner == this) {
+            delete *it;
+            it = g_handles.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (current == this)
         current = nullptr;
 }
@@ -152,6 +161,7 @@ Handle FakeHost::newHandle(int32 size)
     if (size < 0)
         return nullptr;
     auto *h = new FakeHandle;
+    h->owner = current;
     h->bytes.assign(static_cast<size_t>(size), 0);
     g_handles.insert(h);
     return reinterpret_cast<Handle>(h);
