@@ -20,6 +20,12 @@ Rectangle {
     // Set while the user picks a tile (click or arrow key); only then is the choice written.
     property bool _userChoice: false
 
+    PmBinding {
+        id: binding
+        name: top.name
+        ready: true
+    }
+
     // Text before the first ".".
     function _caption(entry) {
         return entry === undefined ? "" : String(entry).split(".")[0]
@@ -186,13 +192,8 @@ Rectangle {
                         if (!model || currentIndex < 0)
                             return
                         var entry = model[currentIndex]
-                        if (top._userChoice && top.name !== "" && procModule.setValue(top.name, entry)) {
-                            if (bNeedSetPreviewRoi)
-                                proc(KC.tagProcPreview)
-                            else
-                                procModule.proc(KC.tagProcPreview)
-                            presetParamsModified = true
-                        }
+                        if (top._userChoice)
+                            binding.commit(entry)
                         top.selectedPreviewFilename = top._pictureName(entry)
                     }
 
