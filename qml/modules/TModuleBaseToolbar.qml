@@ -38,7 +38,7 @@ TToolBar {
             TToolButtonZoom {
                 id: zoomBtn
                 objectName: "zoomBtn"
-                action: tActions.toggleViewZoom
+                action: tActions.toggleViewZoom ? tActions.toggleViewZoom : null
             }
 
             SpinBox {
@@ -106,15 +106,15 @@ TToolBar {
                     anchors.fill: parent
                     spacing: 0
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.singleView; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { action: tActions.singleView ? tActions.singleView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.singleHSplitView; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { action: tActions.singleHSplitView ? tActions.singleHSplitView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.singleVSplitView; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { action: tActions.singleVSplitView ? tActions.singleVSplitView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.horizontalSplitView; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { action: tActions.horizontalSplitView ? tActions.horizontalSplitView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.verticalSplitView; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { action: tActions.verticalSplitView ? tActions.verticalSplitView : null; exclusiveGroup: splitViewBtnGrp }
                 }
             }
 
@@ -123,7 +123,7 @@ TToolBar {
             TToolButton {
                 id: zoonBtn
                 objectName: "zoonBtn"
-                action: tActions.viewOrig
+                action: tActions.viewOrig ? tActions.viewOrig : null
                 Layout.leftMargin: 4
                 visible: tActions.splitViewMode === "single.view.overlap"
             }

@@ -17,8 +17,8 @@ TToolBar {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: KC.toolBtnSpacing
-            TToolButton { action: tActions.open; visible: !bMeldraApp; enabled: !bMeldraApp }
-            TToolButton { action: tActions.save; visible: !bMeldraApp; enabled: !bMeldraApp }
+            TToolButton { action: tActions.open ? tActions.open : null; visible: !bMeldraApp; enabled: !bMeldraApp }
+            TToolButton { action: tActions.save ? tActions.save : null; visible: !bMeldraApp; enabled: !bMeldraApp }
             TToolButton { id: discardBtn; action: acts.cancel; visible: bMeldraApp; enabled: bMeldraApp }
             TToolButton { id: applyBtn; action: acts.apply; visible: bMeldraApp; enabled: bMeldraApp }
         }
@@ -66,7 +66,7 @@ TToolBar {
                     onTriggered: tImageProc.toggleModuleView()
                 }
             }
-            TToolButton { action: tActions.viewOrig }
+            TToolButton { action: tActions.viewOrig ? tActions.viewOrig : null }
         }
     }
 }

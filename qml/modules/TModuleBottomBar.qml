@@ -187,7 +187,7 @@ Rectangle {
         TToolButton {
             id: cancleBtn
             objectName: "cancleBtn"
-            action: tActions.exit
+            action: tActions.exit ? tActions.exit : null
             icon: false
             larger: true
             fixedWidth: 136
@@ -196,7 +196,7 @@ Rectangle {
         TToolButton {
             id: okBtn
             objectName: "okBtn"
-            action: tActions.saveas
+            action: tActions.saveas ? tActions.saveas : null
             icon: false
             larger: true
             fixedWidth: 136
