@@ -33,11 +33,11 @@ protected:
     void report(bool ok);
 
 private:
-    int m_cmdUid;
-    bool m_reported = false;
     Zeleffect *m_target;
     ESTImage m_fullInput;
     ESTImage m_input;
     ESTImage m_input1;
     QVariantMap m_params;
+    int m_cmdUid;
+    bool m_reported = false;
 };
