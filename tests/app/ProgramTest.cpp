@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -132,6 +133,11 @@ protected:
     void SetUp() override
     {
         env = {"XDG_CONFIG_HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb"};
+        // The program's daily update check asks a closed port on this machine, never the real host.
+        QDir().mkpath(home.path() + "/Korvane Labs");
+        QFile conf(home.path() + "/Korvane Labs/Korvane Auralo.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("[deployment]\nupdateUrl=http://127.0.0.1:9/korvaneauralo.txt\n");
     }
     std::unique_ptr<Program> start(const std::string &argv0, const std::vector<std::string> &args = {})
     {

@@ -181,6 +181,13 @@ protected:
         env.push_back("KVTEST_ACTION=" + action);
         env.push_back("KVTEST_PROGRAM_LOG=" + programLog);
         env.push_back("HOME=" + dir + "/home");
+        {
+            // The program's daily update check asks a closed port on this machine, never the real host.
+            const std::string conf = dir + "/home/.config/Korvane Labs";
+            std::system(("mkdir -p '" + conf + "'").c_str());
+            std::ofstream(conf + "/Korvane Auralo.conf")
+                << "[deployment]\nupdateUrl=http://127.0.0.1:9/korvaneauralo.txt\n";
+        }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char *> argv, envp;
         for (auto &a : args)
