@@ -165,7 +165,7 @@ bool TImageSrc::openImage(QString filePath)
 
 bool TImageSrc::openPSImage(ESTImage psImage)
 {
-    if (!m_outputTo)
+    if (!m_outputTo || psImage.isEmpty())
         return false;
     m_outputTo->setOutput(psImage);
     emit imageReady(psImage);
