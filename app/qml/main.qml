@@ -425,6 +425,10 @@ ApplicationWindow {
         busy: false
     }
 
+    function setMainWindowActiveFocus() {
+        keyHandler.focus = true
+    }
+
     onClosing: {
         close.accepted = false
         tActions.exit.trigger()

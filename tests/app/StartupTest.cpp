@@ -4,7 +4,9 @@
 #include "KvMain.h"
 #include "QmlTypes.h"
 #include "SingleApplication.h"
+#include "TImageSrc.h"
 #include "TUtils.h"
+#include "ZelImage.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -23,7 +25,7 @@ TEST(Startup, LaunchMode)
         {{"Korvane_Auralo", "/tmp/a.jpg", "x"}, KvAppDelegate::PhotoshopPlugin},
         {{"korvane_auralo"}, KvAppDelegate::Standalone},
         {{"Korvane_Auralo "}, KvAppDelegate::Standalone},
-        {{"Korvane_Auralo "}, KvAppDelegate::Standalone},
+        {{"Korvane_Auralo", ""}, KvAppDelegate::PhotoshopPlugin},
         {{"/opt/kv/kvauralo"}, KvAppDelegate::Standalone},
         {{"kvauralo", "/tmp/a.jpg"}, KvAppDelegate::ExternalEditor},
         {{"kvauralo", "/tmp/a.jpg", "b", "c"}, KvAppDelegate::ExternalEditor},
@@ -145,6 +147,19 @@ TEST(Startup, UtilsLogging)
 
 TEST(StartupDeathTest, FatalEndsTheProcessWithTheText)
 {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
     TUtils utils;
     EXPECT_DEATH(utils.fatal("%s%n fatal"), "%s%n fatal");
+}
+
+TEST(Startup, HostImageIsOpenedOnlyWhenThereIsOne)
+{
+    TImageSrc reader;
+    ZelImage input;
+    EXPECT_FALSE(reader.openPSImage(ESTImage(cv::Mat(3, 4, CV_8UC4, cv::Scalar(1, 2, 3, 255)), 1, QPoint())));
+    reader.setOutputTo(&input);
+    EXPECT_FALSE(reader.openPSImage(ESTImage()));
+    EXPECT_EQ(input.output().uid(), 0);
+    EXPECT_TRUE(reader.openPSImage(ESTImage(cv::Mat(3, 4, CV_8UC4, cv::Scalar(1, 2, 3, 255)), 1, QPoint())));
+    EXPECT_EQ(input.output().size(), QSize(4, 3));
 }
