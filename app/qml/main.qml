@@ -274,7 +274,8 @@ ApplicationWindow {
 
     TImageSrc {
         id: tImageReader
-        outputTo: tImageProc.inputImage
+        // The stand-in pipeline cannot apply a module, so the host's image stays out of it.
+        outputTo: tAppDelegate.editorMode === 1 ? null : tImageProc.inputImage
         onImageReady: {
             isImageModified = false
             isProcViewChanged = false
