@@ -3,7 +3,6 @@
 #include "RowBands.h"
 
 #include <QMetaType>
-#include <QObject>
 #include <QMutex>
 #include <QPoint>
 #include <QSharedData>
@@ -41,16 +40,8 @@ private:
 };
 
 // Image value: full-resolution luma plus half-resolution RGBA, implicitly shared.
-// QML reads its size, decimation and uid (image.size, image.decimation ...).
 class ESTImage
 {
-    Q_GADGET
-    Q_PROPERTY(int width READ width)
-    Q_PROPERTY(int height READ height)
-    Q_PROPERTY(QSize size READ size)
-    Q_PROPERTY(int decimation READ dec)
-    Q_PROPERTY(int uid READ uid)
-
 public:
     ESTImage();
     ESTImage(const cv::Mat &src, int dec, const QPoint &offset);

@@ -80,6 +80,8 @@ ApplicationWindow {
     function _onApplyImageReady(esIm) {
         console.log("onApplyImageReady")
         if (tAppDelegate.editorMode === 0) {
+            if (saveFileParams === undefined)
+                return
             tTmageSave.save(esIm, saveFileParams)
             if (bOpenAfterSave) {
                 bOpenAfterSave = false
@@ -424,10 +426,6 @@ ApplicationWindow {
         id: _kvbusy
         anchors.fill: parent
         busy: false
-    }
-
-    function setMainWindowActiveFocus() {
-        keyHandler.focus = true
     }
 
     onClosing: {
