@@ -283,16 +283,19 @@ TImProc *TImprocServer::getTImproc(Zeleffect *effect, quint64 effectId)
     if (!effect)
         return nullptr;
     TImProc *proc = nullptr;
+    QString name;
     {
+        // The effect may die on the GUI thread as soon as the lock is released: read it only here.
         QMutexLocker lock(&m_effectMutex);
         if (m_deadEffects.contains(effectId))
             return nullptr;
         proc = effect->createProc();
+        name = effect->module();
     }
     if (!proc)
         return nullptr;
     m_teffectDB.emplace(effectId, proc);
-    qDebug() << "new TImProc inserted in m_teffectDB" << effect->module() << m_teffectDB.size();
+    qDebug() << "new TImProc inserted in m_teffectDB" << name << m_teffectDB.size();
     return proc;
 }
 
