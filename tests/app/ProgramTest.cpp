@@ -156,7 +156,13 @@ TEST_F(ProgramTest, ASecondInstanceIsRefusedAndTheFirstRunsOn)
     auto first = start(KV_PROGRAM);
     const std::string w1 = waitWindowOf(first->pid);
     ASSERT_FALSE(w1.empty());
-    EXPECT_EQ(windowName(w1), "Korvane Auralo V1.0.1 - Sample image");
+    // The title is set once the window's document has completed: wait for it.
+    std::string title = windowName(w1);
+    for (int i = 0; i < 100 && title != "Korvane Auralo V1.0.1 - Sample image"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        title = windowName(w1);
+    }
+    EXPECT_EQ(title, "Korvane Auralo V1.0.1 - Sample image");
 
     auto second = start(KV_PROGRAM);
     const std::string box = waitWindowOf(second->pid);
