@@ -82,7 +82,7 @@ Rectangle {
             style: SpinBoxStyle {
                 textColor: KC.colorText
                 background: Rectangle {
-                    implicitWidth: 65
+                    implicitWidth: 75
                     implicitHeight: 25
                     radius: 2
                     color: control.pressed ? "#1C1D1D" : "#5a5e5f"
