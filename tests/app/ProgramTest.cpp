@@ -62,6 +62,17 @@ std::string windowName(const std::string &wid)
     return runCapture("xdotool getwindowname " + wid + " 2>/dev/null");
 }
 
+// The title is set once the window's document has completed: waits for the expected one.
+std::string waitWindowName(const std::string &wid, const std::string &want)
+{
+    std::string title = windowName(wid);
+    for (int i = 0; i < 200 && title != want; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        title = windowName(wid);
+    }
+    return title;
+}
+
 void pressKey(const std::string &wid, const std::string &key)
 {
     runCapture("xdotool windowfocus --sync " + wid + " 2>/dev/null; xdotool key --clearmodifiers " + key);
@@ -156,13 +167,7 @@ TEST_F(ProgramTest, ASecondInstanceIsRefusedAndTheFirstRunsOn)
     auto first = start(KV_PROGRAM);
     const std::string w1 = waitWindowOf(first->pid);
     ASSERT_FALSE(w1.empty());
-    // The title is set once the window's document has completed: wait for it.
-    std::string title = windowName(w1);
-    for (int i = 0; i < 100 && title != "Korvane Auralo V1.0.1 - Sample image"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        title = windowName(w1);
-    }
-    EXPECT_EQ(title, "Korvane Auralo V1.0.1 - Sample image");
+    EXPECT_EQ(waitWindowName(w1, "Korvane Auralo V1.0.1 - Sample image"), "Korvane Auralo V1.0.1 - Sample image");
 
     auto second = start(KV_PROGRAM);
     const std::string box = waitWindowOf(second->pid);
@@ -186,7 +191,7 @@ TEST_F(ProgramTest, AKilledInstanceDoesNotBlockTheNextStart)
     auto next = start(KV_PROGRAM);
     const std::string w = waitWindowOf(next->pid);
     ASSERT_FALSE(w.empty());
-    EXPECT_EQ(windowName(w), "Korvane Auralo V1.0.1 - Sample image");
+    EXPECT_EQ(waitWindowName(w, "Korvane Auralo V1.0.1 - Sample image"), "Korvane Auralo V1.0.1 - Sample image");
     escape(*next, w);
     EXPECT_EQ(next->exitCode, 0);
 }
@@ -198,7 +203,7 @@ TEST_F(ProgramTest, DifferentArgv0TextsBothRun)
     const std::string wa = waitWindowOf(a->pid), wb = waitWindowOf(b->pid);
     ASSERT_FALSE(wa.empty());
     ASSERT_FALSE(wb.empty());
-    EXPECT_EQ(windowName(wb), "Korvane Auralo V1.0.1 - Sample image");
+    EXPECT_EQ(waitWindowName(wb, "Korvane Auralo V1.0.1 - Sample image"), "Korvane Auralo V1.0.1 - Sample image");
     escape(*a, wa);
     escape(*b, wb);
     EXPECT_EQ(a->exitCode, 0);
@@ -288,7 +293,7 @@ TEST_F(ProgramTest, PluginRunCancelledByEscapeKeepsTheHostImage)
     auto plugin = start("Korvane_Auralo");
     const std::string wp = waitWindowOf(plugin->pid);
     ASSERT_FALSE(wp.empty());
-    EXPECT_EQ(windowName(wp), "Korvane Auralo V1.0.1 - Photoshop Plugin");
+    EXPECT_EQ(waitWindowName(wp, "Korvane Auralo V1.0.1 - Photoshop Plugin"), "Korvane Auralo V1.0.1 - Photoshop Plugin");
     // the stand-alone instance runs beside it
     const std::string ws = waitWindowOf(standalone->pid);
     ASSERT_FALSE(ws.empty());

@@ -78,8 +78,12 @@ ControlScreen {
             return 10.5 + (v - sldr.minimumValue) / (sldr.maximumValue - sldr.minimumValue) * (sldr.width - 21)
         }
 
+        // count 0: at least one (a drag's previews coalesce only when the engine is busy)
         function waitForPreview(count) {
-            tryCompare(procedSpy, "count", count, 10000)
+            if (count)
+                tryCompare(procedSpy, "count", count, 10000)
+            else
+                tryVerify(function() { return procedSpy.count >= 1 }, 10000)
             for (var i = 0; i < procedSpy.count; ++i)
                 compare(procedSpy.signalArguments[i][0], KC.tagProcPreview)
         }
@@ -174,7 +178,7 @@ ControlScreen {
             mouseRelease(sldr, xOf(0.5), sldr.height / 2)
             compare(screen.procTags[0], KC.tagProcPreview)
             verify(!screen.bNeedSetPreviewRoi)
-            waitForPreview(1)
+            waitForPreview(0)
         }
 
         function test_upKeysStepTheNumberBox_data() {
