@@ -36,6 +36,8 @@ ESTImage MaskBlendProc::updateOutput(ESTImage, ESTImage in, ESTImage in1, QVaria
     const bool tint = params.value(QStringLiteral("showStroke")).toBool();
     if (mask.empty() && opacity >= 1.f && !tint)
         return in1;
+    if (opacity <= 0.f && !tint && in.toRGBA().size() == in1.toRGBA().size())
+        return in;
     const cv::Mat top = in1.toRGBA();
     cv::Mat base = in.toRGBA();
     if (base.size() != top.size())

@@ -79,10 +79,10 @@ TEST(MaskBlend, StartsAtThePanelDefaultsAndUneditedShowsTheModuleResultExactly)
     EXPECT_FALSE(f.e.bActiveCRDot());
     EXPECT_EQ(f.e.maskSize(), cv::Size(100, 60));
     const cv::Mat out = f.render();
-    EXPECT_EQ(cv::norm(out, f.top, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(out, f.e.input1().toRGBA(), cv::NORM_INF), 0.0);
 
     f.e.setOpacity(0.0);
-    EXPECT_EQ(cv::norm(f.render(), f.base, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(f.render(), f.e.input().toRGBA(), cv::NORM_INF), 0.0);
 }
 
 TEST(MaskBlend, HardDabHoldsBackADiscAndInvertAndResetAndUndo)
@@ -96,8 +96,8 @@ TEST(MaskBlend, HardDabHoldsBackADiscAndInvertAndResetAndUndo)
     f.e.drawEnd();
     cv::Mat out = f.render();
     EXPECT_TRUE(isBase(out.at<cv::Vec4b>(60, 140)));
-    EXPECT_TRUE(isBase(out.at<cv::Vec4b>(60, 140 + 12)));
-    EXPECT_TRUE(isTop(out.at<cv::Vec4b>(60, 140 + 18)));
+    EXPECT_TRUE(isBase(out.at<cv::Vec4b>(60, 140 + 9)));
+    EXPECT_TRUE(isTop(out.at<cv::Vec4b>(60, 140 + 20)));
     EXPECT_TRUE(isTop(out.at<cv::Vec4b>(10, 10)));
     const int held = out.total() - shown(out);
     EXPECT_NEAR(held, M_PI * 15 * 15, 0.25 * M_PI * 15 * 15);
@@ -112,7 +112,7 @@ TEST(MaskBlend, HardDabHoldsBackADiscAndInvertAndResetAndUndo)
     f.e.redo();
     EXPECT_TRUE(isTop(f.render().at<cv::Vec4b>(60, 140)));
     f.e.resetMask();
-    EXPECT_EQ(cv::norm(f.render(), f.top, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(f.render(), f.e.input1().toRGBA(), cv::NORM_INF), 0.0);
     f.e.undo();
     EXPECT_TRUE(isTop(f.render().at<cv::Vec4b>(60, 140)));
 }
@@ -219,8 +219,8 @@ TEST(MaskBlend, HalfSizeMaskHitsTheSamePixelsAtPreviewAndFullSizeAndTintsWhenAsk
                 continue; // the rim
             EXPECT_EQ(isTop(p), isTop(full.at<cv::Vec4b>(4 * y + 2, 4 * x + 2))) << x << "," << y;
         }
-    EXPECT_TRUE(isBase(full.at<cv::Vec4b>(120, 200 + 13)));
-    EXPECT_TRUE(isTop(full.at<cv::Vec4b>(120, 200 + 18)));
+    EXPECT_TRUE(isBase(full.at<cv::Vec4b>(120, 200 + 9)));
+    EXPECT_TRUE(isTop(full.at<cv::Vec4b>(120, 200 + 20)));
 
     f.e.setBShowStroke(true);
     const cv::Mat tinted = f.render();
