@@ -28,6 +28,8 @@
 #include "KVBorder.h"
 #include "KVBorderDev.h"
 #include "Lucidel.h"
+#include "MaskBlend.h"
+#include "Quickadjust.h"
 #include "RoraVuv.h"
 #include "Simple.h"
 #include "SpotHeal.h"
@@ -68,6 +70,8 @@ void kvRegisterQmlTypes()
     KV_REGISTER(Simple);
     KV_REGISTER(Develop);
     KV_REGISTER(SpotHeal);
+    KV_REGISTER(MaskBlend);
+    KV_REGISTER(Quickadjust);
     KV_REGISTER(PaintedItem);
     KV_REGISTER(QImageViewer);
     KV_REGISTER(CropRotateResize);
