@@ -7,6 +7,8 @@ Rectangle {
     id: root
 
     property alias procViewOverlay: _procViewOverlay
+    // False: left presses over the image go to the overlay (no pan, no unedited view).
+    property bool singleFlick: true
     property real translationX: 0.0
     property real translationY: 0.0
     property vector3d originCenter: Qt.vector3d(0, 0, 0)
@@ -50,6 +52,14 @@ Rectangle {
 
     function setProcViewVisable(visble) {
         _procView.visible = visble
+    }
+    // Whether a press at (ax, ay) of the processed pane is the overlay's.
+    function _overlayPress(ax, ay, mouse) {
+        if (singleFlick || mouse.button !== Qt.LeftButton || !_procView.visible || !_procViewOverlay.item)
+            return false
+        var x = _imgX(ax)
+        var y = _imgY(ay)
+        return x >= 0 && y >= 0 && x < _procView._imSize.width && y < _procView._imSize.height
     }
     function setProcViewOverlaySource(src) {
         _procViewOverlay.setSource(src)
@@ -193,10 +203,13 @@ Rectangle {
                 Translate { x: root.translationX; y: root.translationY }
             ]
 
-            Loader {
+            ProcViewOverlayLoader {
                 id: _procViewOverlay
                 property alias procView: _procView
-                anchors.fill: parent
+                viewport: contentarea
+                imageLeft: _procView.x + root.originCenter.x * (1 - root.zoom) + root.translationX
+                imageTop: _procView.y + root.originCenter.y * (1 - root.zoom) + root.translationY
+                decViewZoom: root.zoom
             }
         }
 
@@ -217,6 +230,10 @@ Rectangle {
             onClicked: console.log("mouse clicked")
             onDoubleClicked: {}
             onPressed: {
+                if (root._overlayPress(mouse.x, mouse.y, mouse)) {
+                    mouse.accepted = false
+                    return
+                }
                 console.log("mouse pressed")
                 if (zoom > fitScale) {
                     contentarea.state = "panning"

@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     property alias procViewOverlay: _procViewOverlay
+    // False: left presses over the image go to the overlay (no pan, no unedited view).
+    property bool singleFlick: true
     property real translationX: 0.0
     property real translationY: 0.0
     property vector3d originCenter: Qt.vector3d(0, 0, 0)
@@ -60,6 +62,14 @@ Rectangle {
 
     function setProcViewVisable(visble) {
         _procView.visible = visble
+    }
+    // Whether a press at (ax, ay) of the processed pane is the overlay's.
+    function _overlayPress(ax, ay, mouse) {
+        if (singleFlick || mouse.button !== Qt.LeftButton || !_procView.visible || !_procViewOverlay.item)
+            return false
+        var x = _imgX(ax)
+        var y = _imgY(ay)
+        return x >= 0 && y >= 0 && x < _procView._imSize.width && y < _procView._imSize.height
     }
     function setProcViewOverlaySource(src) {
         _procViewOverlay.setSource(src)
@@ -285,10 +295,13 @@ Rectangle {
                     Translate { x: root.translationX; y: root.translationY }
                 ]
 
-                Loader {
+                ProcViewOverlayLoader {
                     id: _procViewOverlay
                     property alias procView: _procView
-                    anchors.fill: parent
+                    viewport: contentarea2
+                    imageLeft: _procView.x + root.originCenter.x * (1 - root.zoom) + root.translationX
+                    imageTop: _procView.y + root.originCenter.y * (1 - root.zoom) + root.translationY
+                    decViewZoom: root.zoom
                 }
             }
 
@@ -307,7 +320,13 @@ Rectangle {
                 property int deltaLocationY: -1
                 onClicked: console.log("mouse clicked")
                 onDoubleClicked: {}
-                onPressed: root._press(procMouseArea, mouse)
+                onPressed: {
+                    if (root._overlayPress(mouse.x, mouse.y, mouse)) {
+                        mouse.accepted = false
+                        return
+                    }
+                    root._press(procMouseArea, mouse)
+                }
                 onPositionChanged: root._pan(procMouseArea, mouse, true)
                 onReleased: root._release(procMouseArea)
                 onWheel: root._wheel(wheel)

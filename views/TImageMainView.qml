@@ -8,7 +8,8 @@ import "KmConfigure.js" as KC
 Rectangle {
     id: _top
 
-    property var procViewOverlay
+    // The loaded layout's overlay slot.
+    readonly property var procViewOverlay: viewLoader.item ? viewLoader.item.procViewOverlay : null
     property var origImg
     property var procImg
     property var overlayModel
@@ -19,6 +20,14 @@ Rectangle {
     property real fillScale: 1.0
     property real zoom: 1.0
     property string zoomText: "fit"
+    // False: left presses over the image go to the overlay; the layouts neither pan nor show
+    // the unedited view for them.
+    property bool singleFlick: true
+    // The document set by setProcViewOverlaySource, loaded again after a layout switch.
+    property string _overlaySource: ""
+
+    // A layout switch has loaded the overlay document again.
+    signal procViewOverlayReloaded()
 
     readonly property var _modes: ["single.view.overlap", "single.view.overlap.split.vertical",
         "single.view.overlap.split.horizontal", "split.view.vertical", "split.view.horizontal"]
@@ -83,16 +92,22 @@ Rectangle {
         if (model) {
             console.log("model is", model)
             overlayModel = model
+            // A screen without an overlay document leaves the slot to its own overlay.
+            if (model.overlaySource === undefined)
+                return
+            _overlaySource = ""
             viewLoader.item.procViewOverlay.source = model.overlaySource ? model.overlaySource : ""
             if (viewLoader.item.procViewOverlay.item)
                 viewLoader.item.procViewOverlay.item.modelFX = model
         } else {
+            _overlaySource = ""
             viewLoader.item.procViewOverlay.source = ""
         }
     }
     function setProcViewOverlaySource(src) {
+        _overlaySource = src ? src : ""
         if (viewLoader.item)
-            viewLoader.item.setProcViewOverlaySource(src)
+            viewLoader.item.setProcViewOverlaySource(_overlaySource)
     }
     // A dropped file's URL as a local path; other text unchanged.
     function _localPath(url) {
@@ -130,6 +145,10 @@ Rectangle {
         value: viewLoader.item ? viewLoader.item.zoom : _top.zoom
     }
     Binding {
+        target: viewLoader.item; property: "singleFlick"; when: viewLoader.item; restoreMode: Binding.RestoreNone
+        value: _top.singleFlick
+    }
+    Binding {
         target: viewLoader.item; property: "zoom"; when: viewLoader.item; restoreMode: Binding.RestoreNone
         value: _top.zoom
     }
@@ -143,7 +162,12 @@ Rectangle {
             console.log("current stat:", _top.state, _top.width)
             item.drawOrigView(origImg)
             item.drawProcView(procImg)
-            setProcViewOverlayModel(overlayModel)
+            if (_overlaySource !== "") {
+                item.setProcViewOverlaySource(_overlaySource)
+                procViewOverlayReloaded()
+            } else {
+                setProcViewOverlayModel(overlayModel)
+            }
             item.setProcViewVisable(orignalChecked)
         }
     }

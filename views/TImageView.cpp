@@ -14,6 +14,11 @@ TImageView::TImageView(QQuickItem *parent)
     , mutex(new QMutex(QMutex::Recursive))
 {
     QTimer::singleShot(100, this, &TImageView::initialize);
+    // Nothing is painted while hidden: paint again when shown.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            update(QRect());
+    });
 }
 
 TImageView::~TImageView()
@@ -32,6 +37,18 @@ void TImageView::draw(ESTImage arg)
         setSize(QSizeF(s.width(), s.height()));
         update(QRect());
     }
+}
+
+ESTImage TImageView::input() const
+{
+    QMutexLocker lock(mutex);
+    return image;
+}
+
+void TImageView::setInput(const ESTImage &im)
+{
+    draw(im);
+    emit inputChanged();
 }
 
 void TImageView::initialize()

@@ -11,11 +11,19 @@ class QScreen;
 class TImageView : public QQuickPaintedItem
 {
     Q_OBJECT
+    // The image to show; writing it draws it.
+    Q_PROPERTY(ESTImage input READ input WRITE setInput NOTIFY inputChanged)
 public:
     explicit TImageView(QQuickItem *parent = nullptr);
     ~TImageView() override;
 
     void paint(QPainter *painter) override;
+
+    ESTImage input() const;
+    void setInput(const ESTImage &im);
+
+signals:
+    void inputChanged();
 
 public slots:
     void draw(ESTImage arg);

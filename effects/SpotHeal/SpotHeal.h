@@ -44,6 +44,7 @@ public:
     Q_INVOKABLE void saveCloneResult();
     // Brush diameter in the preview's pixels.
     Q_INVOKABLE void setPaintedBrushSize(qreal size);
+    Q_INVOKABLE qreal paintedBrushSize() const { return m_brush; }
 
     // Painter brush: preview points, the stroke drawn into the painted item as it goes.
     Q_INVOKABLE void paintStart(QPointF decPos);

@@ -20,6 +20,14 @@ Item {
     property bool presetParamsModified: false
     property string selectedPresetName: ""
     property int _xVisible: width - KC.widthRightPan
+    // The screen's own overlay document, loaded over the processed view by setup().
+    property string overlayQmlUrl: ""
+    // A screen hides its own controls while this is false.
+    property bool controlVisible: true
+    // The processed view as a screen sees it: its scale is the layout's zoom.
+    readonly property QtObject procView: QtObject {
+        readonly property real scale: typeof tImageMainView !== "undefined" && tImageMainView ? tImageMainView.zoom : 1
+    }
 
     TModuleToolbarStd { id: moduleToolBar }
 
@@ -69,8 +77,23 @@ Item {
         procModule.input = Qt.binding(function() { return procPreviewRoi.output })
     }
 
+    // Hands the screen to its overlay; again after a layout switch reloads the overlay.
+    function _handOverOverlay() {
+        var slot = tImageMainView.procViewOverlay
+        if (!slot || !slot.item)
+            return
+        slot.item.tmodule = moduleBase
+        console.log("TModuleBase init() - after setting overlay.item.tmodule ...", slot.item, moduleBase)
+        slot.finishSetup()
+    }
+
     function setup() {
         console.log("TModuleBase setup() - ...", idName)
+        if (overlayQmlUrl !== "") {
+            console.log("TModuleBase init() - setting overlay.item.tmodule ...")
+            tImageMainView.setProcViewOverlaySource(overlayQmlUrl)
+            _handOverOverlay()
+        }
         state = showPresetsAfterLoad ? "preset" : "param"
         if (currPreset !== "")
             procModule.preset = currPreset
@@ -179,8 +202,32 @@ Item {
                 tPresets.setThumbnail(arg, esIm)
             }
         }
+        // Id requests (a screen driving its module directly): drawn while the screen is open; the
+        // apply request's completion starts the full-size render that commits.
+        function onProcedCmd(cmdUid, esIm, bSuccess) {
+            progress.inprogress = false
+            if (moduleBase.state === "canceling")
+                return
+            if (bSuccess)
+                tImageMainView.drawProcView(esIm)
+            if (cmdUid === moduleBase._applyUid) {
+                console.log(">>procModule - onProcedCmd applied", cmdUid)
+                moduleBase._applyUid = -1
+                isBusy = true
+                moduleBase.state = "applying"
+                moduleBase.proc(KC.tagProcFull)
+            }
+        }
         function onOutputChanged() { progress.inprogress = false }
         function onCleaned() { toUnload = true }
+    }
+
+    Connections {
+        target: overlayQmlUrl !== "" && typeof tImageMainView !== "undefined" ? tImageMainView : null
+        function onProcViewOverlayReloaded() {
+            if (moduleBase.state !== "canceling")
+                moduleBase._handOverOverlay()
+        }
     }
 
     Connections {

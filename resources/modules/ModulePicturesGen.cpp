@@ -217,6 +217,32 @@ int main(int argc, char **argv)
             p.drawRoundedRect(QRectF(0.5, 0.5, 69, 15), 3, 3);
         }), root, selected ? "tab_selected.png" : "tabs_standard.png");
     }
+    ok &= save(draw(22, 22, [&](QPainter &p) { // reset: circular arrow, light
+        p.setPen(pen(light, 1.8));
+        p.drawArc(QRectF(4, 4, 14, 14), 100 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF() << QPointF(6.5, 3) << QPointF(10.5, 4.5) << QPointF(8, 8));
+    }), root, "reset-light-s.png");
+    for (int forward = 0; forward < 2; ++forward) { // undo / redo: a hooked arrow
+        ok &= save(draw(22, 22, [&](QPainter &p) {
+            if (forward) {
+                p.translate(22, 0);
+                p.scale(-1, 1);
+            }
+            p.setPen(pen(white, 1.8));
+            QPainterPath a;
+            a.moveTo(5, 9);
+            a.lineTo(13, 9);
+            a.cubicTo(19, 9, 19, 18, 13, 18);
+            a.lineTo(8, 18);
+            p.drawPath(a);
+            p.drawPolyline(QPolygonF() << QPointF(9, 5) << QPointF(5, 9) << QPointF(9, 13));
+        }), root, forward ? "redoPort.png" : "undoPort.png");
+    }
+    ok &= save(draw(22, 22, [&](QPainter &p) { // plus
+        p.setPen(pen(light, 2));
+        p.drawLine(QPointF(11, 3.5), QPointF(11, 18.5));
+        p.drawLine(QPointF(3.5, 11), QPointF(18.5, 11));
+    }), root, "plus-light-s.png");
     const char *tiles[] = { "adjust-s.png", "lucidel-s.png", "hsl-s.png", "corner3.png", "crop-s.png" };
     for (int i = 0; i < 5; ++i)
         ok &= save(draw(300, 100, [&](QPainter &p) { tile(p, 300, 100, i); }), root, tiles[i]);

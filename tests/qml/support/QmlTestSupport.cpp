@@ -1,5 +1,13 @@
 #include "QmlTestSupport.h"
 
+#include "ESTImage.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -204,4 +212,81 @@ void QmlTestSupport::keyClick(QObject *item, int key)
     auto *quickItem = qobject_cast<QQuickItem *>(item);
     if (quickItem && quickItem->window())
         QTest::keyClick(quickItem->window(), Qt::Key(key));
+}
+
+namespace {
+
+cv::Mat rgbOf(const QVariant &v)
+{
+    const ESTImage im = v.value<ESTImage>();
+    if (im.isEmpty())
+        return cv::Mat();
+    cv::Mat rgb;
+    cv::cvtColor(im.toRGBA(), rgb, cv::COLOR_RGBA2RGB);
+    return rgb;
+}
+
+} // namespace
+
+QVariantList QmlTestSupport::imageSize(const QVariant &image) const
+{
+    const ESTImage im = image.value<ESTImage>();
+    return {im.size().width(), im.size().height()};
+}
+
+QVariantList QmlTestSupport::ringMean(const QVariant &image, qreal cx, qreal cy, qreal r0, qreal r1) const
+{
+    const cv::Mat rgb = rgbOf(image);
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int y = 0; y < rgb.rows; ++y) {
+        for (int x = 0; x < rgb.cols; ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (d < r0 || d >= r1)
+                continue;
+            const cv::Vec3b p = rgb.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+            ++n;
+        }
+    }
+    if (n == 0)
+        return {0, 0, 0, 0};
+    return {sum[0] / n, sum[1] / n, sum[2] / n, n};
+}
+
+int QmlTestSupport::maxDiffOutside(const QVariant &a, const QVariant &b, int x, int y, int w, int h) const
+{
+    const cv::Mat ra = rgbOf(a), rb = rgbOf(b);
+    if (ra.empty() || ra.size() != rb.size())
+        return -1;
+    cv::Mat diff;
+    cv::absdiff(ra, rb, diff);
+    diff = diff.reshape(1, diff.rows);
+    cv::Mat keep(ra.rows, ra.cols * 3, CV_8U, cv::Scalar(255));
+    const cv::Rect box = cv::Rect(x * 3, y, w * 3, h) & cv::Rect(0, 0, keep.cols, keep.rows);
+    keep(box).setTo(0);
+    double mx = 0;
+    cv::minMaxLoc(diff, nullptr, &mx, nullptr, nullptr, keep);
+    return int(mx);
+}
+
+double QmlTestSupport::inpaintDiff(const QVariant &result, const QVariant &input, qreal x0, qreal y0, qreal x1,
+                                   qreal y1, qreal diameter) const
+{
+    const cv::Mat res = rgbOf(result), in = rgbOf(input);
+    if (res.empty() || res.size() != in.size())
+        return -1;
+    cv::Mat mask(in.size(), CV_8U, cv::Scalar(0));
+    cv::line(mask, cv::Point(int(std::lround(x0)), int(std::lround(y0))),
+             cv::Point(int(std::lround(x1)), int(std::lround(y1))), cv::Scalar(255),
+             std::max(1, int(std::lround(diameter))), cv::LINE_8);
+    cv::circle(mask, cv::Point(int(std::lround(x0)), int(std::lround(y0))), int(std::lround(diameter / 2)), cv::Scalar(255), -1);
+    cv::circle(mask, cv::Point(int(std::lround(x1)), int(std::lround(y1))), int(std::lround(diameter / 2)), cv::Scalar(255), -1);
+    cv::Mat ref;
+    cv::inpaint(in, mask, ref, 5, cv::INPAINT_TELEA);
+    cv::Mat diff;
+    cv::absdiff(res, ref, diff);
+    const cv::Scalar m = cv::mean(diff, mask);
+    return (m[0] + m[1] + m[2]) / 3.0;
 }

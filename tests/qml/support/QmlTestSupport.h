@@ -47,6 +47,19 @@ public:
     Q_INVOKABLE void keyClick(QObject *item, int key);
     Q_INVOKABLE QString base64Decode(const QString &text) const;
 
+    // Pixels of images (ESTImage values) for effect results seen from QML.
+    Q_INVOKABLE QVariantList imageSize(const QVariant &image) const;
+    // Mean R, G, B (and count) of the pixels whose distance d from (cx, cy) has r0 <= d < r1.
+    Q_INVOKABLE QVariantList ringMean(const QVariant &image, qreal cx, qreal cy, qreal r0, qreal r1) const;
+    // Largest channel difference between two images of one size over the pixels outside the
+    // box (x, y, w, h); -1 when the sizes differ.
+    Q_INVOKABLE int maxDiffOutside(const QVariant &a, const QVariant &b, int x, int y, int w, int h) const;
+    // Mean absolute channel difference between result and OpenCV's Telea inpainting of input
+    // (radius 5) under a round-capped stroke from (x0, y0) to (x1, y1) of the given diameter,
+    // over the stroke's pixels.
+    Q_INVOKABLE double inpaintDiff(const QVariant &result, const QVariant &input, qreal x0, qreal y0,
+                                   qreal x1, qreal y1, qreal diameter) const;
+
 private:
     void onConnection();
     void onReadyRead(QTcpSocket *socket);
