@@ -42,12 +42,13 @@ QImage grab(const std::string &wid)
     return QGuiApplication::primaryScreen()->grabWindow(WId(std::stoul(wid))).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The blue of the primary buttons (start screen and tour cards), left of the right-hand column.
-// The photo and the column beneath are darkened while either shows, so nothing else matches.
+// The blue of the primary buttons (start screen and tour cards), left of the right-hand column
+// and above the bottom bar. The photo beneath is darkened while either shows, so nothing else
+// matches.
 QRect blueButton(const QImage &im)
 {
     QRect box;
-    for (int y = 0; y < im.height(); ++y) {
+    for (int y = 0; y < im.height() - 100; ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(im.constScanLine(y));
         for (int x = 0; x < im.width() - 300; ++x) {
             const QRgb c = row[x];
@@ -75,13 +76,13 @@ QRect startCardCentre(const QImage &im)
     return box.width() >= 600 ? box : QRect();
 }
 
-// Mean brightness of a patch at the left edge, away from every card.
+// Mean brightness of a patch of the photo left of every card.
 double leftBrightness(const QImage &im)
 {
     double sum = 0;
     int n = 0;
     for (int y = im.height() / 3; y < im.height() * 2 / 3; y += 2)
-        for (int x = 10; x < 200 && x < im.width(); x += 2, ++n)
+        for (int x = 100; x < 340 && x < im.width(); x += 2, ++n)
             sum += qGray(im.pixel(x, y));
     return n ? sum / n : 0;
 }
@@ -129,8 +130,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(config.isValid() && data.isValid());
-        env = {"XDG_CONFIG_HOME=" + config.path().toStdString(), "XDG_DATA_HOME=" + data.path().toStdString(),
-               "QT_QPA_PLATFORM=xcb"};
+        // The program inherits these (an added entry would come after the inherited one).
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        env = {"QT_QPA_PLATFORM=xcb"};
         // The daily update check asks a closed port on this machine.
         QDir().mkpath(config.path() + "/Korvane Labs");
         settingsFile = config.path() + "/Korvane Labs/Korvane Auralo.conf";
@@ -190,7 +193,7 @@ TEST_F(FirstStartTest, ANewUserTakesTheTourAndTheNextStartCopiesNothing)
             const QImage im = grab(wid);
             tourButton = blueButton(im);
             centre = startCardCentre(im);
-            return tourButton.width() > 40 && centre.height() > 250;
+            return tourButton.width() > 40 && centre.height() > 250 && leftBrightness(im) > 20;
         })) << screenshot(wid, "first-start-no-start-screen.png");
         screenshot(wid, "first-start.png");
         click(wid, QPoint(centre.left() + 18, centre.top() + 317));
