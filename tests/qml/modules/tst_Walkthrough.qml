@@ -106,6 +106,13 @@ Item {
             compare(child(tour(), "overlayLeft").width, overlay.width - 300)
         }
 
+        // Keys reach the window's shortcuts only while it has the focus.
+        function key(k, modifiers) {
+            root.win.requestActivate()
+            tryCompare(root.win, "active", true, 10000)
+            testSupport.keyClick(tour(), k, modifiers || 0)
+        }
+
         function clickButton(cardName, side) {
             var b = button(cardName, side)
             verify(b.enabled)
@@ -138,8 +145,6 @@ Item {
             // The sample image loads the RoraVuv screen by itself.
             tryVerify(function() { return root.proc._bLoaded && screen() !== null }, 60000, "RoraVuv screen")
             tryVerify(function() { return child(screen(), "thmbList").count >= 3 }, 30000, "maker presets")
-            root.win.requestActivate()
-            tryCompare(root.win, "active", true, 10000)
         }
 
         function cleanupTestCase() {
@@ -257,10 +262,10 @@ Item {
             checkStep(1)
             compare(pan.currentIndex, 1)
             // From step 2 on the module base's changes are ignored: Ctrl+P shows the presets.
-            testSupport.keyClick(tour(), Qt.Key_P, Qt.ControlModifier)
+            key(Qt.Key_P, Qt.ControlModifier)
             tryCompare(screen(), "state", "preset")
             compare(tour().state, "params")
-            testSupport.keyClick(tour(), Qt.Key_P, Qt.ControlModifier)
+            key(Qt.Key_P, Qt.ControlModifier)
             tryCompare(screen(), "state", "param")
             compare(tour().state, "params")
             clickButton("stepParams", "left")
@@ -269,10 +274,10 @@ Item {
 
         function test_7_ctrl_p_in_step_one_and_escape() {
             startFromMenu()
-            testSupport.keyClick(tour(), Qt.Key_P, Qt.ControlModifier)
+            key(Qt.Key_P, Qt.ControlModifier)
             checkStep(1)
             advance(1)
-            testSupport.keyClick(tour(), Qt.Key_Escape)
+            key(Qt.Key_Escape)
             waitIdle()
             verify(root.win.visible, "Esc in the tour leaves the program running")
         }
