@@ -125,7 +125,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.verticalCenterOffset: _topbar.radius / 2
                     text: "Close"
-                    style: _buttonStyle
+                    style: TWalkthroughButtonStyle {}
                     onClicked: _cover.visible = false
                 }
             }

@@ -444,10 +444,6 @@ ApplicationWindow {
             y = -1
             tSettings.kvMainWindow_1stOpen = false
         }
-        if (typeof tDB !== "undefined" && tDB !== null) {
-            console.log("main - Component.onCompleted: Will call tDB.sync()")
-            tDB.sync()
-        }
         if (Screen.desktopAvailableWidth > 0) {
             screenWidth = Screen.desktopAvailableWidth
             screenHeight = Screen.desktopAvailableHeight

@@ -77,25 +77,10 @@ Item {
         anchors.topMargin: KC.heightTopBar - 2
     }
 
-    // The guided tour, made when it is first started.
-    Item {
+    TWalkthrough {
         id: tWalkthrough
         anchors.fill: parent
         z: 10
-        property var _tour: null
-        onStateChanged: {
-            if (state !== "preset")
-                return
-            if (_tour === null) {
-                var c = Qt.createComponent("TWalkthrough.qml")
-                if (c.status !== Component.Ready) {
-                    console.log("TModuleBaseWithBlend - no guided tour:", c.errorString())
-                    return
-                }
-                _tour = c.createObject(tWalkthrough, { "anchors.fill": tWalkthrough })
-            }
-            _tour.state = "preset"
-        }
     }
 
     TDlgLoader {

@@ -15,9 +15,11 @@ TModuleBaseWithBlend {
 
     ParamList {
         id: paramList
+        objectName: "paramList"
 
         TParamPanel {
             id: auralo1Panel
+            objectName: "auralo1Panel"
             panelTitle: qsTr("Primary Auralo")
             Item {
                 Layout.preferredHeight: 1
@@ -145,6 +147,7 @@ TModuleBaseWithBlend {
 
         TParamPanel {
             id: auralo2Panel
+            objectName: "auralo2Panel"
             panelTitle: qsTr("Secondary Auralo")
             Item {
                 Layout.preferredHeight: 1
@@ -238,6 +241,7 @@ TModuleBaseWithBlend {
 
         TParamPanel {
             id: colorPanel
+            objectName: "colorPanel"
             panelTitle: qsTr("Color")
             PmHSLCtrl {
                 id: hsl
@@ -278,6 +282,7 @@ TModuleBaseWithBlend {
 
         TParamPanel {
             id: finishingPanel
+            objectName: "finishingPanel"
             panelTitle: qsTr("Finishing Touches")
             Item {
                 Layout.preferredHeight: 4

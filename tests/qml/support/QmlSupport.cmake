@@ -16,7 +16,9 @@ function(kv_add_qml_file_test name)
   # No session bus unless the test brings its own: nothing may start a keyring prompt.
   set(env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kv-no-bus")
   add_test(NAME ${name} COMMAND ${T_WRAP} $<TARGET_FILE:kvqml_test> -input ${CMAKE_CURRENT_SOURCE_DIR}/${T_FILE})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${T_ENV}" LABELS qml TIMEOUT 300)
+  # Their windows take the X server's focus as they map: kept apart from tests that need it.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${T_ENV}" LABELS qml TIMEOUT 300
+                       RESOURCE_LOCK x11_focus)
 endfunction()
 
 # The window opens its sample image from AppData beside the program.

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <cstdlib>
 
 namespace {
 
@@ -207,11 +209,40 @@ QString QmlTestSupport::base64Decode(const QString &text) const
     return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
 }
 
-void QmlTestSupport::keyClick(QObject *item, int key)
+void QmlTestSupport::keyClick(QObject *item, int key, int modifiers)
 {
     auto *quickItem = qobject_cast<QQuickItem *>(item);
     if (quickItem && quickItem->window())
-        QTest::keyClick(quickItem->window(), Qt::Key(key));
+        QTest::keyClick(quickItem->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+}
+
+bool QmlTestSupport::grabItem(QObject *item, const QString &path) const
+{
+    auto *quickItem = qobject_cast<QQuickItem *>(item);
+    if (!quickItem || !quickItem->window())
+        return false;
+    const QImage window = quickItem->window()->grabWindow();
+    const QRect r = quickItem->mapRectToScene(quickItem->boundingRect()).toAlignedRect().intersected(window.rect());
+    return window.copy(r).save(path, "PNG");
+}
+
+double QmlTestSupport::pictureDifference(const QString &a, const QString &b, int tolerance) const
+{
+    const QImage x = QImage(a).convertToFormat(QImage::Format_ARGB32);
+    const QImage y = QImage(b).convertToFormat(QImage::Format_ARGB32);
+    if (x.isNull() || y.isNull() || x.size() != y.size())
+        return 1.0;
+    qint64 differing = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(r));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c) {
+            if (std::abs(qRed(p[c]) - qRed(q[c])) > tolerance || std::abs(qGreen(p[c]) - qGreen(q[c])) > tolerance
+                || std::abs(qBlue(p[c]) - qBlue(q[c])) > tolerance)
+                ++differing;
+        }
+    }
+    return double(differing) / (double(x.width()) * x.height());
 }
 
 namespace {

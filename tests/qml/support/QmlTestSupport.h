@@ -44,7 +44,12 @@ public:
     Q_INVOKABLE QStringList httpRequests() const { return m_requests; }
     Q_INVOKABLE void clearHttpRequests() { m_requests.clear(); }
     // A real key press and release delivered to the window of `item`.
-    Q_INVOKABLE void keyClick(QObject *item, int key);
+    Q_INVOKABLE void keyClick(QObject *item, int key, int modifiers = 0);
+    // Share of pixels of two pictures whose colour differs by more than `tolerance` in a
+    // channel; 1 when either cannot be read or their sizes differ.
+    // Saves what the window shows of `item` (its scene rectangle) as a PNG.
+    Q_INVOKABLE bool grabItem(QObject *item, const QString &path) const;
+    Q_INVOKABLE double pictureDifference(const QString &a, const QString &b, int tolerance) const;
     Q_INVOKABLE QString base64Decode(const QString &text) const;
 
     // Pixels of images (ESTImage values) for effect results seen from QML.

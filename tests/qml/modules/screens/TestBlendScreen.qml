@@ -11,6 +11,7 @@ TModuleBaseWithBlend {
 
     ParamList {
         id: paramList
+        objectName: "paramList"
         TParamPanel {
             objectName: "panelFlow"
             panelTitle: "Flow"
