@@ -65,6 +65,19 @@ Item {
             loadedSpy.target = root.proc
             shutSpy.target = root.proc
             tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            // The welcome screen covers the window on a first start; closed as a user does.
+            var close = child("startupClose")
+            var cover = close
+            while (cover.parent !== root.win.contentItem)
+                cover = cover.parent
+            if (cover.visible) {
+                waitForRendering(close)
+                mouseClick(close)
+            }
+            tryCompare(cover, "visible", false)
+            // The views load the program's own screen for the first image; the cases load theirs.
+            tryVerify(function() { return root.proc._bLoaded }, 60000, "program's screen loaded")
+            unload()
         }
 
         function cleanupTestCase() {
@@ -267,7 +280,6 @@ Item {
         function panel() { return findChild(screen(), "thmbList") }
 
         function test_8_panel_mouse_and_keys() {
-            skip("fails since the shell, views and controls were merged: the second preset is not selected by the click; to be fixed")
             unload()
             loadScreen("roravuv", root.blendScreen)
             var s = screen()
