@@ -1,5 +1,8 @@
 #include "QmlTestSupport.h"
 
+#include "TImprocServer.h"
+#include "ZelCmd.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QUuid>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QTest>
 
 namespace {
@@ -204,4 +208,35 @@ void QmlTestSupport::keyClick(QObject *item, int key)
     auto *quickItem = qobject_cast<QQuickItem *>(item);
     if (quickItem && quickItem->window())
         QTest::keyClick(quickItem->window(), Qt::Key(key));
+}
+
+namespace {
+
+QSemaphore g_workerHeld;
+QSemaphore g_workerRelease;
+
+// Runs on the worker thread: says it is there and waits to be let go.
+class HoldCmd : public ZelCmd
+{
+public:
+    HoldCmd() : ZelCmd(nullptr, QStringLiteral("==testHold=="), 0) {}
+    bool supersedes(const ZelCmd *) const override { return false; }
+    void exec() override
+    {
+        g_workerHeld.release();
+        g_workerRelease.tryAcquire(1, 60000);
+    }
+};
+
+} // namespace
+
+bool QmlTestSupport::holdWorker()
+{
+    TImprocServer::instance()->addCmd(new HoldCmd);
+    return g_workerHeld.tryAcquire(1, 60000);
+}
+
+void QmlTestSupport::releaseWorker()
+{
+    g_workerRelease.release();
 }

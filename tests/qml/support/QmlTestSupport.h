@@ -46,6 +46,10 @@ public:
     // A real key press and release delivered to the window of `item`.
     Q_INVOKABLE void keyClick(QObject *item, int key);
     Q_INVOKABLE QString base64Decode(const QString &text) const;
+    // Holds the engine's worker inside one command until releaseWorker(), so that commands
+    // queued meanwhile wait; true once the worker is held. Released at the latest after 60 s.
+    Q_INVOKABLE bool holdWorker();
+    Q_INVOKABLE void releaseWorker();
 
 private:
     void onConnection();
