@@ -101,6 +101,7 @@ ApplicationWindow {
 
     Settings {
         id: tSettings
+        objectName: "tSettings"
         property bool kvMainWindow_1stOpen: true
         property bool permission_collect_usage: true
         property bool showWelcome: true

@@ -1,7 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
-import QtQuick.Layouts 1.1
+import QtQuick.Layouts 1.2
 import "KmConfigure.js" as KC
 
 // A parameter group that can be collapsed and switched off as a whole with its eye button.
@@ -89,6 +89,8 @@ Rectangle {
             TParamTitle {
                 id: title
                 text: base.panelTitle
+                // Starts 1 pixel right of the eye, so the title never covers it.
+                Layout.leftMargin: 26
                 Layout.preferredWidth: KC.widthRightPan - 44
                 Layout.preferredHeight: 38
                 onToggleCollapse: {

@@ -73,14 +73,17 @@ Item {
         }
     }
 
-    // Waits until runs queued earlier have come back: no result for 400 ms.
+    // Waits until every run queued so far has come back: the worker takes commands in order, so
+    // once a command-id run queued now completes, all earlier results have been delivered.
     function settle(tc) {
-        var spy = spyMaker.createObject(screen, { target: procModule })
-        var last = -1
-        for (var i = 0; i < 50 && spy.count !== last; ++i) {
-            last = spy.count
-            tc.wait(400)
-        }
+        var spy = spyMaker.createObject(screen, { target: procModule, signalName: "procedCmd" })
+        var id = procModule.proc()
+        tc.tryVerify(function () {
+            for (var i = 0; i < spy.count; ++i)
+                if (spy.signalArguments[i][0] === id)
+                    return true
+            return false
+        }, 30000, "earlier runs done")
         spy.target = null
         spy.destroy()
     }

@@ -69,6 +69,8 @@ ControlScreen {
 
         function init() {
             m.setValue("brush", "c#d.json")
+            // Previews an earlier case started come back before this one counts.
+            screen.settle(this)
             screen.resetMarks()
             paramsSpy.clear()
             procedSpy.clear()
@@ -157,7 +159,6 @@ ControlScreen {
         }
 
         function test_comboSelectsStoredAndCommitsChoice() {
-            skip("fails since the command-id engine changes were merged: two previews arrive for one choice; to be fixed")
             var c = createTemporaryObject(combo, screen)
             var cb = findChild(c, "cb")
             compare(c.model, entries)
@@ -168,7 +169,10 @@ ControlScreen {
             keyClick(Qt.Key_Down)
             compare(cb.currentText, "e%f.json")
             compare(m.params["brush"], "e%f.json")
-            tryCompare(procedSpy, "count", 1, 10000)
+            // One choice, one commit and one preview.
+            compare(paramsSpy.count, 1)
+            screen.settle(this)
+            compare(procedSpy.count, 1)
             verify(!screen.presetParamsModified)
             // The caption picks the first entry.
             mouseClick(findChild(c, "label"), 3, 3)

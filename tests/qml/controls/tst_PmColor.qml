@@ -98,6 +98,8 @@ ControlScreen {
 
         function init() {
             m.setValue("borderColor", Qt.rgba(0.2, 0.4, 0.6, 1))
+            // Previews an earlier case started come back before this one counts.
+            screen.settle(this)
             screen.resetMarks()
             procedSpy.clear()
             paramsSpy.clear()
@@ -181,7 +183,6 @@ ControlScreen {
         }
 
         function test_pickerShowsStoredColourAndDialogPreviews() {
-            skip("fails since the command-id engine changes were merged: two previews arrive for one dialog colour; to be fixed")
             var dialog = findChild(screen.picker, "colorDialog")
             verify(dialog)
             compare(String(screen.picker.value), String(Qt.rgba(0.2, 0.4, 0.6, 1)))
@@ -189,7 +190,11 @@ ControlScreen {
             dialog.accepted()
             compare(String(m.params["borderColor"]), "#ff8800")
             compare(String(screen.picker.value), "#ff8800")
-            tryCompare(procedSpy, "count", 1, 10000)
+            // One choice, one commit and one preview.
+            compare(paramsSpy.count, 1)
+            screen.settle(this)
+            compare(procedSpy.count, 1)
+            compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             verify(!screen.presetParamsModified)
         }
 

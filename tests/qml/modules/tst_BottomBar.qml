@@ -25,10 +25,17 @@ Item {
         function setOpacityMode(m) { modes.push(m) }
     }
 
-    TModuleBottomBar {
-        id: bar
-        width: root.width
-        anchors.bottom: parent.bottom
+    // Escape that reaches the window's handler would leave the module.
+    Item {
+        id: escapes
+        property int count: 0
+        focus: true
+        Keys.onEscapePressed: count += 1
+        TModuleBottomBar {
+            id: bar
+            width: root.width
+            y: root.height - height
+        }
     }
 
     TestCase {
@@ -109,6 +116,50 @@ Item {
             bar.blendModeIndex = 2
             compare(recorder.values, [])
             compare(findChild(bar, "blendPicker").text, "Screen")
+        }
+
+        function test_typed_strength_enter() {
+            var spin = findChild(bar, "strengthSldrValue")
+            spin.forceActiveFocus()
+            keySequence(StandardKey.SelectAll)
+            keyClick(Qt.Key_5)
+            keyClick(Qt.Key_0)
+            keyClick(Qt.Key_Return)
+            compare(bar.blendStrength, 0.5)
+            // The box passes on what it holds while typing ("5" first); Enter adds no second 0.5.
+            compare(recorder.values[recorder.values.length - 1], 0.5)
+            compare(recorder.values.filter(function(v) { return v === 0.5 }).length, 1)
+        }
+
+        function test_escape_in_spin_box() {
+            var spin = findChild(bar, "strengthSldrValue")
+            bar.blendStrength = 0.4
+            recorder.values = []
+            escapes.count = 0
+            spin.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(bar.blendStrength, 0.4)
+            compare(recorder.values, [])
+            compare(escapes.count, 0)
+            compare(spin.activeFocus, true)
+        }
+
+        function test_accent_bar_data() {
+            return [
+                { tag: "0 hides it", v: 0, shown: false },
+                { tag: "0.5 up to the handle", v: 0.5, shown: true },
+                { tag: "1", v: 1, shown: true }
+            ]
+        }
+        function test_accent_bar(data) {
+            bar.blendStrength = data.v
+            var accent = findChild(bar, "sldrAccent")
+            compare(accent.visible, data.shown)
+            if (data.shown) {
+                var groove = accent.parent
+                verify(accent.width > 0)
+                fuzzyCompare(accent.width / groove.width, data.v, 0.15)
+            }
         }
 
         function test_buttons_read_actions() {

@@ -4,6 +4,7 @@ import QtQuick.Dialogs 1.2
 import TImageSrc 1.0
 import TUtils 1.0
 import "qrc:/"
+import "qrc:/KmConfigure.js" as KC
 import "../fixtures/MakerPresets.js" as Maker
 
 // The module chain on the program's real window and engine: the sample image, a blending test
@@ -65,6 +66,19 @@ Item {
             loadedSpy.target = root.proc
             shutSpy.target = root.proc
             tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            // The welcome screen covers the window on a first start; closed as a user does.
+            var close = child("startupClose")
+            var cover = close
+            while (cover.parent !== root.win.contentItem)
+                cover = cover.parent
+            if (cover.visible) {
+                waitForRendering(close)
+                mouseClick(close)
+            }
+            tryCompare(cover, "visible", false)
+            // The views load the program's own screen for the first image; the cases load theirs.
+            tryVerify(function() { return root.proc._bLoaded }, 60000, "program's screen loaded")
+            unload()
         }
 
         function cleanupTestCase() {
@@ -267,7 +281,6 @@ Item {
         function panel() { return findChild(screen(), "thmbList") }
 
         function test_8_panel_mouse_and_keys() {
-            skip("fails since the shell, views and controls were merged: the second preset is not selected by the click; to be fixed")
             unload()
             loadScreen("roravuv", root.blendScreen)
             var s = screen()
@@ -367,6 +380,121 @@ Item {
             verify(ask.text.indexOf("&lt;b&gt;x&lt;/b&gt;&lt;img src=file:///etc/passwd&gt;") > 0, ask.text)
             ask.click(StandardButton.Ok)
             testSupport.sql(testSupport.presetDbPath(), "DELETE FROM dpresets", [])
+        }
+
+        // Every key of the stored preset holds in the module's parameters.
+        function holdsPreset(effect, presetText) {
+            var want = JSON.parse(presetText), have = JSON.parse(effect.preset)
+            for (var k in want)
+                if (JSON.stringify(have[k]) !== JSON.stringify(want[k]))
+                    return k + ": " + JSON.stringify(have[k]) + " != " + JSON.stringify(want[k])
+            return ""
+        }
+
+        function hostStrings(effect, sharpness) {
+            return effect.paramArray.map(function(e) {
+                return e.indexOf("\"sharpness\"") >= 0 ? JSON.stringify({ sharpness: { double: sharpness } }) : e
+            })
+        }
+
+        // The first region result chooses the starting parameters; the worker is held so the
+        // host's strings are in place before it arrives, as after a load in plug-in mode.
+        function test_9c_first_preview_data() {
+            return [
+                { tag: "remembered preset", cat: "Featured", index: 1, want: "preset", at: 1 },
+                { tag: "index past the list", cat: "Featured", index: 7, want: "preset", at: 0 },
+                { tag: "negative index", cat: "Featured", index: -1, want: "preset", at: 0 },
+                { tag: "empty list", cat: "My Presets", index: 0, want: "defaults" },
+                { tag: "host strings over a remembered preset", cat: "Featured", index: 1, host: "strings", want: "host" },
+                { tag: "empty host list", cat: "Featured", index: 1, host: "empty", want: "preset", at: 1 },
+                { tag: "host list with an empty first string", cat: "Featured", index: 1, host: "blank", want: "preset", at: 1 },
+                { tag: "host strings, empty list", cat: "My Presets", index: 0, host: "strings", want: "host" }
+            ]
+        }
+
+        function test_9c_first_preview(data) {
+            unload()
+            var settings = findChild(root.win, "tSettings")
+            settings.reOpenCategoryIndex = KC.presetSearchTags.indexOf(data.cat)
+            settings.reOpenPresetIndex = data.index
+            verify(testSupport.holdWorker(), "worker held")
+            var held = true
+            try {
+                loadScreen("roravuv", root.blendScreen)
+                var s = screen()
+                verify(s.bFirstPreviewProc)
+                var ids = findChild(s, "thmbList").parent
+                while (ids && ids._presetIDs === undefined)
+                    ids = ids.parent
+                ids = ids._presetIDs
+                if (data.host !== undefined) {
+                    tAppDelegate.editorMode = 1
+                    s.setCurrentParamArray(data.host === "strings" ? hostStrings(s.procModule, 0.123)
+                                           : data.host === "empty" ? [] : [""])
+                }
+                testSupport.releaseWorker()
+                held = false
+                tryVerify(function() { return !s.bFirstPreviewProc }, 60000, "first region result")
+            } finally {
+                if (held)
+                    testSupport.releaseWorker()
+                tAppDelegate.editorMode = 0
+            }
+            var m = s.procModule
+            if (data.want === "host") {
+                fuzzyCompare(m.params.sharpness, 0.123, 1e-9)
+            } else if (data.want === "defaults") {
+                compare(ids.length, 0)
+                compare(m.params, m.defaultParams())
+            } else {
+                verify(ids.length > data.at)
+                compare(holdsPreset(m, root.presets.params(ids[data.at])), "")
+            }
+            compare(s.currPreset, m.preset)
+        }
+
+        // Thumbnails borrow the module while the user changes a parameter: with the worker held,
+        // three thumbnail requests and the user's preview queue up and then come back together.
+        function test_9d_borrow_race() {
+            unload()
+            findChild(root.win, "tSettings").reOpenCategoryIndex = 0
+            loadScreen("roravuv", root.blendScreen)
+            var s = screen()
+            tryVerify(function() { return !s.bFirstPreviewProc }, 60000, "first region result")
+            s.showParamsPan()
+            var ids = findChild(s, "thmbList").parent
+            while (ids && ids._presetIDs === undefined)
+                ids = ids.parent
+            ids = ids._presetIDs.slice(0)
+            verify(ids.length >= 3)
+            var thumbs = createTemporaryObject(spyComponent, tc, { target: root.presets, signalName: "thumbnail" })
+            var previews = createTemporaryObject(spyComponent, tc, { target: s.blend, signalName: "proced" })
+            verify(testSupport.holdWorker(), "worker held")
+            try {
+                for (var i = 0; i < 3; ++i)
+                    root.proc.procPreset(ids[i])
+                verify(s.procModule.setValue("sharpness", 0.77))
+                s.proc(tagProcPreview())
+            } finally {
+                testSupport.releaseWorker()
+            }
+            tryVerify(function() {
+                var got = thumbs.signalArguments.map(function(a) { return a[0] })
+                return ids.slice(0, 3).every(function(id) { return got.indexOf(id) >= 0 })
+            }, 60000, "three thumbnails")
+            tryVerify(function() {
+                return previews.signalArguments.some(function(a) { return a[0] === tagProcPreview() })
+            }, 60000, "the user's preview")
+            // The user's change is kept, and it is what a save or the host gets.
+            compare(s.bParamsForPreset, false)
+            fuzzyCompare(s.procModule.params.sharpness, 0.77, 1e-9)
+            fuzzyCompare(JSON.parse(s.currPreset).sharpness.double, 0.77, 1e-9)
+            verify(s.getCurrentParamArray().indexOf(JSON.stringify({ sharpness: { double: 0.77 } })) >= 0,
+                   JSON.stringify(s.getCurrentParamArray()))
+            s.showPresetsPan()
+            tryCompare(s, "state", "preset")
+            s.showParamsPan()
+            fuzzyCompare(s.procModule.params.sharpness, 0.77, 1e-9)
         }
 
         function tagProcPreview() { return "==procPreviewTag==" }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include "TImprocServer.h"
+#include "ZelCmd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QUuid>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QTest>
 #include <cstdlib>
 
@@ -320,4 +323,35 @@ double QmlTestSupport::inpaintDiff(const QVariant &result, const QVariant &input
     cv::absdiff(res, ref, diff);
     const cv::Scalar m = cv::mean(diff, mask);
     return (m[0] + m[1] + m[2]) / 3.0;
+}
+
+namespace {
+
+QSemaphore g_workerHeld;
+QSemaphore g_workerRelease;
+
+// Runs on the worker thread: says it is there and waits to be let go.
+class HoldCmd : public ZelCmd
+{
+public:
+    HoldCmd() : ZelCmd(nullptr, QStringLiteral("==testHold=="), 0) {}
+    bool supersedes(const ZelCmd *) const override { return false; }
+    void exec() override
+    {
+        g_workerHeld.release();
+        g_workerRelease.tryAcquire(1, 60000);
+    }
+};
+
+} // namespace
+
+bool QmlTestSupport::holdWorker()
+{
+    TImprocServer::instance()->addCmd(new HoldCmd);
+    return g_workerHeld.tryAcquire(1, 60000);
+}
+
+void QmlTestSupport::releaseWorker()
+{
+    g_workerRelease.release();
 }

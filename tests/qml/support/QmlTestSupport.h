@@ -51,6 +51,10 @@ public:
     Q_INVOKABLE bool grabItem(QObject *item, const QString &path) const;
     Q_INVOKABLE double pictureDifference(const QString &a, const QString &b, int tolerance) const;
     Q_INVOKABLE QString base64Decode(const QString &text) const;
+    // Holds the engine's worker inside one command until releaseWorker(), so that commands
+    // queued meanwhile wait; true once the worker is held. Released at the latest after 60 s.
+    Q_INVOKABLE bool holdWorker();
+    Q_INVOKABLE void releaseWorker();
 
     // Pixels of images (ESTImage values) for effect results seen from QML.
     Q_INVOKABLE QVariantList imageSize(const QVariant &image) const;

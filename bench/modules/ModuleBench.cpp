@@ -1,0 +1,243 @@
+// The module framework on the program's own window and engine, each against the same engine
+// work driven from C++:
+// - preset-thumbs: 12 RoraVuv thumbnails of a 6000x4000 photo through the pipeline's preset
+//   requests, against 12 runs of the effect on the same preset region;
+// - module-first-preview: loadModule to the first drawn preview, against region, effect and blend
+//   run one after another.
+#include "KvAppDelegate.h"
+#include "QmlTypes.h"
+#include "TImageSrc.h"
+#include "ZelImage.h"
+#include "ZelRoiImage.h"
+#include "Zeleffect.h"
+#include "Blend.h"
+#include "RoraVuv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void printCompare(const char *what, double ours, const char *ref, double refv)
+{
+    std::printf("compare %s: ours %.3f ms, %s %.3f ms, ratio %.3f\n", what, ours, ref, refv,
+                refv > 0 ? ours / refv : 0.0);
+    std::fflush(stdout);
+}
+
+bool waitFor(const std::function<bool()> &cond, int ms = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+// A photo-like 6000x4000 picture: gradients, edges and texture.
+QString makePhoto(const QString &dir)
+{
+    QImage im(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < im.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(im.scanLine(y));
+        for (int x = 0; x < im.width(); ++x) {
+            const int n = ((x * 7919 + y * 104729) >> 3) & 31;
+            row[x] = qRgb((x * 255 / 6000 + n) & 255, (y * 255 / 4000 + n) & 255, ((x ^ y) >> 4) & 255);
+        }
+    }
+    QPainter p(&im);
+    p.setBrush(QColor(240, 200, 40));
+    p.drawEllipse(QPoint(3000, 2000), 1200, 900);
+    p.end();
+    const QString path = dir + QStringLiteral("/photo-6000x4000.jpg");
+    return im.save(path, "JPG", 90) ? path : QString();
+}
+
+// Runs effect.proc() for each set-up step and waits for all of their completions.
+bool runAll(Zeleffect &effect, const std::vector<std::function<void()>> &steps)
+{
+    std::set<int> pending;
+    auto c = QObject::connect(&effect, &Zeleffect::procedCmd, &effect,
+                              [&](int id, ESTImage, bool) { pending.erase(id); });
+    for (const auto &step : steps) {
+        step();
+        pending.insert(effect.proc());
+    }
+    const bool ok = waitFor([&] { return pending.empty(); });
+    QObject::disconnect(c);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Korvane Labs");
+    QCoreApplication::setApplicationName("Korvane Auralo");
+    QCoreApplication::setApplicationVersion("1.0.1");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/settings");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/settings");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    kvRegisterQmlTypes();
+
+    const QString photo = makePhoto(home.path());
+    QQmlApplicationEngine engine;
+    kvSetupRootContext(engine, new KvAppDelegate(&engine));
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    if (engine.rootObjects().isEmpty() || photo.isEmpty())
+        return 1;
+    QObject *win = engine.rootObjects().first();
+    QObject *proc = win->findChild<QObject *>(QStringLiteral("tImageProc"));
+    QObject *presets = win->findChild<QObject *>(QStringLiteral("tPresets"));
+    if (!proc || !presets)
+        return 1;
+    auto loaded = [&] { return proc->property("_bLoaded").toBool(); };
+    auto screen = [&] {
+        return proc->property("loadedModule").value<QObject *>()->property("item").value<QObject *>();
+    };
+    // The first screen comes with the sample image; then the photo replaces it.
+    if (!waitFor(loaded))
+        return 1;
+    TImageSrc reader;
+    reader.setOutputTo(proc->property("inputImage").value<ZelImage *>());
+    if (!reader.openImage(photo))
+        return 1;
+    auto previewDrawn = [&] { return win->property("isProcViewChanged").toBool(); };
+    if (!waitFor([&] { return loaded() && previewDrawn(); }))
+        return 1;
+
+    auto *roi = qobject_cast<Zeleffect *>(proc->property("procPreviewRoi").value<QObject *>());
+    if (!roi)
+        return 1;
+    const ESTImage working = roi->fullInput();
+
+    // module-first-preview
+    const int reps = qEnvironmentVariableIsSet("KV_BENCH_REPS") ? qEnvironmentVariableIntValue("KV_BENCH_REPS") : 3;
+    std::vector<double> ours, ref;
+    QString firstPreset;
+    QVariantMap previewRoi;
+    for (int i = 0; i < reps; ++i) {
+        QMetaObject::invokeMethod(screen(), "cancel");
+        if (!waitFor([&] { return !loaded(); }))
+            return 1;
+        win->setProperty("isProcViewChanged", false);
+        QElapsedTimer t;
+        t.start();
+        QMetaObject::invokeMethod(proc, "loadModule", Q_ARG(QVariant, QStringLiteral("roravuv")),
+                                  Q_ARG(QVariant, QStringLiteral("KmRoraVuvGUI.qml")));
+        if (!waitFor(previewDrawn))
+            return 1;
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        firstPreset = qobject_cast<Zeleffect *>(screen()->property("procModule").value<QObject *>())->preset();
+        QMetaObject::invokeMethod(proc, "setPreviewRoi");
+        previewRoi = roi->params();
+    }
+    for (int i = 0; i < reps; ++i) {
+        ZelRoiImage region;
+        RoraVuv module;
+        Blend blend;
+        QElapsedTimer t;
+        t.start();
+        region.setFullInput(working);
+        if (!runAll(region, {[&] { region.setParams(previewRoi); }}))
+            return 1;
+        module.setInput(region.output());
+        module.setFullInput(working);
+        if (!runAll(module, {[&] { module.setPreset(firstPreset); }}))
+            return 1;
+        blend.setInput(module.output());
+        blend.setInput1(region.output());
+        if (!runAll(blend, {[] {}}))
+            return 1;
+        ref.push_back(t.nsecsElapsed() / 1e6);
+    }
+    printCompare("module-first-preview", median(ours), "engine-chain", median(ref));
+
+    // preset-thumbs: the last 12 presets of the open module, in the cache's order.
+    QSignalSpy idSpy(presets, SIGNAL(ids(QVariant)));
+    QMetaObject::invokeMethod(presets, "requestIDsbyTag", Q_ARG(QVariant, QStringLiteral("'All Effects'")),
+                              Q_ARG(QVariant, false));
+    if (idSpy.isEmpty())
+        return 1;
+    QStringList ids = idSpy.first().first().toStringList();
+    if (ids.size() < 12)
+        return 1;
+    ids = ids.mid(ids.size() - 12);
+    QStringList params;
+    for (const QString &id : ids) {
+        QVariant p;
+        QMetaObject::invokeMethod(presets, "params", Q_RETURN_ARG(QVariant, p), Q_ARG(QVariant, id));
+        params << p.toString();
+    }
+    // The parameters' own preview is drawn before the thumbnails are timed.
+    win->setProperty("isProcViewChanged", false);
+    QMetaObject::invokeMethod(screen(), "showParamsPan");
+    if (!waitFor(previewDrawn))
+        return 1;
+    ours.clear();
+    ref.clear();
+    QVariantMap presetRoi;
+    for (int i = 0; i < reps; ++i) {
+        QSignalSpy made(presets, SIGNAL(thumbnail(QString, QVariant)));
+        std::set<QString> pending(ids.begin(), ids.end());
+        QElapsedTimer t;
+        t.start();
+        for (const QString &id : ids)
+            QMetaObject::invokeMethod(proc, "procPreset", Q_ARG(QVariant, id));
+        presetRoi = roi->params();
+        if (!waitFor([&] {
+                for (const QList<QVariant> &args : made)
+                    pending.erase(args.first().toString());
+                return pending.empty();
+            }))
+            return 1;
+        ours.push_back(t.nsecsElapsed() / 1e6);
+    }
+    for (int i = 0; i < reps; ++i) {
+        ZelRoiImage region;
+        RoraVuv module;
+        QElapsedTimer t;
+        t.start();
+        region.setFullInput(working);
+        if (!runAll(region, {[&] { region.setParams(presetRoi); }}))
+            return 1;
+        module.setInput(region.output());
+        module.setFullInput(working);
+        std::vector<std::function<void()>> steps;
+        for (const QString &p : params)
+            steps.push_back([&module, p] { module.setPreset(p); });
+        if (!runAll(module, steps))
+            return 1;
+        ref.push_back(t.nsecsElapsed() / 1e6);
+    }
+    printCompare("preset-thumbs", median(ours), "single-effect-runs", median(ref));
+    return 0;
+}
