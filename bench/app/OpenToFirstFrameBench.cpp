@@ -34,12 +34,25 @@ std::vector<double> g_oursSeconds;
 
 // ---------------------------------------------------------------- inside the program
 
+// The photo shown and its module preview drawn (a change, taken as saved so Open asks nothing).
+void settle()
+{
+    using namespace harness;
+    waitFor([] {
+        return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
+            && eval("isProcViewChanged").toBool();
+    }, 60000);
+    eval("isProcViewChanged = false");
+}
+
 double openOnce(const QString& path)
 {
     using namespace harness;
+    settle();
     QElapsedTimer clock;
     bool swapped = false;
     bool shown = false;
+    QMetaObject::Connection titled;
     QMetaObject::Connection c = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { swapped = shown; });
     whileModal(
         [](QObject* o) { return qobject_cast<QFileDialog*>(o) != nullptr; },
@@ -54,16 +67,19 @@ double openOnce(const QString& path)
             if (edit->completer() && edit->completer()->popup())
                 edit->completer()->popup()->hide();
             // The open runs inside this key press: the clock starts here, the title marks the read.
-            QObject::connect(window(), &QWindow::windowTitleChanged, dlg, [&] { shown = true; });
+            titled = QObject::connect(window(), &QWindow::windowTitleChanged, window(), [&] { shown = true; });
             clock.start();
             QTest::keyClick(edit, Qt::Key_Return);
         },
-        [] { QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier); }, 30000);
+        [] {
+            activate(window());
+            QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
+        },
+        30000);
     const bool ok = waitFor([&] { return swapped; }, 60000);
     const double s = clock.nsecsElapsed() * 1e-9;
     QObject::disconnect(c);
-    // The module screen loads after the photo is shown; the next open waits for it.
-    waitFor([] { return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool(); }, 60000);
+    QObject::disconnect(titled);
     return ok ? s : -1;
 }
 
@@ -82,8 +98,6 @@ int runChild(int argc, char** argv)
                     return;
                 poll->stop();
                 eval("tStartup.visible = false");
-                window()->requestActivate();
-                waitFor([] { return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool(); }, 60000);
                 for (int i = 0; i < kOpens; ++i)
                     std::printf("KVTIME %.6f\n", openOnce(g_files[i % 2]));
                 std::fflush(stdout);
