@@ -811,6 +811,12 @@ void startScenario()
         QObject::connect(poll, &QTimer::timeout, [poll] {
             static bool answered = false;
             QWidget* modal = QApplication::activeModalWidget();
+            // Without an engine the error box may come before the window: that case answers it.
+            if (g_scenario == "no_engine") {
+                poll->stop();
+                QTimer::singleShot(0, runScenario);
+                return;
+            }
             if (modal && !answered && qobject_cast<QFileDialog*>(modal)) {
                 answered = true;
                 startDialogs(modal);
