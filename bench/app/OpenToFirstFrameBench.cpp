@@ -144,7 +144,7 @@ void BM_OpenToFirstFrameOurs(benchmark::State& state)
     }
 }
 
-// oiiotool reading every pixel of the same file (its statistics need them all).
+// oiiotool reading every pixel of the same file at once (no lazy cache).
 void BM_OpenToFirstFrameOiiotool(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -152,7 +152,8 @@ void BM_OpenToFirstFrameOiiotool(benchmark::State& state)
         tool.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer clock;
         clock.start();
-        tool.start("oiiotool", { g_files[0], "--printstats" });
+        tool.setStandardErrorFile(QProcess::nullDevice());
+        tool.start("oiiotool", { "-i:now=1", g_files[0] });
         if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
             state.SkipWithError("oiiotool could not read the photo");
             return;
