@@ -204,7 +204,8 @@ Rectangle {
                 } else if (event.key === Qt.Key_Up) {
                     if (_top._validIndex(currentIndex - 1))
                         _top.setPresetIndex(currentIndex - 1)
-                } else if (event.key === Qt.Key_Return) {
+                } else if (event.key === Qt.Key_Return && !(event.modifiers & Qt.ControlModifier)) {
+                    // Ctrl+Return is the window's Save as, passed on below.
                     _top.forceActiveFocus()
                     moduleBase.showParamsPan()
                 } else if (event.key === Qt.Key_Space) {

@@ -145,6 +145,16 @@ void click(QQuickItem* item)
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+bool activate(QWindow* w)
+{
+    if (!w)
+        return false;
+    if (QGuiApplication::focusWindow() == w)
+        return true;
+    w->requestActivate();
+    return waitFor([w] { return QGuiApplication::focusWindow() == w; }, 5000);
+}
+
 QWindow* topLevel(const QString& title)
 {
     for (QWindow* w : QGuiApplication::topLevelWindows())

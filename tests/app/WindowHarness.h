@@ -31,6 +31,9 @@ bool whileModal(const std::function<bool(QObject *)> &match, const std::function
 QQuickItem *findText(QWindow *w, const QString &text);
 QQuickItem *findObjectNamed(QWindow *w, const QString &name);
 void click(QQuickItem *item);
+// Makes w the active window (what a window manager does on a click), as the shortcuts of its
+// actions match only in the active window; false on time-out.
+bool activate(QWindow *w);
 // A top-level window other than the main window whose title equals title.
 QWindow *topLevel(const QString &title);
 

@@ -4,6 +4,7 @@
 // stderr, the parent checks the outcome.
 #include "KvMain.h"
 #include "WindowHarness.h"
+#include "ESTImage.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -13,7 +14,10 @@
 #include <QWindow>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,9 +31,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <OpenImageIO/imageio.h>
 #include <map>
 
 using namespace harness;
@@ -94,6 +106,8 @@ void press(QMessageBox::StandardButton b, QObject* o)
 
 void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
+    // Shortcuts reach only the active window; no window manager activates it here.
+    activate(window());
     QTest::keyClick(window(), static_cast<Qt::Key>(k), m);
 }
 
@@ -122,6 +136,121 @@ void openPhoto(const QString& path)
 }
 
 const QString kTitle = "Korvane Auralo V1.0.1";
+
+// Keeps every full-resolution result the module hands on, as PNG files applied-<n>.png in the
+// case's folder: the effect's own render, which the saved files are compared against.
+class ApplyCapture : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void ready(const QVariant& v)
+    {
+        const ESTImage im = v.value<ESTImage>();
+        const bool ok = im.toQImage().save(g_workDir + QString("/applied-%1.png").arg(count++));
+        if (!ok)
+            fail(__FILE__, __LINE__, "applied result not stored");
+    }
+};
+
+ApplyCapture* captureApplied()
+{
+    static ApplyCapture* capture = nullptr;
+    if (!capture) {
+        capture = new ApplyCapture;
+        QObject* loader = object("tImageProc.loadedModule");
+        HCHECK(loader);
+        if (loader)
+            HCHECK(QObject::connect(loader, SIGNAL(applyImageReady(QVariant)), capture, SLOT(ready(QVariant))));
+    }
+    return capture;
+}
+
+bool moduleReady()
+{
+    return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool();
+}
+
+// Save as through Ctrl+Return: the save dialog with the format's filter, then the options dialog
+// titled optionsTitle, which setOptions drives; waits for the file.
+QString g_replaceQuestion; // the save dialog's question before replacing a file
+
+void saveAs(const QString& target, const QString& filter, const QString& optionsTitle,
+    const std::function<void(QWindow*)>& setOptions)
+{
+    HCHECK(waitFor(moduleReady, 60000));
+    const bool exists = QFileInfo::exists(target);
+    const QDateTime before = QFileInfo(target).lastModified();
+    whileModal(
+        isFileDialog,
+        [&](QObject* o) {
+            if (!exists)
+                return acceptFile(o, target, filter);
+            // Qt's dialog asks before an existing file is replaced: Yes.
+            HCHECK(whileModal(
+                isMessageBox,
+                [&](QObject* box) {
+                    g_replaceQuestion = boxText(box);
+                    press(QMessageBox::Yes, box);
+                },
+                [&] { acceptFile(o, target, filter); }));
+        },
+        [] { key(Qt::Key_Return, Qt::ControlModifier); });
+    QWindow* options = nullptr;
+    HCHECK(waitFor([&] { return (options = topLevel(optionsTitle)) && options->isExposed(); }));
+    if (!options)
+        return;
+    setOptions(options);
+    HCHECK(waitFor([&] { return !options->isVisible(); }));
+    HCHECK(waitFor(
+        [&] {
+            return QFileInfo::exists(target) && QFileInfo(target).lastModified() != before
+                && !eval("isBusy").toBool();
+        },
+        120000));
+}
+
+// Waits until the module has drawn its preview of the opened photo (a change), then takes the
+// change as saved, so that Open and Exit ask nothing.
+void settle()
+{
+    HCHECK(waitFor([] { return moduleReady() && eval("isProcViewChanged").toBool(); }, 60000));
+    eval("isProcViewChanged = false");
+}
+
+// Opens a menu of the menu bar by the mouse and clicks one of its entries.
+bool menuByMouse(const QString& menu, const QString& entry)
+{
+    QQuickItem* title = findText(window(), menu);
+    HCHECK(title);
+    if (!title)
+        return false;
+    click(title);
+    QWindow* popup = nullptr;
+    const bool shown = waitFor([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w != window() && w->isVisible() && w->isExposed() && findText(w, entry))
+                popup = w;
+        return popup != nullptr;
+    });
+    HCHECK(shown);
+    if (!popup)
+        return false;
+    click(findText(popup, entry));
+    return true;
+}
+
+// Chooses an entry of a combo box of a dialog by the keys.
+void chooseByKeys(QWindow* w, const QString& combo, int steps, Qt::Key k)
+{
+    QQuickItem* c = findObjectNamed(w, combo);
+    HCHECK(c);
+    if (!c)
+        return;
+    c->forceActiveFocus();
+    for (int i = 0; i < steps; ++i)
+        QTest::keyClick(w, k);
+}
 
 std::map<std::string, std::function<void()>> scenarios()
 {
@@ -154,6 +283,8 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(waitFor(exposed));
         HCHECK(!eval("tStartup.visible").toBool());
         HCOMPARE(title(), kTitle + " - " + g_photo);
+        // The module's preview is a change; taken as saved here, so Open asks nothing.
+        settle();
         // Choosing the same file again reads nothing.
         eval("kvMainWindow.title = 'marker'");
         openPhoto(g_photo);
@@ -170,6 +301,7 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(waitFor([] { return !eval("tSaveJPegDialog.visible").toBool(); }));
         HCHECK(!eval("bOpenAfterSave").toBool());
         // A close request becomes Exit, which quits without changes.
+        HCHECK(!eval("isProcViewChanged").toBool());
         window()->close();
     };
 
@@ -253,11 +385,158 @@ std::map<std::string, std::function<void()>> scenarios()
         HCOMPARE(params.value("COLOR_SPACE").toString(), QString("sRGB IEC61966-2.1"));
         const QStringList keys
             = { "COLOR_SPACE", "FILE_URL", "IMAGE_FORMAT", "PNG_BITDEPTH", "PNG_COMPRESSION", "PNG_INTERLACE" };
-        HCOMPARE(params.keys(), keys);
+        HCOMPARE(params.keys().join(','), keys.join(','));
         // Nothing ends the program until the user exits.
         QTest::qWait(300);
         HCHECK(window()->isVisible());
         eval("isProcViewChanged = false");
+        key(Qt::Key_Escape);
+    };
+
+    s["save_formats"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor(moduleReady, 60000));
+        ApplyCapture* capture = captureApplied();
+        // JPEG: quality by the keys, progressive by the mouse, Save by the mouse.
+        saveAs(g_workDir + "/out.jpg", "JPEG (*.jpg)", "JPEG Options", [](QWindow* w) {
+            chooseByKeys(w, "qualityCombo", 1, Qt::Key_Down);
+            click(findObjectNamed(w, "progChkBox"));
+            click(findText(w, "Save"));
+        });
+        HCOMPARE(capture->count, 1);
+        // PNG: 8 bits by the keys, interlaced by the mouse.
+        saveAs(g_workDir + "/out.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
+            chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
+            click(findObjectNamed(w, "interlacedChkBox"));
+            click(findText(w, "Save"));
+        });
+        HCOMPARE(capture->count, 2);
+        // TIFF: LZW by the keys, 16 bits as offered, no alpha by the mouse.
+        saveAs(g_workDir + "/out.tif", "TIFF (*.tif)", "TIFF Options", [](QWindow* w) {
+            chooseByKeys(w, "compCombo", 2, Qt::Key_Down);
+            click(findObjectNamed(w, "saveAlphaChkBox"));
+            click(findText(w, "Save"));
+        });
+        HCOMPARE(capture->count, 3);
+        // The PNG again, over the file: Qt's dialog asks first.
+        saveAs(g_workDir + "/out.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
+            chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
+            click(findObjectNamed(w, "interlacedChkBox"));
+            click(findText(w, "Save"));
+        });
+        HCHECK(g_replaceQuestion.contains("already exists"));
+        HCOMPARE(capture->count, 4);
+        // The result is saved: Exit asks nothing.
+        HCHECK(!eval("isProcViewChanged").toBool());
+        key(Qt::Key_Escape);
+    };
+
+    s["save_failure"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor(moduleReady, 60000));
+        // A folder where no file can be made, whoever runs the test: the warning, the change kept.
+        const QString target = "/proc/kv-out.png";
+        QString text;
+        HCHECK(whileModal(
+            isMessageBox,
+            [&](QObject* o) {
+                text = boxText(o);
+                press(QMessageBox::Close, o);
+            },
+            [&] {
+                whileModal(
+                    isFileDialog, [&](QObject* o) { acceptFile(o, target, "PNG (*.png)"); },
+                    [] { key(Qt::Key_Return, Qt::ControlModifier); });
+                QWindow* options = nullptr;
+                HCHECK(waitFor([&] { return (options = topLevel("PNG Options")) && options->isExposed(); }));
+                if (options)
+                    click(findText(options, "Save"));
+            },
+            120000));
+        HCOMPARE(text, QString("Cannot save the image you selected"));
+        HCHECK(!QFileInfo::exists(target));
+        HCHECK(waitFor([] { return eval("isProcViewChanged").toBool(); }));
+        HCHECK(!eval("bOpenAfterSave").toBool() && !eval("tMessageDialog._exitAfterSave").toBool());
+        // Exit now asks; No ends the program.
+        HCHECK(whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
+    };
+
+    s["usage"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        saveAs(g_workDir + "/usage.png", "PNG (*.png)", "PNG Options",
+            [](QWindow* w) { click(findText(w, "Save")); });
+        // The test's server marks what it received; the program ends once the save's event is in.
+        if (qEnvironmentVariableIntValue("KV_EXPECT_EVENTS"))
+            HCHECK(waitFor([] { return QFileInfo::exists(g_workDir + "/event-imageSaved"); }));
+        key(Qt::Key_Escape);
+    };
+
+    s["external_save"] = [] {
+        // Started with a file: Ctrl+Return applies, writes the result over it and ends the program.
+        HCHECK(waitFor(exposed));
+        HCHECK(waitFor(moduleReady, 60000));
+        captureApplied();
+        key(Qt::Key_Return, Qt::ControlModifier);
+    };
+
+    s["external_grey"] = [] {
+        // The grey file cannot take the colour result: the warning, no end; Esc ends.
+        HCHECK(waitFor(exposed));
+        HCHECK(waitFor(moduleReady, 60000));
+        QString text;
+        HCHECK(whileModal(
+            isMessageBox,
+            [&](QObject* o) {
+                text = boxText(o);
+                press(QMessageBox::Close, o);
+            },
+            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        HCOMPARE(text, QString("Cannot save the image you selected"));
+        HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
+        QTest::qWait(200);
+        HCHECK(window()->isVisible());
+        key(Qt::Key_Escape);
+    };
+
+    s["new_user"] = [] {
+        // The start screen over the sample; closed by the mouse.
+        HCHECK(waitFor(exposed));
+        HCHECK(eval("tStartup.visible").toBool());
+        HCOMPARE(title(), kTitle + " - Sample image");
+        click(findObjectNamed(window(), "startupClose"));
+        HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
+        // Help > Preferences by the mouse; "Start with Example Image" unticked.
+        HCHECK(menuByMouse("Help", "Preferences"));
+        QWindow* pref = nullptr;
+        HCHECK(waitFor([&] { return (pref = topLevel("Preferences")) && pref->isExposed(); }));
+        if (!pref)
+            return key(Qt::Key_Escape);
+        QQuickItem* box = findObjectNamed(pref, "useExampleBox");
+        HCHECK(box && box->property("text").toString() == "Start with Example Image");
+        click(box);
+        click(findText(pref, "OK"));
+        HCHECK(waitFor([&] { return !pref->isVisible(); }));
+        // A photo, saved as an 8-bit PNG.
+        openPhoto(g_photo);
+        saveAs(g_workDir + "/first.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
+            chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
+            click(findText(w, "Save"));
+        });
+        // Exit asks nothing.
+        key(Qt::Key_Escape);
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget());
+    };
+
+    s["second_start"] = [] {
+        HCOMPARE(g_startDialogTitle, QString("Open Image File"));
+        HCHECK(waitFor(exposed));
         key(Qt::Key_Escape);
     };
 
@@ -383,6 +662,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // Open A, then drop several files, B first (its name percent-encoded): B is
         // opened.
         openPhoto(g_photo);
+        settle();
         const QString b = g_workDir + "/my photo #2.jpg";
         HCHECK(QFile::copy(g_photo, b));
         eval("tStartup.visible = true");
@@ -393,8 +673,10 @@ std::map<std::string, std::function<void()>> scenarios()
         HCOMPARE(eval("saveFileUrl").toString(), b);
         HCHECK(!eval("tStartup.visible").toBool());
         // Open of the earlier file opens it again.
+        settle();
         openPhoto(g_photo);
         HCOMPARE(title(), kTitle + " - " + g_photo);
+        settle();
         key(Qt::Key_Escape);
     };
 
@@ -413,6 +695,7 @@ std::map<std::string, std::function<void()>> scenarios()
             [] { click(findObjectNamed(window(), "startupBrowse")); }));
         HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
         HCOMPARE(title(), kTitle + " - " + g_photo);
+        settle();
         key(Qt::Key_Escape);
     };
 
@@ -481,6 +764,9 @@ void startDialogs(QObject* dialog)
     if (g_scenario == "open_at_start") {
         g_startDialogTitle = qobject_cast<QWidget*>(dialog)->windowTitle();
         acceptFile(dialog, g_photo);
+    } else if (g_scenario == "second_start") {
+        g_startDialogTitle = qobject_cast<QWidget*>(dialog)->windowTitle();
+        cancelDialog(dialog);
     }
 }
 
@@ -525,6 +811,12 @@ void startScenario()
         QObject::connect(poll, &QTimer::timeout, [poll] {
             static bool answered = false;
             QWidget* modal = QApplication::activeModalWidget();
+            // Without an engine the error box may come before the window: that case answers it.
+            if (g_scenario == "no_engine") {
+                poll->stop();
+                QTimer::singleShot(0, runScenario);
+                return;
+            }
             if (modal && !answered && qobject_cast<QFileDialog*>(modal)) {
                 answered = true;
                 startDialogs(modal);
@@ -562,6 +854,57 @@ struct Outcome {
     int exitCode = -100;
     QString log;
     QStringList urls;
+};
+
+// Loopback HTTP server that records the usage events the program sends ("/track?data=<Base64 JSON>").
+class TrackServer : public QObject {
+public:
+    TrackServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* c = server.nextPendingConnection()) {
+                QObject::connect(c, &QTcpSocket::readyRead, [this, c] {
+                    QByteArray& b = buffer[c];
+                    b += c->readAll();
+                    // One GET after another on the same connection; none has a body.
+                    for (int end; (end = b.indexOf("\r\n\r\n")) >= 0; b.remove(0, end + 4)) {
+                        const QByteArray line = b.left(b.indexOf("\r\n"));
+                        const QUrl url(QString::fromLatin1(line.split(' ').value(1)));
+                        if (url.path() == "/track") {
+                            const QByteArray data = QByteArray::fromBase64(
+                                QUrlQuery(url).queryItemValue("data", QUrl::FullyDecoded).toLatin1());
+                            events << QJsonDocument::fromJson(data).object();
+                            QFile mark(markDir + "/event-" + events.last().value("event").toString());
+                            mark.open(QIODevice::WriteOnly);
+                        }
+                        c->write("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+                    }
+                });
+                QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+            }
+        });
+    }
+    QString endpoint() const { return QString("http://127.0.0.1:%1").arg(server.serverPort()); }
+    QStringList names() const
+    {
+        QStringList n;
+        for (const QJsonObject& e : events)
+            n << e.value("event").toString();
+        return n;
+    }
+    QJsonObject first(const QString& name) const
+    {
+        for (const QJsonObject& e : events)
+            if (e.value("event").toString() == name)
+                return e.value("properties").toObject();
+        return {};
+    }
+
+    QTcpServer server;
+    QString markDir;
+    QMap<QTcpSocket*, QByteArray> buffer;
+    QList<QJsonObject> events;
 };
 
 class WindowTest : public ::testing::Test {
@@ -615,9 +958,18 @@ protected:
             env.insert(e.section('=', 0, 0), e.section('=', 1));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
+        // The event loop runs meanwhile, so a test server of this process answers the program.
+        QEventLoop loop;
+        QObject::connect(&p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+        QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         p.start(QCoreApplication::applicationFilePath(), QStringList { "--kv-scenario=" + scenario } + args);
+        limit.start(120000);
+        loop.exec();
         Outcome o;
-        if (!p.waitForFinished(90000)) {
+        if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished();
             o.log = "timed out\n";
@@ -667,6 +1019,192 @@ TEST_F(WindowTest, ExitWarningNoQuits)
 TEST_F(WindowTest, ExitWarningYesThenCancelKeepsRunning)
 {
     expectClean(run("exit_warning_yes_cancel"));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether a JPEG's frame is progressive (a SOF2 marker before the scan).
+bool progressiveJpeg(const QByteArray& b)
+{
+    for (int i = 2; i + 4 < b.size();) {
+        if (uchar(b[i]) != 0xff)
+            return false;
+        const uchar marker = uchar(b[i + 1]);
+        if (marker == 0xc2)
+            return true;
+        if (marker == 0xda)
+            return false;
+        i += 2 + ((uchar(b[i + 2]) << 8) | uchar(b[i + 3]));
+    }
+    return false;
+}
+
+// Mean and largest difference per 8-bit channel between a saved file (read by OpenImageIO) and the
+// effect's render, over the colour channels.
+std::pair<double, double> savedAgainstRender(const QString& saved, const QString& render)
+{
+    auto in = OIIO::ImageInput::open(saved.toStdString());
+    if (!in)
+        return { 1e9, 1e9 };
+    const OIIO::ImageSpec spec = in->spec();
+    std::vector<float> px(size_t(spec.width) * spec.height * spec.nchannels);
+    in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, px.data());
+    const QImage ref = QImage(render).convertToFormat(QImage::Format_RGBA8888);
+    if (ref.width() != spec.width || ref.height() != spec.height)
+        return { 1e9, 1e9 };
+    double sum = 0, worst = 0;
+    for (int y = 0; y < spec.height; ++y) {
+        const uchar* r = ref.constScanLine(y);
+        for (int x = 0; x < spec.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = std::abs(px[(size_t(y) * spec.width + x) * spec.nchannels + c] * 255.0 - r[x * 4 + c]);
+                sum += d;
+                worst = std::max(worst, d);
+            }
+    }
+    return { sum / (3.0 * spec.width * spec.height), worst };
+}
+
+TEST_F(WindowTest, SaveAsEachFormatWritesTheEffectsResult)
+{
+    expectClean(run("save_formats"));
+    struct Row {
+        const char* file;
+        const char* format;
+        OIIO::TypeDesc::BASETYPE depth;
+        int channels;
+        const char* compression;
+        int render;
+        double meanLimit, worstLimit;
+    };
+    const Row rows[] = {
+        { "out.jpg", "jpeg", OIIO::TypeDesc::UINT8, 3, "", 0, 3.0, 80.0 },
+        { "out.png", "png", OIIO::TypeDesc::UINT8, 4, "", 3, 0.5, 2.0 },
+        { "out.tif", "tiff", OIIO::TypeDesc::UINT16, 3, "lzw", 2, 0.5, 2.0 },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString path = home.path() + "/work/" + r.file;
+        auto in = OIIO::ImageInput::open(path.toStdString());
+        ASSERT_TRUE(in);
+        const OIIO::ImageSpec& spec = in->spec();
+        EXPECT_EQ(std::string(in->format_name()), r.format);
+        EXPECT_EQ(spec.format.basetype, r.depth);
+        EXPECT_EQ(spec.nchannels, r.channels);
+        if (*r.compression)
+            EXPECT_EQ(spec.get_string_attribute("compression"), r.compression);
+        if (std::string(r.format) == "jpeg")
+            EXPECT_TRUE(progressiveJpeg(fileBytes(path)));
+        const auto d = savedAgainstRender(path, home.path() + QString("/work/applied-%1.png").arg(r.render));
+        EXPECT_LT(d.first, r.meanLimit);
+        EXPECT_LE(d.second, r.worstLimit);
+    }
+}
+
+TEST_F(WindowTest, FailedSaveWarnsAndKeepsTheChange)
+{
+    expectClean(run("save_failure"));
+}
+
+TEST_F(WindowTest, UsageEventsReachTheAnalyticsEndpoint)
+{
+    bool addressed = false;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        addressed |= !(i.flags() & QNetworkInterface::IsLoopBack) && !i.hardwareAddress().isEmpty();
+    if (!addressed)
+        GTEST_SKIP() << "no network interface: the program sends nothing without a user id";
+    TrackServer server;
+    ASSERT_TRUE(server.server.isListening());
+    setting("mixpanelToken", "test-token");
+    setting("mixpanelEndpoint", server.endpoint());
+    setting("useExampleImage", true);
+    server.markDir = home.path() + "/work";
+    expectClean(run("usage", {}, QByteArray(), { "KV_EXPECT_EVENTS=1" }));
+    const QStringList names = server.names();
+    EXPECT_TRUE(names.contains("appStarted")) << names.join(' ').toStdString();
+    EXPECT_GE(names.count("imageLoaded"), 2) << names.join(' ').toStdString(); // the sample, then the photo
+    ASSERT_TRUE(names.contains("imageSaved")) << names.join(' ').toStdString();
+    const QJsonObject started = server.first("appStarted");
+    EXPECT_EQ(started.value("token").toString(), "test-token");
+    EXPECT_EQ(started.value("name").toString(), "Auralo");
+    EXPECT_EQ(started.value("version").toString(), "1.0.1");
+    for (const char* k : { "editMode", "gpuVendor", "gpuModel", "gpuDriver", "locale", "startTime", "sysInfo",
+             "distinct_id" })
+        EXPECT_TRUE(started.contains(k)) << k;
+    const QJsonObject saved = server.first("imageSaved");
+    for (const char* k : { "editMode", "name", "preset modified", "preset name", "version" })
+        EXPECT_TRUE(saved.contains(k)) << k;
+    for (const QJsonObject& e : server.events) {
+        if (e.value("event").toString() != "imageLoaded")
+            continue;
+        const QJsonObject p = e.value("properties").toObject();
+        for (const char* k : { "editMode", "imageFormat", "imageHeight", "imageWidth", "name", "version" })
+            EXPECT_TRUE(p.contains(k)) << k;
+    }
+
+    // Without consent nothing is sent.
+    server.events.clear();
+    QFile::remove(home.path() + "/work/usage.png");
+    setting("permission_collect_usage", false);
+    expectClean(run("usage"));
+    EXPECT_TRUE(server.events.isEmpty()) << server.names().join(' ').toStdString();
+}
+
+// Writes a 16-bit RGB (or grey) TIFF of a smooth picture.
+bool writeTiff16(const QString& path, int channels)
+{
+    const int w = 320, h = 240;
+    std::vector<uint16_t> px(size_t(w) * h * channels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                px[(size_t(y) * w + x) * channels + c] = uint16_t((x * 200 + y * 70 + c * 9000) % 65536);
+    auto out = OIIO::ImageOutput::create(path.toStdString());
+    OIIO::ImageSpec spec(w, h, channels, OIIO::TypeDesc::UINT16);
+    return out && out->open(path.toStdString(), spec) && out->write_image(OIIO::TypeDesc::UINT16, px.data())
+        && out->close();
+}
+
+TEST_F(WindowTest, ExternalEditorReplacesTheFileAndEnds)
+{
+    const QString copy = home.path() + "/work/copy.tif";
+    ASSERT_TRUE(writeTiff16(copy, 3));
+    const QByteArray before = fileBytes(copy);
+    expectClean(run("external_save", { copy }));
+    auto in = OIIO::ImageInput::open(copy.toStdString());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->spec().format.basetype, OIIO::TypeDesc::UINT16);
+    EXPECT_EQ(in->spec().nchannels, 3);
+    EXPECT_NE(fileBytes(copy), before);
+    const auto d = savedAgainstRender(copy, home.path() + "/work/applied-0.png");
+    EXPECT_LT(d.first, 0.5);
+    EXPECT_LE(d.second, 2.0);
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(home.path() + "/work").entryList({ "copy*" }, QDir::Files), QStringList { "copy.tif" });
+}
+
+TEST_F(WindowTest, ExternalEditorGreySourceIsLeftAlone)
+{
+    const QString grey = home.path() + "/work/grey.tif";
+    ASSERT_TRUE(writeTiff16(grey, 1));
+    const QByteArray before = fileBytes(grey);
+    expectClean(run("external_grey", { grey }));
+    EXPECT_EQ(fileBytes(grey), before);
+}
+
+TEST_F(WindowTest, NewUserWalkThrough)
+{
+    expectClean(run("new_user"));
+    EXPECT_EQ(stored("useExampleImage").toString(), "false");
+    auto in = OIIO::ImageInput::open((home.path() + "/work/first.png").toStdString());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->spec().format.basetype, OIIO::TypeDesc::UINT8);
+    // The next start asks for a photo.
+    expectClean(run("second_start"));
 }
 
 TEST_F(WindowTest, AboutBlocksTheWindow)
