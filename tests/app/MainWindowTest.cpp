@@ -150,7 +150,8 @@ TEST_F(MainWindow, EscapeEndsAStandAloneRun)
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(countLog("Key Pressed event"), 1);
+    // one key, taken by the window's key handler or by the focused screen that forwards it
+    EXPECT_EQ(countLog("Key Pressed event") + countLog("handleKeyPressedEvent"), 1);
     expectNoScriptErrors();
 }
 
