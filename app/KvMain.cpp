@@ -29,12 +29,13 @@ namespace {
 
 const char kPluginMarker[] = "Korvane_Auralo";
 
-// Waits for the engine's worker; a worker still running is asked to exit first.
+// Waits for the engine's worker; a worker still running, or still starting, is asked to exit first.
 void cleanupEngine()
 {
     if (TImprocServer *server = TImprocServer::instanceIfExists()) {
-        if (server->isRunning()) {
-            qWarning() << "kvMain: the engine is still running; asking it to exit";
+        const int state = server->state();
+        if (state == TImprocServer::Running || state == TImprocServer::Idle) {
+            qWarning() << "kvMain: the engine has not finished; asking it to exit";
             server->requestExit();
         }
     }

@@ -110,15 +110,21 @@ Rectangle {
             viewLoader.item.setProcViewOverlaySource(_overlaySource)
     }
     // A dropped file's URL as a local path; other text unchanged.
+    // A dropped URL as a local path; empty for anything that is not a file on this machine.
     function _localPath(url) {
         var s = url.toString()
-        if (s.indexOf("file://") !== 0)
-            return s
+        if (s.substring(0, 7).toLowerCase() !== "file://")
+            return ""
         s = s.substring(7)
-        // "file://host/path" names a path on that host; only the local form is taken.
-        if (s.length > 0 && s.charAt(0) !== "/")
-            s = s.substring(s.indexOf("/"))
-        return decodeURIComponent(s)
+        if (s.substring(0, 9).toLowerCase() === "localhost")
+            s = s.substring(9)
+        if (s.charAt(0) !== "/")
+            return ""
+        try {
+            return decodeURIComponent(s)
+        } catch (e) {
+            return ""
+        }
     }
 
     onWidthChanged: if (viewLoader.item) viewLoader.item._updateScaleLimits()
@@ -185,16 +191,25 @@ Rectangle {
             drag.acceptProposedAction()
         }
         onDropped: {
-            if (!drop.hasUrls)
+            if (!drop.hasUrls || drop.urls.length === 0)
                 return
+            // The drop is taken, so the source sees it was copied.
+            drop.accept(drop.proposedAction)
             var fileName = drop.urls[0]
             console.log("Drop fileName", fileName)
             var path = _localPath(fileName)
+            if (path === "") {
+                tMessageDialog.cannotOpenFile()
+                return
+            }
             saveFileUrl = path
             isBusy = true
             if (tImageReader.openImage(path)) {
                 kvMainWindow.title = KC.appName + " V" + tAppDelegate.getVersion() + " - " + path
                 tWorkspace.filePath = path
+                // The dropped file is the current one, as after Open: Save writes it.
+                tActions._currFile = path
+                tActions.isDefaultImage = false
             } else {
                 tMessageDialog.cannotOpenFile()
             }

@@ -36,7 +36,6 @@ Rectangle {
         anchors.top: parent.top
         Row {
             spacing: 0
-            anchors.top: parent.top
             ToolButton { width: 80; height: 80; iconSource: "resources/strip.png"; style: TButtonStyleStd {} onClicked: impGUI._pick(false) }
             Button { width: 160; height: 80; text: qsTr("From Camera Roll"); style: plainText; onClicked: impGUI._pick(false) }
         }

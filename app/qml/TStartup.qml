@@ -50,6 +50,7 @@ Item {
             kvMainWindow.title = KC.appName + " V" + tAppDelegate.getVersion() + " - " + path
             tWorkspace.filePath = path
             tActions._currFile = path
+            tActions.isDefaultImage = false
         } else {
             tMessageDialog.cannotOpenFile()
         }
@@ -64,6 +65,22 @@ Item {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             onWheel: wheel.accepted = true
+        }
+        // A photo dropped anywhere on the screen opens as on the drop box.
+        DropArea {
+            objectName: "coverDropArea"
+            anchors.fill: parent
+            enabled: isStandAlone
+            onEntered: {
+                if (drag.hasUrls)
+                    drag.accept(drag.proposedAction)
+            }
+            onDropped: {
+                if (!drop.hasUrls || drop.urls.length === 0)
+                    return
+                drop.accept(drop.proposedAction)
+                _openDropped(drop.urls[0])
+            }
         }
     }
 

@@ -477,38 +477,40 @@ TEST_P(EndToEnd, HostileRectanglesAreRefused)
 #ifdef KV_PROGRAM_DIR
 // ---- the real program, started by the plug-in from its build folder ----
 
-// Presses Esc in the first window whose title ends in " - Photoshop Plugin", once it shows.
-std::thread escapeWhenShown(std::atomic<bool> &pressed)
+// Presses Esc in the first window whose title ends in " - Photoshop Plugin" once it shows, and
+// again every second until the run has ended (a key sent before the window takes keys is lost).
+std::thread escapeWhenShown(std::atomic<bool> &done)
 {
-    return std::thread([&pressed] {
-        for (int i = 0; i < 600 && !pressed; ++i) {
+    return std::thread([&done] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (!done && std::chrono::steady_clock::now() < end) {
             FILE *p = popen("xdotool search --onlyvisible --name ' - Photoshop Plugin$' 2>/dev/null | head -1", "r");
             char wid[64] = {};
             const bool found = p && fgets(wid, sizeof wid, p) && wid[0] >= '0' && wid[0] <= '9';
             if (p)
                 pclose(p);
-            if (found) {
-                wid[std::strcspn(wid, "\n")] = 0;
-                const std::string cmd = std::string("xdotool windowfocus --sync ") + wid +
-                                        " 2>/dev/null; xdotool key --clearmodifiers Escape";
-                pressed = std::system(cmd.c_str()) == 0;
-                return;
+            if (!found) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wid[std::strcspn(wid, "\n")] = 0;
+            const std::string cmd = std::string("xdotool windowfocus --sync ") + wid +
+                                    " 2>/dev/null; xdotool key --clearmodifiers Escape";
+            std::system(cmd.c_str());
+            for (int i = 0; i < 10 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
 }
 
 TEST_P(EndToEnd, RealProgramCancelledByEscapeKeepsTheImageAndStrings)
 {
-    if (GetParam() == 32)
-        GTEST_SKIP() << "the 32-bit host does not bring the program's window up here yet";
     setInstallPath(KV_PROGRAM_DIR);
     const Image in = makeImage(21, 9, 32768);
-    std::atomic<bool> pressed{false};
-    std::thread esc = escapeWhenShown(pressed);
+    std::atomic<bool> done{false};
+    std::thread esc = escapeWhenShown(done);
     const HostRun r = run(in, "none", {"--replay", "keep|{\"b\":{\"i\":2}}", "--no-finish"}, {"KVTRACE=1"});
-    pressed = true;
+    done = true;
     esc.join();
     EXPECT_EQ(r.get("result"), "-128");
     EXPECT_EQ(r.out.v, in.v);
@@ -519,8 +521,6 @@ TEST_P(EndToEnd, RealProgramCancelledByEscapeKeepsTheImageAndStrings)
 
 TEST_P(EndToEnd, RealProgramSilentWithACorruptHostProfileEndsByItself)
 {
-    if (GetParam() == 32)
-        GTEST_SKIP() << "the 32-bit host does not bring the program's window up here yet";
     setInstallPath(KV_PROGRAM_DIR);
     const std::string profile = dir + "/corrupt.icc";
     std::ofstream(profile, std::ios::binary) << std::string(700, 'Z');

@@ -56,12 +56,15 @@ protected:
         host = qobject_cast<QQuickItem *>(findByProperty(window, "orignalChecked"));
         ASSERT_TRUE(host);
     }
-    // Enter and drop at the middle of the image area; returns whether the drop was taken.
-    bool drop(const QList<QUrl> &urls)
+    // Enter and drop at a point of the image area (its middle by default); returns whether the
+    // drop was taken.
+    bool drop(const QList<QUrl> &urls, QPointF onHost = QPointF(-1, -1))
     {
         QMimeData mime;
         mime.setUrls(urls);
-        const QPoint at = host->mapToScene(QPointF(host->width() / 2, host->height() / 2)).toPoint();
+        if (onHost.x() < 0)
+            onHost = QPointF(host->width() / 2, host->height() / 2);
+        const QPoint at = host->mapToScene(onHost).toPoint();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &enter);
         QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -92,7 +95,32 @@ TEST_F(ViewDrop, FirstFileOpensWithItsLocalPath)
     QObject *workspace = findByProperty(window, "filePath");
     ASSERT_TRUE(workspace);
     EXPECT_EQ(workspace->property("filePath").toString(), first);
+    // It is the current file, so Save writes it.
+    QObject *actions = findByProperty(window, "isDefaultImage");
+    ASSERT_TRUE(actions);
+    EXPECT_FALSE(actions->property("isDefaultImage").toBool());
+    EXPECT_EQ(actions->property("_currFile").toString(), first);
     // The opened image reaches the views.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->property("procImg").isValid(); }, 10000));
+}
+
+TEST_F(ViewDrop, StartScreenTakesADropAnywhereAndCloses)
+{
+    QSettings().setValue("showWelcome", true);
+    load();
+    if (HasFatalFailure())
+        return;
+    QObject *card = window->findChild<QObject *>("startupCard");
+    ASSERT_TRUE(card);
+    QObject *startScreen = card->parent();
+    ASSERT_TRUE(startScreen->property("visible").toBool());
+    const QString path = writeJpeg("on the start screen.jpg", 320, 200);
+    // beside the start screen's card, over the image area
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}, QPointF(30, host->height() / 2)));
+    EXPECT_FALSE(startScreen->property("visible").toBool());
+    EXPECT_EQ(window->property("saveFileUrl").toString(), path);
+    EXPECT_TRUE(window->title().endsWith(" - " + path)) << window->title().toStdString();
+    EXPECT_FALSE(window->property("isBusy").toBool());
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->property("procImg").isValid(); }, 10000));
 }
 
@@ -107,7 +135,7 @@ TEST_F(ViewDrop, UnreadableFileWarnsAndClearsBusy)
     f.write("not an image at all");
     f.close();
     const QString titleBefore = window->title();
-    drop({QUrl::fromLocalFile(bad)});
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(bad)}));
     EXPECT_FALSE(window->property("isBusy").toBool());
     QObject *dialog = findByProperty(window, "_which");
     ASSERT_TRUE(dialog);
@@ -131,6 +159,10 @@ TEST_F(ViewDrop, RefusedOutsideStandAloneMode)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The window's settings, as the program names them (read from the test's own folder).
+    QCoreApplication::setOrganizationName("Korvane Labs");
+    QCoreApplication::setOrganizationDomain("com.korvanelabs");
+    QCoreApplication::setApplicationName("Korvane Auralo");
     kvRegisterQmlTypes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

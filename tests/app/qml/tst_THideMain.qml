@@ -116,6 +116,20 @@ TestCase {
         compare(w.settings.kvMainWindow_y, 50)
     }
 
+    function test_maximisedIsRestoredAndItsGeometryKept() {
+        store(Window.Maximized, 100, 50, 1000, 700)
+        var w = open()
+        tryCompare(w, "visibility", Window.Maximized)
+        // no size or place of the maximised window is stored
+        w.height = 600
+        w.x = 170
+        tryCompare(w, "x", 170)
+        w.destroy()
+        host = null
+        wait(0)
+        compare(stored(), [Window.Maximized, 100, 50, 1000, 700])
+    }
+
     function test_closingWhileHiddenStoresWindowed() {
         store(Window.Maximized, 100, 50, 1000, 700)
         var w = open()
