@@ -46,6 +46,13 @@ public:
     // A real key press and release delivered to the window of `item`.
     Q_INVOKABLE void keyClick(QObject *item, int key);
     Q_INVOKABLE QString base64Decode(const QString &text) const;
+    // The luma of `result` against the luma of `full` cut along a frame given by three corners in
+    // full-image pixels (top-left, top-right, bottom-left, edges of pixels), resampled with OpenCV
+    // to w x h: {width, height, mean, p99} of the absolute differences, 3 pixels of border left out.
+    // A copy of the picture at `from` scaled by `factor`, written to `to` (format from the suffix).
+    Q_INVOKABLE bool writeScaledImage(const QString &from, const QString &to, double factor) const;
+    Q_INVOKABLE QVariantMap compareFrameCut(const QVariant &result, const QVariant &full, const QPointF &topLeft,
+                                            const QPointF &topRight, const QPointF &bottomLeft, int w, int h) const;
 
 private:
     void onConnection();
