@@ -550,5 +550,28 @@ Item {
             compare(popup.hslSelection, data.choice)
             compare(popup.visible, false)
         }
+
+        // A panel's title collapses and expands it; its sliders keep their values.
+        function test_7_collapseKeepsValues() {
+            var s = load("develop", "KmDevelopGUI.qml")
+            var panels = findAll(plist(s), "TParamPanel")
+            compare(panels.map(function(p) { return p.panelTitle }), ["Exposure", "Dynamic", "Color", "Split Tone", "Vignette"])
+            var row = sliderOf(s, "contrast")
+            reveal(s, row)
+            dragTo(row, 0.4)
+            var v = Number(s.procModule.params.contrast)
+            fuzzyCompare(v, 0.4, 0.011)
+            var title = findAll(panels[0], "TParamTitle")[0]
+            reveal(s, title)
+            mouseClick(title, 150, title.height / 2)
+            compare(panels[0].state, "collapsed")
+            tryCompare(panels[0], "height", 38, 5000)
+            compare(Number(s.procModule.params.contrast), v)
+            mouseClick(title, 150, title.height / 2)
+            compare(panels[0].state, "expanded")
+            tryVerify(function() { return panels[0].height > 38 * 4 }, 5000)
+            compare(row.value, v)
+            waitIdle()
+        }
     }
 }
