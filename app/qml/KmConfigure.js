@@ -13,7 +13,7 @@ function availableModules() {
         ["crop", qsTr("Crop"), qsTr("Rotate"), "resources/crop-s.png", "#a0802321", "KmCropRotateGUI.qml", qsTr("Crop and Straighten")],
         ["spotheal", qsTr("Spot"), qsTr("Healing"), "resources/crop-s.png", "#a09e005d", "KmSpotHeal.qml", qsTr("Remove dust and small object")],
         ["borderdev", qsTr("Border"), qsTr("Dev"), "resources/corner3.png", "#a0888888", "KmBorderDevGUI.qml", qsTr("For Internal Borders Module")],
-        ["border", qsTr("Border"), qsTr(""), "resources/corner3.png", "#a0888888", "KmBorderDev.qml", qsTr("Add Borders")],
+        ["border", qsTr("Border"), qsTr(""), "resources/corner3.png", "#a0888888", "KmBorderGUI.qml", qsTr("Add Borders")],
         ["simple", qsTr("Simple"), qsTr(""), "resources/adjust-s.png", "#a01b1464", "KmSimpleGUI.qml", qsTr("Simple Example")],
         ["plainar", qsTr("Plainar"), qsTr(""), "resources/corner3.png", "#a0328c2a", "KmPlainarGUI.qml", qsTr("Plainar Dev")],
         ["hsl", qsTr("HSL"), qsTr(""), "resources/hsl-s.png", "#a0630460", "KmHslGUI.qml", qsTr("Hue Saturation Luminance")]

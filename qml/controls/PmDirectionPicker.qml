@@ -202,14 +202,19 @@ Item {
     states: [
         State {
             name: "enabled"
-            PropertyChanges { target: top; opacity: 1; Layout.preferredHeight: grid.implicitHeight }
+            PropertyChanges { target: top; opacity: 1; Layout.preferredHeight: grid.implicitHeight; visible: true }
         },
         State {
             name: "disabled"
-            PropertyChanges { target: top; opacity: 0; Layout.preferredHeight: 0 }
+            PropertyChanges { target: top; opacity: 0; Layout.preferredHeight: 0; visible: false }
         }
     ]
+    // Hidden after the fade, so a closed picker takes no clicks.
     transitions: Transition {
         NumberAnimation { target: top; property: "opacity"; duration: 120 }
+        SequentialAnimation {
+            PauseAnimation { duration: top.state === "enabled" ? 0 : 120 }
+            PropertyAction { target: top; property: "visible" }
+        }
     }
 }

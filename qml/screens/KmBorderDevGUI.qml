@@ -15,32 +15,76 @@ TModuleBaseWithBlend {
     }
 
     // Colours and the type are parameters like the others: written by key, previewed with the
-    // preview tag.
+    // preview tag. A key the effect does not hold yet ("spreadColor") goes in through the map.
+    property bool _syncing: false
+    property bool _ready: false
+
     function writeKey(key, value) {
-        var had = m.params[key] !== undefined
-        if (m.setValue(key, value) || !had)
+        if (_syncing || !_ready)
+            return
+        var p = m.params
+        if (p[key] === undefined) {
+            p[key] = value
+            m.params = p
             proc(KC.tagProcPreview)
+            return
+        }
+        if (m.setValue(key, value))
+            proc(KC.tagProcPreview)
+    }
+
+    // The controls show the parameters (defaults, presets) without writing them back.
+    function syncControls() {
+        _syncing = true
+        var p = m.params
+        if (p.borderColor && !Qt.colorEqual(brclr.value, p.borderColor))
+            brclr.value = p.borderColor
+        if (p.spreadColor && !Qt.colorEqual(spreadClr.value, p.spreadColor))
+            spreadClr.value = p.spreadColor
+        if (p.borderType !== undefined && sel.value !== Math.round(Number(p.borderType)))
+            sel.value = Math.round(Number(p.borderType))
+        _syncing = false
+    }
+
+    Connections {
+        target: m
+        function onParamsChanged() { mgui.syncControls() }
+    }
+
+    // Writes start once every control has taken its first value.
+    Component.onCompleted: {
+        syncControls()
+        Qt.callLater(function() { mgui._ready = true })
     }
 
     ParamList {
         id: paramList
-        PmColor {
-            id: brclr
-            value: m.params.borderColor ? m.params.borderColor : "black"
-            onValueChanged: {
-                console.log("  --- proc() " + value)
-                mgui.writeKey("borderColor", value)
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 36
+            PmColor {
+                id: brclr
+                onValueChanged: {
+                    if (mgui._syncing || !mgui._ready)
+                        return
+                    console.log("  --- proc() " + value)
+                    mgui.writeKey("borderColor", String(value))
+                }
             }
         }
-        PmColor {
-            id: spreadClr
-            value: m.params.spreadColor ? m.params.spreadColor : "black"
-            onValueChanged: mgui.writeKey("spreadColor", value)
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 36
+            PmColor {
+                id: spreadClr
+                onValueChanged: mgui.writeKey("spreadColor", String(value))
+            }
         }
-        PmSelection {
-            id: sel
+        Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 50
+        PmSelection {
+            id: sel
             nameIconList: [
             ["Sel 0", "resources/saturation-s.png"],
             ["sel 1", "resources/saturation-s.png"],
@@ -74,8 +118,8 @@ TModuleBaseWithBlend {
             ["sel 29", "resources/saturation-s.png"],
             ["Sel 30", "resources/saturation-s.png"]
             ]
-            value: m.params.borderType !== undefined ? m.params.borderType : 0
             onValueChanged: mgui.writeKey("borderType", value)
+        }
         }
         PmSliderStd {
             id: sborderSize

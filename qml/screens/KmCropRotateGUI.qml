@@ -26,12 +26,16 @@ TModuleBase {
     property string aspectRatio: "Unconstrained"
     property int rotateAngle: 0
     property bool _started: false
+    // Size and decimation of moduleInput (an engine image, read through tUtils).
+    readonly property size moduleInputSize: moduleInput ? tUtils.size(moduleInput) : Qt.size(0, 0)
+    readonly property int moduleInputDec: moduleInput ? tUtils.dec(moduleInput) : 1
 
     function fitScale() {
-        if (!moduleInput || moduleInput.width <= 0 || moduleInput.height <= 0)
+        if (moduleInputSize.width <= 0 || moduleInputSize.height <= 0)
             return 1
-        return Math.min(width * KC.scaleCropImageView / moduleInput.width,
-                        height * KC.scaleCropImageView / moduleInput.height)
+        // The crop area, not the whole screen: the bars take part of it.
+        return Math.min(cropImViewRect.width * KC.scaleCropImageView / moduleInputSize.width,
+                        cropImViewRect.height * KC.scaleCropImageView / moduleInputSize.height)
     }
 
     // "rotate" in half turns: straighten (±45°) on top of the quarter turns. Written exactly,
@@ -49,19 +53,31 @@ TModuleBase {
     }
 
     function tryInit() {
-        if (_started || state === "" || !moduleInput || moduleInput.width <= 0)
+        if (_started || state === "" || moduleInputSize.width <= 0)
             return
-        if (!m.fullInput || m.fullInput.width <= 0)
+        if (!m.fullInput || tUtils.size(m.fullInput).width <= 0)
             return
         init()
     }
 
+    // The frame's centre in full-image pixels of the unturned picture, as the crop view shows it.
+    function frameCentre() {
+        var c = cropOverlay.frameArea
+        var p = c.mapToItem(cropImageView, c.width / 2, c.height / 2)
+        var fs = tUtils.size(m.fullInput)
+        return Qt.point(p.x * fs.width / moduleInputSize.width, p.y * fs.height / moduleInputSize.height)
+    }
+
     function apply() {
-        console.log("apply() start, fullImage size", m.fullInput.size)
+        var fs = tUtils.size(m.fullInput)
+        console.log("apply() start, fullImage size", fs)
+        // The effect cuts around the image centre minus "cropOffset", in the unturned image's
+        // axes, for every quarter turn and angle.
+        var c = frameCentre()
         var p = m.params
         p.cropSize = Qt.size(Math.round(Math.abs(cropOverlay.cropSize.width)),
                              Math.round(Math.abs(cropOverlay.cropSize.height)))
-        p.cropOffset = cropOverlay.cropShift
+        p.cropOffset = Qt.point(fs.width / 2 - c.x, fs.height / 2 - c.y)
         m.params = p
         console.log("cropGUI.proc(), cropSize, shift, angle:", cropOverlay.cropSize, cropOverlay.cropShift,
                     cropOverlay.cropAngle)
@@ -86,8 +102,13 @@ TModuleBase {
 
     Connections {
         target: procPreviewRoi
-        onProced: {
-            if (arg === KC.tagProcPreview || arg === KC.tagOrigPreview) {
+        function onProced(tag, esIm) {
+            // Only a picture of the current working image (a result requested before an undo
+            // can still arrive).
+            var fs = tUtils.size(m.fullInput), ps = tUtils.size(esIm), d = tUtils.dec(esIm)
+            if (Math.abs(ps.width * d - fs.width) > 2 * d || Math.abs(ps.height * d - fs.height) > 2 * d)
+                return
+            if (tag === KC.tagProcPreview || tag === KC.tagOrigPreview) {
                 moduleInput = esIm
                 cropImageView.draw(esIm)
                 moduleBase.tryInit()
@@ -96,7 +117,16 @@ TModuleBase {
     }
     Connections {
         target: m
-        onFullInputChanged: moduleBase.tryInit()
+        // The crop starts as the whole image (the effect's default size is "none").
+        function onFullInputChanged() {
+            var fs = tUtils.size(m.fullInput)
+            if (fs.width > 0 && !moduleBase._started) {
+                var p = m.params
+                p.cropSize = fs
+                m.params = p
+            }
+            moduleBase.tryInit()
+        }
     }
 
     Rectangle {
@@ -105,6 +135,7 @@ TModuleBase {
         width: parent.width
         height: KC.heightTopBar
         anchors.top: parent.top
+        // Over the base's view tool bar and preset panel, which this screen does not use.
         z: cropImViewRect.z + 1
 
         RowLayout {
@@ -113,6 +144,7 @@ TModuleBase {
             ToolButton {
                 id: applyBtn
                 objectName: "cropApply"
+                property bool icon: true
                 Layout.alignment: Qt.AlignCenter
                 iconSource: "resources/check-light-s.png"
                 style: TButtonStyleStd {}
@@ -121,6 +153,7 @@ TModuleBase {
             ToolButton {
                 id: discardBtn
                 objectName: "cropDiscard"
+                property bool icon: true
                 Layout.alignment: Qt.AlignCenter
                 iconSource: "resources/close-light-s.png"
                 style: TButtonStyleStd {}
@@ -129,6 +162,7 @@ TModuleBase {
             ToolButton {
                 id: resetBtn
                 objectName: "cropReset"
+                property bool icon: true
                 Layout.alignment: Qt.AlignCenter
                 iconSource: "resources/reset-light-s.png"
                 style: TButtonStyleStd {}
@@ -164,16 +198,18 @@ TModuleBase {
         objectName: "cropArea"
         color: KC.colorImagePanel
         width: parent.width
+        z: 4
         anchors.top: tbPort.bottom
         anchors.bottom: controlVisible ? cropGuiRect.top : parent.bottom
+        anchors.bottomMargin: controlVisible ? 0 : tModuleBottomBar.height
         clip: true
 
         TImageView {
             id: cropImageView
             objectName: "cropImageView"
             anchors.centerIn: parent
-            width: moduleInput ? moduleInput.width : 0
-            height: moduleInput ? moduleInput.height : 0
+            width: moduleInputSize.width
+            height: moduleInputSize.height
             // Driven by the overlay; before/after shows the picture unturned.
             property real transX: 0
             property real transY: 0
@@ -217,7 +253,10 @@ TModuleBase {
         color: panelColor
         width: parent.width
         height: KC.heightBottomBar
+        // Above the window's module bottom bar.
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: tModuleBottomBar.height
+        z: 5
         visible: controlVisible
 
         Column {
@@ -339,6 +378,7 @@ TModuleBase {
                 ToolButton {
                     id: btn_rotate_cw
                     objectName: "cropRotateCW"
+                    property bool icon: true
                     iconSource: "resources/rotate_cw.png"
                     style: TButtonStyleStd {}
                     onClicked: {

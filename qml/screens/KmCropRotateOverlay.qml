@@ -18,7 +18,7 @@ Rectangle {
     property real preCropFitImScale: 0
     property int preCropFitImWidth: 0
     property int preCropFitImHeight: 0
-    property size originalSize: procModule && procModule.fullInput ? procModule.fullInput.size : Qt.size(0, 0)
+    property size originalSize: procModule && procModule.fullInput ? tUtils.size(procModule.fullInput) : Qt.size(0, 0)
     property real fitImScale: 0
     property int fitImDec: 1
     property int fitImWidth: 0
@@ -40,15 +40,20 @@ Rectangle {
     property int _oldCropWidth: 0
     property int _oldCropHeight: 0
     property real _lastRotate: 0
+    // The frame's interior, for the screen to measure what it shows.
+    readonly property alias frameArea: centerArea
 
     readonly property var _ratios: ({
         "Original": -2, "Square": 1, "4:3": 1.33333, "3:4": 0.75, "6:4": 1.5, "4:6": 0.666667,
         "7:5": 1.4, "5:7": 0.714286, "10:8": 1.25, "8:10": 0.8
     })
 
+    // The crop screen's moduleInput as { width, height, decimation }, or null before it is there.
     function previewInput() {
         var s = root.parent && root.parent.parent ? root.parent.parent : null
-        return s && s.moduleInput ? s.moduleInput : null
+        if (!s || !s.moduleInput)
+            return null
+        return { width: s.moduleInputSize.width, height: s.moduleInputSize.height, decimation: s.moduleInputDec }
     }
 
     function start() {
@@ -66,7 +71,7 @@ Rectangle {
         fitImHeight = h
         fitImScale = imageView.scale
         console.log("FitImage, w, h, dec", fitImWidth, fitImHeight, fitImDec)
-        cropSize = procModule.fullInput.size
+        cropSize = tUtils.size(procModule.fullInput)
         targetCropSize = cropSize
         cropAngle = 0
         cropShift = Qt.point(0, 0)
@@ -315,13 +320,13 @@ Rectangle {
     Connections {
         target: root.parent ? root.parent.parent : null
         ignoreUnknownSignals: true
-        onAspectRatioChanged: root.doAspectRatioChange(root.parent.parent.aspectRatio)
+        function onAspectRatioChanged() { root.doAspectRatioChange(root.parent.parent.aspectRatio) }
     }
 
     Connections {
         target: procModule ? procModule : null
         ignoreUnknownSignals: true
-        onParamsChanged: {
+        function onParamsChanged() {
             var r = procModule.params.rotate
             if (r === undefined || r === root._lastRotate)
                 return

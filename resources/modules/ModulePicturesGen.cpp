@@ -1,6 +1,7 @@
-// Draws the pictures of the module framework: panel and preset icons, arrows, eyes, tabs and the
-// module tiles. Usage: kv_modulepicturesgen <output folder>; writes <folder>/resources/*.png.
+// Draws the pictures of the module framework and the module screens: panel and preset icons,
+// arrows, eyes, tabs, the module tiles, the HSL band icons, the crop tools and aspect shapes. Usage: kv_modulepicturesgen <output folder>; writes <folder>/resources/*.png.
 #include <QColor>
+#include <QConicalGradient>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -8,8 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -112,6 +115,23 @@ void tile(QPainter &p, int w, int h, int kind)
     g.setColorAt(0, QColor(0, 0, 0, 0));
     g.setColorAt(1, QColor(0, 0, 0, 70));
     p.fillRect(QRectF(0, 0, w, h), g);
+}
+
+// An aspect shape: a frame of ratio rw:rh (or a dashed free frame when rw is 0) in 40 x 30.
+void aspect(QPainter &p, double rw, double rh)
+{
+    const QColor c(235, 235, 235);
+    QPen pe = pen(c, 1.5);
+    if (rw <= 0) {
+        pe.setStyle(Qt::DashLine);
+        p.setPen(pe);
+        p.drawRect(QRectF(6.5, 5.5, 27, 19));
+        return;
+    }
+    const double s = std::min(26.0 / rw, 24.0 / rh);
+    const double w = rw * s, h = rh * s;
+    p.setPen(pe);
+    p.drawRect(QRectF(20 - w / 2, 15 - h / 2, w, h));
 }
 
 } // namespace
@@ -246,5 +266,75 @@ int main(int argc, char **argv)
     const char *tiles[] = { "adjust-s.png", "lucidel-s.png", "hsl-s.png", "corner3.png", "crop-s.png" };
     for (int i = 0; i < 5; ++i)
         ok &= save(draw(300, 100, [&](QPainter &p) { tile(p, 300, 100, i); }), root, tiles[i]);
+
+    // HSL band choice: hue (colour wheel), saturation (grey to red), luminance (dark to light).
+    ok &= save(draw(22, 22, [&](QPainter &p) {
+        QConicalGradient g(11, 11, 0);
+        for (int i = 0; i <= 6; ++i)
+            g.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 220, 240));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(QPointF(11, 11), 8, 8);
+    }), root, "hue-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) {
+        QLinearGradient g(3, 0, 19, 0);
+        g.setColorAt(0, QColor(128, 128, 128));
+        g.setColorAt(1, QColor(230, 40, 40));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(QPointF(11, 11), 8, 8);
+    }), root, "saturation-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) {
+        QLinearGradient g(3, 0, 19, 0);
+        g.setColorAt(0, QColor(20, 20, 20));
+        g.setColorAt(1, QColor(250, 250, 250));
+        p.setPen(pen(QColor(150, 150, 150), 1));
+        p.setBrush(g);
+        p.drawEllipse(QPointF(11, 11), 8, 8);
+    }), root, "luminance-s.png");
+    // Crop screen tools.
+    ok &= save(draw(22, 22, [&](QPainter &p) {
+        p.setPen(pen(white, 2));
+        p.drawPolyline(QPolygonF() << QPointF(4, 11.5) << QPointF(9, 16.5) << QPointF(18, 6));
+    }), root, "check-light-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) {
+        p.setPen(pen(white, 2));
+        p.drawLine(QPointF(5, 5), QPointF(17, 17));
+        p.drawLine(QPointF(17, 5), QPointF(5, 17));
+    }), root, "close-light-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // half picture, half outline
+        p.setPen(pen(white, 1.5));
+        p.drawRect(QRectF(3.5, 5.5, 15, 11));
+        p.fillRect(QRectF(3.5, 5.5, 7.5, 11), white);
+    }), root, "beforeAfter-light-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // a frame with a clockwise arrow over it
+        p.setPen(pen(white, 1.5));
+        p.drawRect(QRectF(4.5, 10.5, 10, 8));
+        p.drawArc(QRectF(6, 3, 12, 12), 180 * 16, -150 * 16);
+        p.drawPolyline(QPolygonF() << QPointF(16, 3.5) << QPointF(17.4, 7.2) << QPointF(13.5, 7.5));
+    }), root, "rotate_cw.png");
+    ok &= save(draw(200, 6, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(90, 90, 90));
+        p.drawRoundedRect(QRectF(0, 2, 200, 2), 1, 1);
+    }), root, "slider-background-s.png");
+    ok &= save(draw(18, 18, [&](QPainter &p) {
+        p.setPen(pen(QColor(60, 60, 60), 1));
+        p.setBrush(QColor(220, 220, 220));
+        p.drawEllipse(QPointF(9, 9), 7.5, 7.5);
+    }), root, "slider-handle-s.png");
+    const struct { const char *name; double w, h; } aspects[] = {
+        { "aspect_unconstrained.png", 0, 0 }, { "aspect_original.png", 3, 2 }, { "aspect_square.png", 1, 1 },
+        { "aspect_4x3.png", 4, 3 }, { "aspect_3x4.png", 3, 4 }, { "aspect_6x4.png", 6, 4 }, { "aspect_4x6.png", 4, 6 },
+        { "aspect_7x5.png", 7, 5 }, { "aspect_5x7.png", 5, 7 }, { "aspect_10x8.png", 10, 8 },
+        { "aspect_8x10.png", 8, 10 } };
+    for (const auto &a : aspects)
+        ok &= save(draw(40, 30, [&](QPainter &p) {
+            aspect(p, a.w, a.h);
+            if (std::string(a.name) == "aspect_original.png") { // a small mountain inside
+                p.setPen(pen(white, 1));
+                p.drawPolyline(QPolygonF() << QPointF(13, 20) << QPointF(18, 14) << QPointF(21, 17) << QPointF(27, 20));
+            }
+        }), root, a.name);
     return ok ? 0 : 1;
 }

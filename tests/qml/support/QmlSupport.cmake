@@ -21,7 +21,11 @@ function(kv_add_qml_file_test name)
                        RESOURCE_LOCK x11_focus)
 endfunction()
 
-# The window opens its sample image from AppData beside the program.
+# The window opens its sample image from AppData beside the program; the border screens read
+# their textures from there too.
+add_dependencies(kvqml_test kv_bordertextures)
 add_custom_command(TARGET kvqml_test POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/resources/images/example.jpg
-                           $<TARGET_FILE_DIR:kvqml_test>/AppData/images/example.jpg)
+                           $<TARGET_FILE_DIR:kvqml_test>/AppData/images/example.jpg
+                   COMMAND ${CMAKE_COMMAND} -E create_symlink ${KV_BORDER_TEX_ROOT}
+                           $<TARGET_FILE_DIR:kvqml_test>/AppData/borderTextures)

@@ -1,14 +1,14 @@
 #include "QmlTestSupport.h"
 
 #include "ESTImage.h"
+#include "TImprocServer.h"
+#include "ZelCmd.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include "TImprocServer.h"
-#include "ZelCmd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -354,4 +354,61 @@ bool QmlTestSupport::holdWorker()
 void QmlTestSupport::releaseWorker()
 {
     g_workerRelease.release();
+}
+
+QVariantMap QmlTestSupport::compareFrameCut(const QVariant &result, const QVariant &full, const QPointF &topLeft,
+                                            const QPointF &topRight, const QPointF &bottomLeft, int w, int h) const
+{
+    const ESTImage r = result.value<ESTImage>();
+    const ESTImage f = full.value<ESTImage>();
+    QVariantMap out{{"width", r.width()}, {"height", r.height()}, {"mean", 255.0}, {"p99", 255}};
+    if (r.isEmpty() || f.isEmpty() || w <= 0 || h <= 0)
+        return out;
+    // Destination pixel (x, y) covers [x, x + 1); its centre maps along the frame's edges.
+    const double ax = (topRight.x() - topLeft.x()) / w, ay = (topRight.y() - topLeft.y()) / w;
+    const double bx = (bottomLeft.x() - topLeft.x()) / h, by = (bottomLeft.y() - topLeft.y()) / h;
+    cv::Mat M = (cv::Mat_<double>(2, 3) << ax, bx, topLeft.x() + 0.5 * (ax + bx) - 0.5,
+                                           ay, by, topLeft.y() + 0.5 * (ay + by) - 0.5);
+    cv::Mat ref;
+    cv::warpAffine(f.fullY(), ref, M, cv::Size(w, h), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+    const int cw = std::min(w, r.width()) - 6, ch = std::min(h, r.height()) - 6;
+    if (cw <= 0 || ch <= 0)
+        return out;
+    cv::Mat a, b, d;
+    r.fullY()(cv::Rect(3, 3, cw, ch)).convertTo(a, CV_32F);
+    ref(cv::Rect(3, 3, cw, ch)).convertTo(b, CV_32F);
+    cv::absdiff(a, b, d);
+    out["mean"] = cv::mean(d)[0];
+    std::vector<float> v(d.begin<float>(), d.end<float>());
+    std::nth_element(v.begin(), v.begin() + v.size() * 99 / 100, v.end());
+    out["p99"] = double(v[v.size() * 99 / 100]);
+    // Where the result lies best against the reference, for the failure message.
+    double best = 1e9;
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            const int w2 = cw - 6, h2 = ch - 6;
+            if (w2 <= 0 || h2 <= 0)
+                continue;
+            cv::Mat e;
+            cv::absdiff(a(cv::Rect(3, 3, w2, h2)), b(cv::Rect(3 + dx, 3 + dy, w2, h2)), e);
+            const double m = cv::mean(e)[0];
+            if (m < best) {
+                best = m;
+                out["bestDx"] = dx;
+                out["bestDy"] = dy;
+                out["bestMean"] = m;
+            }
+        }
+    }
+    return out;
+}
+
+bool QmlTestSupport::writeScaledImage(const QString &from, const QString &to, double factor) const
+{
+    const QImage im(from);
+    if (im.isNull())
+        return false;
+    return im.scaled(qRound(im.width() * factor), qRound(im.height() * factor), Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation).save(to, nullptr, 95);
 }

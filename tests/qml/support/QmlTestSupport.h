@@ -68,6 +68,13 @@ public:
     // over the stroke's pixels.
     Q_INVOKABLE double inpaintDiff(const QVariant &result, const QVariant &input, qreal x0, qreal y0,
                                    qreal x1, qreal y1, qreal diameter) const;
+    // The luma of `result` against the luma of `full` cut along a frame given by three corners in
+    // full-image pixels (top-left, top-right, bottom-left, edges of pixels), resampled with OpenCV
+    // to w x h: {width, height, mean, p99} of the absolute differences, 3 pixels of border left out.
+    // A copy of the picture at `from` scaled by `factor`, written to `to` (format from the suffix).
+    Q_INVOKABLE bool writeScaledImage(const QString &from, const QString &to, double factor) const;
+    Q_INVOKABLE QVariantMap compareFrameCut(const QVariant &result, const QVariant &full, const QPointF &topLeft,
+                                            const QPointF &topRight, const QPointF &bottomLeft, int w, int h) const;
 
 private:
     void onConnection();
