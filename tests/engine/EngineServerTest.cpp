@@ -250,7 +250,7 @@ TEST_F(Engine, QueueRulesWhileTheWorkerRuns)
     QSignalSpy changed(&facade, &TImpServer::runningChanged);
     resumeAndDrain(facade);
     EXPECT_EQ(g_ranTags.join(' '), "a b");
-    ASSERT_GE(changed.count(), 1);
+    ASSERT_TRUE(changed.count() >= 1 || changed.wait(20000)); // queued from the worker's thread
     EXPECT_TRUE(changed.at(0).at(0).toBool());
 }
 

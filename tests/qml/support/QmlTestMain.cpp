@@ -3,6 +3,7 @@
 #include "KvAppDelegate.h"
 #include "QmlTestSupport.h"
 #include "QmlTypes.h"
+#include "TImprocServer.h"
 
 #include <QApplication>
 #include <QQmlContext>
@@ -22,6 +23,16 @@ public slots:
         auto *delegate = new KvAppDelegate(engine);
         kvSetupRootContext(*engine, delegate);
         engine->rootContext()->setContextProperty("testSupport", new QmlTestSupport(engine));
+    }
+
+    // The engine ends while the test log is still open: its last messages after the log has
+    // closed would abort the run.
+    void cleanupTestCase()
+    {
+        if (TImprocServer *server = TImprocServer::instanceIfExists()) {
+            server->requestExit();
+            server->cleanup();
+        }
     }
 };
 
