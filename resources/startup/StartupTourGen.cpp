@@ -1,5 +1,5 @@
 // Draws the start screen's tour picture: three numbered circles in growing shades of blue,
-// linked by arrows. Usage: kv_startuptourgen <output folder>; writes <folder>/resources/startup-tour.png.
+// linked by arrows. Usage: kv_startuppicturesgen <output folder>; writes <folder>/resources/startup-tour.png.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -42,7 +42,7 @@ QPainterPath digit(int n)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kv_startuptourgen <folder>\n");
+        std::fprintf(stderr, "usage: kv_startuppicturesgen <folder>\n");
         return 2;
     }
     const int w = 166, h = 49;
