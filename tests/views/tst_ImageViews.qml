@@ -51,7 +51,7 @@ Item {
             origPreviewRoi.params = { "dec": d }
         }
     }
-    QtObject { id: tImpServer; function exit() {} }
+    QtObject { id: tImpServer; property bool running: false; property bool canClose: false; function exit() {} }
     QtObject { id: tWorkspace; property string filePath: "" }
     QtObject { id: tMessageDialog; property int shown: 0; function cannotOpenFile() { shown++ } }
     QtObject { id: tBackend; property bool enabled: false; property bool isLoggedIn: false }
@@ -60,13 +60,8 @@ Item {
     QtObject { id: tSaveTiffDialog; property bool visible: false }
     QtObject { id: tSavePngDialog; property bool visible: false }
 
-    // Until the window's actions are built: what the views use of them.
-    QtObject {
-        id: tActions
-        property QtObject viewOrig: QtObject { function trigger(s) { tImageMainView.setSingleViewShowOriginal(false) } }
-        property QtObject hideOrig: QtObject { function trigger(s) { tImageMainView.setSingleViewShowOriginal(true) } }
-        property QtObject zoomIn: QtObject { function trigger(s) { tImageMainView.setZoom(String(tImageMainView.zoom * 1.4142)) } }
-    }
+    // The program's own actions: the views trigger them, and they call the host back.
+    TActions { id: tActions }
 
     // Images come from files written here and read back by the program's reader.
     Rectangle { id: painter; z: -10; visible: true; width: 10; height: 10 }
@@ -148,7 +143,7 @@ Item {
             tImageMainView.width = 1000
             tImageMainView.height = 800
             tImageMainView.setView("single.view.overlap")
-            tImageMainView.setSingleViewShowOriginal(true)
+            tActions.hideOriginalImage()
         }
 
         function test_zoomCommands_data() {
@@ -348,6 +343,86 @@ Item {
             mouseRelease(tImageMainView, 600, 450)
             compare(v.visible, true)
             verify(!part("befAftText").parent.visible)
+        }
+
+        // While Space holds the unedited image (the action triggered without a source), a press
+        // and release in the view pan but leave it shown; the key's release shows the result again.
+        function test_spaceHoldsTheOriginalThroughAPan() {
+            show("single.view.overlap", 2000, 1000, 3)
+            var l = layout(), v = part("_procView")
+            l.setZoom(1.5)
+            tActions.viewOrig.trigger()
+            verify(tActions.viewOrig.shortcutPressed)
+            verify(keyHandler.activeFocus)
+            compare(v.visible, false)
+            compare(part("befAftText").text, "Original")
+            var x0 = v.x
+            mousePress(tImageMainView, 500, 400)
+            for (var i = 1; i <= 5; ++i)
+                mouseMove(tImageMainView, 500 - i * 10, 400)
+            mouseRelease(tImageMainView, 450, 400)
+            compare(v.x, x0 - 50)
+            compare(v.visible, false)
+            // A release from anything but the key handler item changes nothing either.
+            tActions.hideOrig.trigger(part("procMouseArea"))
+            compare(v.visible, false)
+            tActions.hideOrig.trigger(keyHandler)
+            compare(v.visible, true)
+            verify(!tActions.viewOrig.shortcutPressed)
+            verify(tActions.viewOrig.checkable)
+            // A mouse press shows it again, through the same action.
+            mousePress(tImageMainView, 500, 400)
+            compare(v.visible, false)
+            mouseRelease(tImageMainView, 500, 400)
+            compare(v.visible, true)
+        }
+
+        // The window's zoom actions against the host: 2000 x 1000 at decimation 3 in 1000 x 800.
+        function test_zoomActions_data() {
+            return [
+                { tag: "fit", action: "viewfit", from: 1.5, zoom: 0.45 },
+                { tag: "fill", action: "viewfill", from: 1.5, zoom: 0.8 },
+                { tag: "max is clamped", action: "viewmax", from: 1, zoom: 3 },
+                { tag: "100% is the decimation", action: "view100", from: 1, zoom: 3 },
+                { tag: "zoom in", action: "zoomIn", from: 1, zoom: 1.4142 },
+                { tag: "zoom in clamped", action: "zoomIn", from: 2.5, zoom: 3 },
+                { tag: "zoom out", action: "zoomOut", from: 1, zoom: 1 / 1.4142 },
+                { tag: "zoom out to the minimum", action: "zoomOut", from: 0.5, zoom: 0.45 }
+            ]
+        }
+        function test_zoomActions(data) {
+            show("single.view.overlap", 2000, 1000, 3)
+            tImageMainView.setZoom(data.from)
+            tActions[data.action].trigger()
+            fuzzyCompare(tImageMainView.zoom, data.zoom, 1e-9)
+            compare(layout().zoom, tImageMainView.zoom)
+        }
+
+        function test_zoomToggleCyclesTheDistinctScales() {
+            show("single.view.overlap", 2000, 1000, 3)
+            tActions.toggleViewZoom.zoomidx = 0
+            var seen = []
+            for (var i = 0; i < 4; ++i) {
+                tActions.toggleViewZoom.trigger()
+                seen.push(Math.round(tImageMainView.zoom * 100) / 100)
+            }
+            // Sorted and distinct: 0.45 (min = fit), 0.8 (fill), 3 (max = decimation).
+            compare(seen, [0.8, 3, 0.45, 0.8])
+        }
+
+        function test_viewModeActions() {
+            var actions = [["horizontalSplitView", "split.view.horizontal"], ["verticalSplitView", "split.view.vertical"],
+                           ["singleHSplitView", "single.view.overlap.split.horizontal"],
+                           ["singleVSplitView", "single.view.overlap.split.vertical"], ["singleView", "single.view.overlap"]]
+            tImageMainView.drawOrigView(makeImage(400, 200, "#ff0000"))
+            tImageMainView.drawProcView(makeImage(400, 200, "#0000ff"))
+            for (var i = 0; i < actions.length; ++i) {
+                tActions[actions[i][0]].trigger()
+                compare(tImageMainView.state, actions[i][1])
+                compare(tActions.splitViewMode, actions[i][1])
+                verify(tActions[actions[i][0]].checked)
+                compare(part("_procView").width, 400)
+            }
         }
 
         function test_dragPansClampedAtTheEdges_data() {
