@@ -7,6 +7,7 @@
 #include "KvAppDelegate.h"
 #include "QmlTypes.h"
 #include "TImageSrc.h"
+#include "TImprocServer.h"
 #include "ZelImage.h"
 #include "ZelRoiImage.h"
 #include "Zeleffect.h"
@@ -92,6 +93,22 @@ bool runAll(Zeleffect &effect, const std::vector<std::function<void()>> &steps)
     return ok;
 }
 
+int failedAt(int line)
+{
+    std::fprintf(stderr, "bench_modules: step at line %d failed\n", line);
+    return 1;
+}
+
+struct EngineStop {
+    ~EngineStop()
+    {
+        if (TImprocServer *server = TImprocServer::instanceIfExists()) {
+            server->requestExit();
+            server->cleanup();
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,33 +127,36 @@ int main(int argc, char **argv)
 
     const QString photo = makePhoto(home.path());
     QQmlApplicationEngine engine;
+    // On every way out, the engine's worker ends before the window and the application: a worker
+    // still inside the GL driver while the process tears its display down crashes there.
+    const EngineStop engineStop;
     kvSetupRootContext(engine, new KvAppDelegate(&engine));
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty() || photo.isEmpty())
-        return 1;
+        return failedAt(__LINE__);
     QObject *win = engine.rootObjects().first();
     QObject *proc = win->findChild<QObject *>(QStringLiteral("tImageProc"));
     QObject *presets = win->findChild<QObject *>(QStringLiteral("tPresets"));
     if (!proc || !presets)
-        return 1;
+        return failedAt(__LINE__);
     auto loaded = [&] { return proc->property("_bLoaded").toBool(); };
     auto screen = [&] {
         return proc->property("loadedModule").value<QObject *>()->property("item").value<QObject *>();
     };
     // The first screen comes with the sample image; then the photo replaces it.
     if (!waitFor(loaded))
-        return 1;
+        return failedAt(__LINE__);
     TImageSrc reader;
     reader.setOutputTo(proc->property("inputImage").value<ZelImage *>());
     if (!reader.openImage(photo))
-        return 1;
+        return failedAt(__LINE__);
     auto previewDrawn = [&] { return win->property("isProcViewChanged").toBool(); };
     if (!waitFor([&] { return loaded() && previewDrawn(); }))
-        return 1;
+        return failedAt(__LINE__);
 
     auto *roi = qobject_cast<Zeleffect *>(proc->property("procPreviewRoi").value<QObject *>());
     if (!roi)
-        return 1;
+        return failedAt(__LINE__);
     const ESTImage working = roi->fullInput();
 
     // module-first-preview
@@ -147,14 +167,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < reps; ++i) {
         QMetaObject::invokeMethod(screen(), "cancel");
         if (!waitFor([&] { return !loaded(); }))
-            return 1;
+            return failedAt(__LINE__);
         win->setProperty("isProcViewChanged", false);
         QElapsedTimer t;
         t.start();
         QMetaObject::invokeMethod(proc, "loadModule", Q_ARG(QVariant, QStringLiteral("roravuv")),
                                   Q_ARG(QVariant, QStringLiteral("KmRoraVuvGUI.qml")));
         if (!waitFor(previewDrawn))
-            return 1;
+            return failedAt(__LINE__);
         ours.push_back(t.nsecsElapsed() / 1e6);
         firstPreset = qobject_cast<Zeleffect *>(screen()->property("procModule").value<QObject *>())->preset();
         QMetaObject::invokeMethod(proc, "setPreviewRoi");
@@ -168,15 +188,15 @@ int main(int argc, char **argv)
         t.start();
         region.setFullInput(working);
         if (!runAll(region, {[&] { region.setParams(previewRoi); }}))
-            return 1;
+            return failedAt(__LINE__);
         module.setInput(region.output());
         module.setFullInput(working);
         if (!runAll(module, {[&] { module.setPreset(firstPreset); }}))
-            return 1;
+            return failedAt(__LINE__);
         blend.setInput(module.output());
         blend.setInput1(region.output());
         if (!runAll(blend, {[] {}}))
-            return 1;
+            return failedAt(__LINE__);
         ref.push_back(t.nsecsElapsed() / 1e6);
     }
     printCompare("module-first-preview", median(ours), "engine-chain", median(ref));
@@ -186,10 +206,10 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(presets, "requestIDsbyTag", Q_ARG(QVariant, QStringLiteral("'All Effects'")),
                               Q_ARG(QVariant, false));
     if (idSpy.isEmpty())
-        return 1;
+        return failedAt(__LINE__);
     QStringList ids = idSpy.first().first().toStringList();
     if (ids.size() < 12)
-        return 1;
+        return failedAt(__LINE__);
     ids = ids.mid(ids.size() - 12);
     QStringList params;
     for (const QString &id : ids) {
@@ -201,7 +221,7 @@ int main(int argc, char **argv)
     win->setProperty("isProcViewChanged", false);
     QMetaObject::invokeMethod(screen(), "showParamsPan");
     if (!waitFor(previewDrawn))
-        return 1;
+        return failedAt(__LINE__);
     ours.clear();
     ref.clear();
     QVariantMap presetRoi;
@@ -218,7 +238,7 @@ int main(int argc, char **argv)
                     pending.erase(args.first().toString());
                 return pending.empty();
             }))
-            return 1;
+            return failedAt(__LINE__);
         ours.push_back(t.nsecsElapsed() / 1e6);
     }
     for (int i = 0; i < reps; ++i) {
@@ -228,14 +248,14 @@ int main(int argc, char **argv)
         t.start();
         region.setFullInput(working);
         if (!runAll(region, {[&] { region.setParams(presetRoi); }}))
-            return 1;
+            return failedAt(__LINE__);
         module.setInput(region.output());
         module.setFullInput(working);
         std::vector<std::function<void()>> steps;
         for (const QString &p : params)
             steps.push_back([&module, p] { module.setPreset(p); });
         if (!runAll(module, steps))
-            return 1;
+            return failedAt(__LINE__);
         ref.push_back(t.nsecsElapsed() / 1e6);
     }
     printCompare("preset-thumbs", median(ours), "single-effect-runs", median(ref));

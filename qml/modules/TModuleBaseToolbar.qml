@@ -53,6 +53,8 @@ TToolBar {
                 font.pointSize: fontSizeStd
                 style: SpinBoxStyle {
                     textColor: KC.colorText
+                    // Room for four digits and the sign in the 65 pixels.
+                    padding { top: 1; left: 4; right: 16; bottom: 0 }
                     background: Rectangle {
                         implicitWidth: 65
                         implicitHeight: 25
@@ -106,15 +108,15 @@ TToolBar {
                     anchors.fill: parent
                     spacing: 0
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.singleView ? tActions.singleView : null; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { objectName: "singleViewBtn"; action: tActions.singleView ? tActions.singleView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.singleHSplitView ? tActions.singleHSplitView : null; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { objectName: "singleHSplitViewBtn"; action: tActions.singleHSplitView ? tActions.singleHSplitView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.singleVSplitView ? tActions.singleVSplitView : null; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { objectName: "singleVSplitViewBtn"; action: tActions.singleVSplitView ? tActions.singleVSplitView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.horizontalSplitView ? tActions.horizontalSplitView : null; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { objectName: "horizontalSplitViewBtn"; action: tActions.horizontalSplitView ? tActions.horizontalSplitView : null; exclusiveGroup: splitViewBtnGrp }
                     Rectangle { width: 1; height: 27; color: "#313333" }
-                    SplitViewButton { action: tActions.verticalSplitView ? tActions.verticalSplitView : null; exclusiveGroup: splitViewBtnGrp }
+                    SplitViewButton { objectName: "verticalSplitViewBtn"; action: tActions.verticalSplitView ? tActions.verticalSplitView : null; exclusiveGroup: splitViewBtnGrp }
                 }
             }
 

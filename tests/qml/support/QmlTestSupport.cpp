@@ -27,6 +27,14 @@
 #include <QQuickWindow>
 #include <QSemaphore>
 #include <QTest>
+#include <QTimer>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QApplication>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <cstdlib>
 
 namespace {
@@ -219,6 +227,15 @@ void QmlTestSupport::keyClick(QObject *item, int key, int modifiers)
         QTest::keyClick(quickItem->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 }
 
+void QmlTestSupport::typeText(QObject *item, const QString &text)
+{
+    auto *quickItem = qobject_cast<QQuickItem *>(item);
+    if (!quickItem || !quickItem->window())
+        return;
+    for (const QChar c : text)
+        QTest::keyClick(quickItem->window(), c.toLatin1());
+}
+
 bool QmlTestSupport::grabItem(QObject *item, const QString &path) const
 {
     auto *quickItem = qobject_cast<QQuickItem *>(item);
@@ -248,6 +265,30 @@ double QmlTestSupport::pictureDifference(const QString &a, const QString &b, int
     return double(differing) / (double(x.width()) * x.height());
 }
 
+double QmlTestSupport::centredDifference(const QString &a, const QString &b, int tolerance, int cutBottom) const
+{
+    const QImage x = QImage(a);
+    const QImage y = QImage(b);
+    if (x.isNull() || y.isNull())
+        return 1.0;
+    const int w = std::min(x.width(), y.width()), h = std::min(x.height(), y.height());
+    if (cutBottom < 0 || cutBottom >= h)
+        return 1.0;
+    const QString ca = a + ".centre.png", cb = b + ".centre.png";
+    // Compared in cells of 3 x 3 pixels: the two scalings may place an edge a pixel apart.
+    auto cells = [](const QImage &im) {
+        const QImage rgb = im.convertToFormat(QImage::Format_RGB888);
+        const cv::Mat m(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), rgb.bytesPerLine());
+        cv::Mat small;
+        cv::resize(m, small, cv::Size(std::max(1, m.cols / 3), std::max(1, m.rows / 3)), 0, 0, cv::INTER_AREA);
+        return QImage(small.data, small.cols, small.rows, int(small.step), QImage::Format_RGB888).copy();
+    };
+    if (!cells(x.copy((x.width() - w) / 2, (x.height() - h) / 2, w, h - cutBottom)).save(ca, "PNG")
+        || !cells(y.copy((y.width() - w) / 2, (y.height() - h) / 2, w, h - cutBottom)).save(cb, "PNG"))
+        return 1.0;
+    return pictureDifference(ca, cb, tolerance);
+}
+
 namespace {
 
 cv::Mat rgbOf(const QVariant &v)
@@ -266,6 +307,70 @@ QVariantList QmlTestSupport::imageSize(const QVariant &image) const
 {
     const ESTImage im = image.value<ESTImage>();
     return {im.size().width(), im.size().height()};
+}
+
+bool QmlTestSupport::saveImage(const QVariant &image, const QString &path) const
+{
+    const ESTImage im = image.value<ESTImage>();
+    return !im.isEmpty() && im.toQImage().save(path, "PNG");
+}
+
+void QmlTestSupport::answerFileDialog(const QString &path)
+{
+    // Polled from the dialog's own modal loop.
+    auto *timer = new QTimer(this);
+    timer->setInterval(50);
+    connect(timer, &QTimer::timeout, this, [timer, path] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->windowHandle() || !dlg->windowHandle()->isExposed())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit");
+        if (!edit) {
+            dlg->reject();
+            return;
+        }
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, path);
+        // The completion list would take the Return.
+        if (edit->completer() && edit->completer()->popup())
+            edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer->start();
+}
+
+bool QmlTestSupport::popupKeyClick(int key)
+{
+    if (QWidget *menu = QApplication::activePopupWidget()) {
+        QTest::keyClick(menu, Qt::Key(key));
+        return true;
+    }
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        const QByteArray type = w->metaObject()->className();
+        if (w->isVisible() && (w->inherits("QQuickPopupWindow") || type.startsWith("QQuickMenuPopupWindow"))) {
+            // A press that chooses an entry deletes the pop-up before its release.
+            QPointer<QWindow> popup(w);
+            QTest::keyPress(w, Qt::Key(key));
+            if (popup)
+                QTest::keyRelease(popup, Qt::Key(key));
+            return true;
+        }
+    }
+    return false;
+}
+
+QObject *QmlTestSupport::windowContent(const QString &title) const
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *qw = qobject_cast<QQuickWindow *>(w);
+        if (qw && qw->isVisible() && qw->title() == title) {
+            QQmlEngine::setObjectOwnership(qw->contentItem(), QQmlEngine::CppOwnership);
+            return qw->contentItem();
+        }
+    }
+    return nullptr;
 }
 
 QVariantList QmlTestSupport::ringMean(const QVariant &image, qreal cx, qreal cy, qreal r0, qreal r1) const

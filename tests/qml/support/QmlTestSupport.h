@@ -45,11 +45,16 @@ public:
     Q_INVOKABLE void clearHttpRequests() { m_requests.clear(); }
     // A real key press and release delivered to the window of `item`.
     Q_INVOKABLE void keyClick(QObject *item, int key, int modifiers = 0);
+    // Real key presses and releases, one per character of `text` (Latin-1), to the window of `item`.
+    Q_INVOKABLE void typeText(QObject *item, const QString &text);
     // Share of pixels of two pictures whose colour differs by more than `tolerance` in a
     // channel; 1 when either cannot be read or their sizes differ.
     // Saves what the window shows of `item` (its scene rectangle) as a PNG.
     Q_INVOKABLE bool grabItem(QObject *item, const QString &path) const;
     Q_INVOKABLE double pictureDifference(const QString &a, const QString &b, int tolerance) const;
+    // The same over the centred part both pictures share (their smaller width and height), less
+    // `cutBottom` rows at its bottom, in cells of 3 x 3 pixels.
+    Q_INVOKABLE double centredDifference(const QString &a, const QString &b, int tolerance, int cutBottom = 0) const;
     Q_INVOKABLE QString base64Decode(const QString &text) const;
     // Holds the engine's worker inside one command until releaseWorker(), so that commands
     // queued meanwhile wait; true once the worker is held. Released at the latest after 60 s.
@@ -58,6 +63,14 @@ public:
 
     // Pixels of images (ESTImage values) for effect results seen from QML.
     Q_INVOKABLE QVariantList imageSize(const QVariant &image) const;
+    // Writes an image (an ESTImage value) as a PNG file.
+    Q_INVOKABLE bool saveImage(const QVariant &image, const QString &path) const;
+    // Answers the next modal file dialog with `path` (typed into its name field, then Return).
+    Q_INVOKABLE void answerFileDialog(const QString &path);
+    // A real key press and release delivered to the open pop-up menu; false without one.
+    Q_INVOKABLE bool popupKeyClick(int key);
+    // The content item of a visible window titled `title` (a dialog's own window); null without one.
+    Q_INVOKABLE QObject *windowContent(const QString &title) const;
     // Mean R, G, B (and count) of the pixels whose distance d from (cx, cy) has r0 <= d < r1.
     Q_INVOKABLE QVariantList ringMean(const QVariant &image, qreal cx, qreal cy, qreal r0, qreal r1) const;
     // Largest channel difference between two images of one size over the pixels outside the
