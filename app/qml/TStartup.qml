@@ -9,6 +9,8 @@ Item {
     id: _cover
     anchors.fill: parent
     visible: false
+    // Over the module's bottom bar (z 2), under the busy overlay (z 4).
+    z: 3
 
     property bool isStandAlone: tAppDelegate.editorMode === 0
     signal startTutorial()

@@ -687,6 +687,26 @@ std::map<std::string, std::function<void()>> scenarios()
         // setting.
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, window()->height() - 5));
         HCHECK(eval("tStartup.visible").toBool());
+        // The module's bottom bar lies under it: dimmed, and its Exit, Save as and Strength take
+        // no click.
+        HCHECK(waitFor(moduleReady, 60000));
+        QQuickItem* exitButton = findObjectNamed(window(), "cancleBtn");
+        QQuickItem* strength = findObjectNamed(window(), "strengthSldr");
+        HCHECK(exitButton && strength);
+        if (!exitButton || !strength)
+            return key(Qt::Key_Escape);
+        const QPoint exitAt = exitButton->mapToScene(QPointF(exitButton->width() / 2, 3)).toPoint();
+        const QColor dimmed = window()->grabWindow().pixelColor(exitAt);
+        const double strengthBefore = eval("tModuleBottomBar.blendStrength").toDouble();
+        for (QQuickItem* item : { exitButton, findObjectNamed(window(), "okBtn") })
+            click(item);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
+            strength->mapToScene(QPointF(strength->width() * 0.2, strength->height() / 2)).toPoint());
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget());
+        HCHECK(window()->isVisible() && eval("tStartup.visible").toBool());
+        HCOMPARE(eval("tModuleBottomBar.blendStrength").toDouble(), strengthBefore);
+        HCHECK(!eval("tSavePngDialog.visible").toBool() && !eval("tSaveJPegDialog.visible").toBool());
         click(findObjectNamed(window(), "startupShowCheck"));
         HCHECK(!eval("tSettings.showWelcome").toBool());
         // Browse: the open dialog, then the screen is gone.
@@ -696,6 +716,10 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
         HCOMPARE(title(), kTitle + " - " + g_photo);
         settle();
+        // Uncovered, the bar shows brighter than under the screen's dimming.
+        const QColor shown = window()->grabWindow().pixelColor(exitAt);
+        if (!(shown.lightness() > dimmed.lightness() * 1.5 + 4))
+            fail(__FILE__, __LINE__, QString("bar not dimmed: %1 under the screen, %2 shown").arg(dimmed.name(), shown.name()));
         key(Qt::Key_Escape);
     };
 
