@@ -35,10 +35,24 @@ Item {
         currentModule.load(id, qmlSource)
     }
 
+    // A save asks for the applied full-size image. A screen that commits into the working image
+    // (plain base, multi-module mode) and then closes hands on the working image once closed;
+    // with no screen open the working image is the result already.
+    property bool _applyAwaited: false
+
     function applyChange() {
         var it = _screen()
-        if (it)
+        if (it) {
+            _applyAwaited = true
             it.apply()
+        } else {
+            Qt.callLater(_handOnWorkingImage)
+        }
+    }
+
+    function _handOnWorkingImage() {
+        if (_workingImage.size.width > 0)
+            currentModule.applyImageReady(_workingImage.output)
     }
 
     function stepBack() { _workingImage.backward() }
@@ -131,6 +145,7 @@ Item {
     ZelImage {
         id: _origImage
         onOutputChanged: {
+            tImageProcRoot._applyAwaited = false
             console.log("_origImage onOutputChanged...", "will call _workingImage.clean")
             var it = tImageProcRoot._screen()
             if (it) {
@@ -225,6 +240,8 @@ Item {
         property bool toUnload: false
         signal applyImageReady(var esIm)
 
+        onApplyImageReady: tImageProcRoot._applyAwaited = false
+
         function load(id, qmlSource) {
             isBusy = true
             console.log("load... isBusy set to true")
@@ -282,6 +299,10 @@ Item {
             isBusy = false
             toUnload = false
             tImageProcRoot._bLoaded = false
+            if (tImageProcRoot._applyAwaited) {
+                tImageProcRoot._applyAwaited = false
+                Qt.callLater(tImageProcRoot._handOnWorkingImage)
+            }
             tImageProcRoot.shutdowned()
         }
     }

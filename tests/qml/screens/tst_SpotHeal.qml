@@ -473,7 +473,15 @@ Item {
             stroke(line(c.x - 20, c.y, c.x + 20, c.y, 4))
             var diameter = m().paintedBrushSize() * d
             shutSpy.clear()
-            s.acts.apply.trigger()
+            // Done, by the mouse, at the tool bar's right end left of the right-hand column.
+            var done = child(s, "applyBtn")
+            verify(done.visible && done.enabled)
+            compare(done.text, "Done")
+            verify(child(s, "discardBtn").visible)
+            var dp = done.mapToItem(s, 0, 0)
+            verify(dp.y >= 0 && dp.y + done.height <= 40 && dp.x + done.width <= s.width - 300, "at " + dp)
+            shot("done_button")
+            mouseClick(done)
             tryCompare(shutSpy, "count", 1, 120000)
             compare(root.proc._bLoaded, false)
             tryCompare(root.view, "singleFlick", true, 10000)
