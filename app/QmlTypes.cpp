@@ -24,6 +24,7 @@
 #include "Calmix.h"
 #include "CropRotateResize.h"
 #include "Develop.h"
+#include "Expressive.h"
 #include "HSLadjust.h"
 #include "KVBorder.h"
 #include "KVBorderDev.h"
@@ -72,6 +73,7 @@ void kvRegisterQmlTypes()
     KV_REGISTER(SpotHeal);
     KV_REGISTER(MaskBlend);
     KV_REGISTER(Quickadjust);
+    KV_REGISTER(Expressive);
     KV_REGISTER(PaintedItem);
     KV_REGISTER(QImageViewer);
     KV_REGISTER(CropRotateResize);

@@ -1,4 +1,5 @@
 #include "FlowRules.h"
+#include "GLHSLAdjust.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,68 +158,18 @@ void FlowRules::detailBoost(const cv::Mat &orig, const cv::Mat &base, float shar
     });
 }
 
-namespace {
-struct HueBand
-{
-    float centre, inner, outer;
-};
-const HueBand kBands[8] = {{2.5f, 7.5f, 27.5f},   {35.0f, 5.0f, 25.0f},   {62.5f, 2.5f, 22.5f},
-                           {112.5f, 27.5f, 47.5f}, {175.0f, 15.0f, 35.0f}, {232.5f, 22.5f, 42.5f},
-                           {275.0f, 0.0f, 20.0f},  {315.0f, 20.0f, 40.0f}};
-} // namespace
-
 float FlowRules::hueBandWeight(int band, float h)
 {
-    const HueBand &b = kBands[band];
-    float d = std::abs(b.centre - h);
-    if (d > b.outer) {
-        if (band != 0)
-            return 0.0f;
-        d = std::abs(b.centre + 360.0f - h);
-        if (b.inner > d)
-            return 1.0f;
-        if (d > b.outer)
-            return 0.0f;
-        return 1.0f - (d - b.inner) / (b.outer - b.inner);
-    }
-    if (b.inner > d)
-        return 1.0f;
-    return 1.0f - (d - b.inner) / (b.outer - b.inner);
+    return GLHSLAdjust::hueBandWeight(band, h);
 }
 
 void FlowRules::buildHueWeightTables(cv::Mat &table1, cv::Mat &table2)
 {
-    table1.create(1024, 1, CV_32FC4);
-    table2.create(1024, 1, CV_32FC4);
-    for (int i = 0; i < 1024; ++i) {
-        const float h = float(i) / 1024.0f * 360.0f;
-        cv::Vec4f &a = table1.at<cv::Vec4f>(i);
-        cv::Vec4f &b = table2.at<cv::Vec4f>(i);
-        for (int k = 0; k < 4; ++k) {
-            a[k] = hueBandWeight(k, h);
-            b[k] = hueBandWeight(k + 4, h);
-        }
-    }
+    GLHSLAdjust::buildHueWeightTables(table1, table2);
 }
 
 void FlowRules::hslCoefficients(const QVariantMap &params, QMatrix4x4 &coeff1, QMatrix4x4 &coeff2,
                                 QVector4D &overall)
 {
-    auto read = [&](const char *comp, const char *band) {
-        const float v = clampParam(params, QStringLiteral("hsl.%1.%2").arg(QLatin1String(comp), QLatin1String(band)),
-                                   -1.0f, 1.0f);
-        return qstrcmp(comp, "hue") == 0 ? v * std::abs(v) : v;
-    };
-    static const char *const bands[8] = {"red", "orange", "yellow", "green", "aqua", "blue", "purple", "magenta"};
-    float rows[2][16];
-    for (int b = 0; b < 8; ++b) {
-        float *row = rows[b / 4] + (b % 4) * 4;
-        row[0] = read("hue", bands[b]);
-        row[1] = read("sat", bands[b]);
-        row[2] = read("lum", bands[b]);
-        row[3] = 0.0f;
-    }
-    coeff1 = QMatrix4x4(rows[0]);
-    coeff2 = QMatrix4x4(rows[1]);
-    overall = QVector4D(read("hue", "all"), read("sat", "all"), read("lum", "all"), 0.0f);
+    GLHSLAdjust::hslCoefficients(params, coeff1, coeff2, overall);
 }

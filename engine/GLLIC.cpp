@@ -1,9 +1,7 @@
 #include "GLLIC.h"
-#include "FlowShaders.h"
 
 GLLIC::GLLIC() : GLProg(nullptr)
 {
-    FlowShaders::registerBundle();
     loadShaderFile(QStringLiteral(":/lic.frag"), true);
 }
 

@@ -1,0 +1,471 @@
+#include "ExpressiveProc.h"
+#include "GLHSLAdjust.h"
+#include "GLLIC.h"
+#include "GLProg.h"
+#include "GLSST.h"
+#include "GLStrokes.h"
+#include "GLTFM.h"
+#include "TImprocServer.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QOpenGLFunctions>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+static void initExpressiveShaders()
+{
+    Q_INIT_RESOURCE(expressive);
+}
+
+namespace {
+
+std::atomic<int> g_lastWidth{0};
+std::atomic<int> g_lastHeight{0};
+std::atomic<int> g_lastStrokes{0};
+
+float param(const QVariantMap &p, const char *key, float low, float high)
+{
+    bool ok = false;
+    const float v = p.value(QLatin1String(key)).toFloat(&ok);
+    if (!ok || std::isnan(v))
+        return 0.0f;
+    return std::min(high, std::max(low, v));
+}
+
+// Deterministic hash of a stroke's cell to [0, 1).
+float hash01(uint32_t a, uint32_t b, uint32_t salt)
+{
+    uint32_t h = a * 0x8da6b343u ^ b * 0xd8163841u ^ salt * 0xcb1ab31fu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return float(h >> 8) / 16777216.0f;
+}
+
+cv::Vec3f colourAt(const cv::Mat &rgba, float x, float y)
+{
+    const int xi = std::min(rgba.cols - 1, std::max(0, int(x)));
+    const int yi = std::min(rgba.rows - 1, std::max(0, int(y)));
+    const cv::Vec4b p = rgba.at<cv::Vec4b>(yi, xi);
+    return cv::Vec3f(p[0], p[1], p[2]) / 255.0f;
+}
+
+cv::Mat toRGBA8(const QImage &image)
+{
+    const QImage im = image.convertToFormat(QImage::Format_RGBA8888);
+    cv::Mat m(im.height(), im.width(), CV_8UC4);
+    for (int y = 0; y < im.height(); ++y)
+        memcpy(m.ptr(y), im.constScanLine(y), size_t(im.width()) * 4);
+    return m;
+}
+
+template <typename T> void drop(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
+} // namespace
+
+ExpressiveProc::ExpressiveProc(QObject *effect, std::shared_ptr<Expressive::Folder> folder)
+    : TImProc(effect), m_folder(std::move(folder))
+{
+    initExpressiveShaders();
+}
+
+ExpressiveProc::~ExpressiveProc()
+{
+    releaseGLResources();
+}
+
+QSize ExpressiveProc::workingSize(const QSize &full, bool runningMode, int maxTexture)
+{
+    if (full.isEmpty())
+        return QSize();
+    int limit = runningMode ? 4096 : 2048;
+    if (maxTexture > 0)
+        limit = std::min(limit, maxTexture);
+    const int longSide = std::max(full.width(), full.height());
+    if (longSide <= limit)
+        return full;
+    const double s = double(limit) / longSide;
+    return QSize(std::max(1, int(std::lround(full.width() * s))), std::max(1, int(std::lround(full.height() * s))));
+}
+
+QSize ExpressiveProc::lastWorkingSize()
+{
+    return QSize(g_lastWidth, g_lastHeight);
+}
+
+int ExpressiveProc::lastStrokeCount()
+{
+    return g_lastStrokes;
+}
+
+ExpressiveProc::Brush ExpressiveProc::loadBrush(const QString &jsonPath)
+{
+    Brush b;
+    b.path = jsonPath;
+    QFile f(jsonPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return b;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    if (o.value(QStringLiteral("format")).toString() != QLatin1String("kvauralo-brush"))
+        return b;
+    b.aspect = float(std::min(8.0, std::max(0.5, o.value(QStringLiteral("aspect")).toDouble(3.0))));
+    b.spacing = float(std::min(2.0, std::max(0.2, o.value(QStringLiteral("spacing")).toDouble(0.55))));
+    // The stamp lies beside the file; only its file name is taken.
+    const QString stamp = QFileInfo(o.value(QStringLiteral("stamp")).toString()).fileName();
+    const QImage im(QFileInfo(jsonPath).dir().filePath(stamp));
+    if (!stamp.isEmpty() && !im.isNull())
+        b.stamp = toRGBA8(im);
+    return b;
+}
+
+std::vector<ExpressiveProc::Stroke> ExpressiveProc::placeStrokes(const cv::Mat &colour, const cv::Mat &field,
+                                                                 const QVariantMap &p, const Brush &brush,
+                                                                 float scale)
+{
+    const float size = param(p, "stroke.size", 0, 1);
+    const float opacity = param(p, "stroke.transparent", 0, 1);
+    const float rotation = param(p, "stroke.rotation", -1, 1);
+    const float rotJitter = param(p, "stroke.rotation.jitter", 0, 1);
+    const float colJitter = param(p, "stroke.color.jitter", 0, 1);
+    const float widthScale = std::pow(2.0f, param(p, "stroke.widthscale", -1, 1));
+    const float lengthScale = std::pow(2.0f, param(p, "stroke.lengthscale", -1, 1));
+    const float spill = param(p, "stroke.abstraction", 0, 1);
+    const float revealSize = param(p, "reveal.size", 0, 1);
+    const float revealSpread = param(p, "reveal.spread", 0, 1);
+    const float rcx = param(p, "reveal.center.x", -1, 1);
+    const float rcy = -param(p, "reveal.center.y", -1, 1);
+    const int w = colour.cols, h = colour.rows;
+    std::vector<Stroke> out;
+    if (w == 0 || h == 0)
+        return out;
+
+    const float width0 = (5.0f + 40.0f * size * size) * scale;
+    const float clipLimit = 0.12f + 0.9f * spill * spill;
+    const float edgeLimit = 0.04f;
+    struct Layer
+    {
+        float width;
+        bool edgesOnly;
+    };
+    const Layer layers[3] = {{width0 * 2.0f, false}, {width0, false}, {width0 * 0.5f, true}};
+    for (uint32_t li = 0; li < 3; ++li) {
+        const float wid = std::max(2.0f, layers[li].width * widthScale);
+        const float len = std::max(wid, layers[li].width * brush.aspect * lengthScale);
+        const float step = std::max(1.5f, layers[li].width * brush.spacing);
+        const int nx = int(std::ceil(w / step)), ny = int(std::ceil(h / step));
+        std::vector<std::pair<float, Stroke>> layer;
+        layer.reserve(size_t(nx) * size_t(ny));
+        for (int j = 0; j < ny; ++j) {
+            for (int i = 0; i < nx; ++i) {
+                const uint32_t ui = uint32_t(i), uj = uint32_t(j);
+                const float x = std::min(w - 1.0f, (i + 0.5f + (hash01(ui, uj, li * 8 + 1) - 0.5f)) * step);
+                const float y = std::min(h - 1.0f, (j + 0.5f + (hash01(ui, uj, li * 8 + 2) - 0.5f)) * step);
+                const cv::Vec4f f = field.at<cv::Vec4f>(int(y), int(x));
+                if (layers[li].edgesOnly && f[2] < edgeLimit)
+                    continue;
+                // Coverage: a disc about the centre whose rim fades over the transition.
+                if (revealSize > 0.0f) {
+                    const float dx = x / w * 2 - 1 - rcx, dy = y / h * 2 - 1 - rcy;
+                    const float d = std::sqrt(dx * dx + dy * dy);
+                    const float r = 1.45f * (1.0f - revealSize);
+                    const float t = std::min(1.0f, std::max(0.0f, (d - r) / (0.05f + 0.8f * revealSpread)));
+                    const float keep = 1.0f - t * t * (3 - 2 * t);
+                    if (hash01(ui, uj, li * 8 + 3) >= keep)
+                        continue;
+                }
+                float tx = f[0], ty = f[1];
+                if (tx == 0.0f && ty == 0.0f)
+                    ty = 1.0f;
+                const float angle = std::atan2(ty, tx) + rotation * float(M_PI) * 0.5f +
+                                    (hash01(ui, uj, li * 8 + 4) - 0.5f) * rotJitter * float(M_PI) * 0.6f;
+                const float ca = std::cos(angle), sa = std::sin(angle);
+                // The stroke stops where the colour leaves the centre's, unless it may spill.
+                const cv::Vec3f c0 = colourAt(colour, x, y);
+                float ext[2] = {len * 0.5f, len * 0.5f};
+                for (int dir = 0; dir < 2; ++dir) {
+                    const float sgn = dir == 0 ? 1.0f : -1.0f;
+                    for (float s = 1.0f; s < len * 0.5f; s += 1.0f) {
+                        const cv::Vec3f c = colourAt(colour, x + sgn * s * ca, y + sgn * s * sa);
+                        if (cv::norm(c - c0) > clipLimit) {
+                            ext[dir] = std::max(wid * 0.3f, s);
+                            break;
+                        }
+                    }
+                }
+                Stroke st;
+                const float shift = (ext[0] - ext[1]) * 0.5f;
+                st.x = x + shift * ca;
+                st.y = y + shift * sa;
+                st.angle = angle;
+                st.halfLength = (ext[0] + ext[1]) * 0.5f;
+                st.halfWidth = wid * 0.5f;
+                const float lum = (hash01(ui, uj, li * 8 + 5) - 0.5f) * colJitter * 0.5f;
+                cv::Vec3f c = c0;
+                for (int k = 0; k < 3; ++k)
+                    c[k] = std::min(1.0f, std::max(0.0f, c[k] + lum +
+                                                             (hash01(ui, uj, li * 8 + 6 + uint32_t(k) * 16) - 0.5f) *
+                                                                 colJitter * 0.2f));
+                st.r = c[0];
+                st.g = c[1];
+                st.b = c[2];
+                st.a = opacity;
+                layer.push_back({hash01(ui, uj, li * 8 + 7), st});
+            }
+        }
+        // Strokes of a layer overlap in a scattered but fixed order.
+        std::stable_sort(layer.begin(), layer.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &s : layer)
+            out.push_back(s.second);
+    }
+    return out;
+}
+
+void ExpressiveProc::preparePlane(const ESTImage &source, bool runningMode)
+{
+    const int maxTexture = TImprocServer::instance() ? TImprocServer::instance()->glMaxTextureSize() : 0;
+    const QSize target = workingSize(source.size(), runningMode, maxTexture);
+    if (source.uid() == m_planeUid && target == m_planeSize && m_fieldTex)
+        return;
+    // The half plane serves when it is at least as large as the working plane.
+    const cv::Mat half = source.halfRGBA();
+    const cv::Mat src = (!half.empty() && half.cols >= target.width() && half.rows >= target.height())
+                            ? half
+                            : source.toRGBA();
+    if (src.cols == target.width() && src.rows == target.height())
+        m_work = src.clone();
+    else
+        cv::resize(src, m_work, cv::Size(target.width(), target.height()), 0, 0, cv::INTER_AREA);
+    const float scale = float(std::max(target.width(), target.height())) / 2048.0f;
+    cv::GaussianBlur(m_work, m_soft, cv::Size(), 2.0 + 6.0 * scale);
+
+    // Flow field: structure tensor on the GL, smoothed, then the tangent map.
+    if (!m_sst)
+        m_sst = new GLSST();
+    if (!m_tfm)
+        m_tfm = new GLTFM();
+    ESFbo photo(target.width(), target.height(), 1);
+    photo.upload(m_work);
+    ESFbo tensor(target.width(), target.height(), 3);
+    m_sst->size = target;
+    m_sst->proc(photo, tensor);
+    cv::Mat t;
+    tensor.download(t);
+    cv::GaussianBlur(t, t, cv::Size(), 2.0 + 2.0 * scale);
+    tensor.upload(t);
+    drop(m_fieldTex);
+    m_fieldTex = new ESFbo(target.width(), target.height(), 3);
+    m_tfm->size = target;
+    m_tfm->proc(tensor, *m_fieldTex);
+    m_fieldTex->download(m_field);
+
+    drop(m_softTex);
+    m_softTex = new ESFbo(target.width(), target.height(), 1);
+    m_softTex->upload(m_soft);
+    for (ESFbo **f : {&m_paint, &m_height, &m_a, &m_b}) {
+        drop(*f);
+        *f = new ESFbo(target.width(), target.height(), 1);
+    }
+    m_planeUid = source.uid();
+    m_planeSize = target;
+}
+
+cv::Mat ExpressiveProc::loadCanvas(const QString &path)
+{
+    const QImage im(path);
+    if (im.isNull())
+        return cv::Mat();
+    return toRGBA8(im);
+}
+
+bool ExpressiveProc::procFullInput(ESTImage full)
+{
+    return !full.isEmpty();
+}
+
+ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVariantMap params)
+{
+    if (in.isEmpty())
+        return ESTImage();
+    const ESTImage &source = full.isEmpty() ? in : full;
+    const bool runningMode = params.value(QStringLiteral("runningMode")).toBool();
+    preparePlane(source, runningMode);
+    if (isCancelled())
+        return ESTImage();
+    const int w = m_planeSize.width(), h = m_planeSize.height();
+    const float scale = float(std::max(w, h)) / 2048.0f;
+    const QString dataPath = m_folder ? m_folder->get() : QString();
+
+    // Brush and canvas (a missing file falls back to the first of its folder).
+    const QString brushPath =
+        Expressive::resolveFile(dataPath, QStringLiteral("brushes"), params.value(QStringLiteral("stroke.sets")).toString());
+    Brush brush = loadBrush(brushPath);
+    if (brush.stamp.empty()) {
+        qWarning() << "Expressive: brush" << brushPath << "is unreadable; using the first drawn brush";
+        brush = loadBrush(Expressive::resolveFile(QString(), QStringLiteral("brushes"), QString()));
+    }
+    if (m_stampPath != brush.path || !m_stampTex) {
+        drop(m_stampTex);
+        m_stampTex = new ESFbo(brush.stamp.cols, brush.stamp.rows, 1);
+        m_stampTex->upload(brush.stamp);
+        m_stampPath = brush.path;
+    }
+    QString canvasPath = Expressive::resolveFile(dataPath, QStringLiteral("canvas"),
+                                                 params.value(QStringLiteral("bg.canvas.texture")).toString());
+    if (m_canvasPath != canvasPath || !m_canvasTex) {
+        cv::Mat canvas = loadCanvas(canvasPath);
+        if (canvas.empty()) {
+            qWarning() << "Expressive: canvas" << canvasPath << "is unreadable; using the first drawn canvas";
+            canvasPath = Expressive::resolveFile(QString(), QStringLiteral("canvas"), QString());
+            canvas = loadCanvas(canvasPath);
+        }
+        drop(m_canvasTex);
+        m_canvasTex = new ESFbo(canvas.cols, canvas.rows, 1);
+        m_canvasTex->upload(canvas);
+        m_canvasPath = canvasPath;
+    }
+
+    // Strokes.
+    const std::vector<Stroke> strokes = placeStrokes(m_work, m_field, params, brush, scale);
+    std::vector<float> v;
+    v.reserve(strokes.size() * 6 * GLStrokes::kFloats);
+    for (const Stroke &s : strokes) {
+        const float ca = std::cos(s.angle), sa = std::sin(s.angle);
+        const float lx = ca * s.halfLength, ly = sa * s.halfLength;
+        const float wx = -sa * s.halfWidth, wy = ca * s.halfWidth;
+        const float corners[4][4] = {{s.x - lx - wx, s.y - ly - wy, 0, 0},
+                                     {s.x + lx - wx, s.y + ly - wy, 1, 0},
+                                     {s.x + lx + wx, s.y + ly + wy, 1, 1},
+                                     {s.x - lx + wx, s.y - ly + wy, 0, 1}};
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+            v.insert(v.end(), corners[k], corners[k] + 4);
+            v.insert(v.end(), {s.r, s.g, s.b, s.a});
+        }
+    }
+    if (!m_strokes)
+        m_strokes = new GLStrokes();
+    m_strokes->setGeometry(v);
+    m_strokes->draw(*m_stampTex, *m_paint, false);
+    m_strokes->draw(*m_stampTex, *m_height, true);
+
+    // Background, paint and lighting.
+    if (!m_composite) {
+        m_composite = new GLProg();
+        m_composite->loadShaderFile(QStringLiteral(":/expressive/composite.frag"), true);
+        m_grade = new GLProg();
+        m_grade->loadShaderFile(QStringLiteral(":/expressive/grade.frag"), true);
+    }
+    const QColor bgColor = params.value(QStringLiteral("bg.canvas.texture.color")).value<QColor>();
+    const float lx = param(params, "bg.canvas.texture.xdir", -1, 1);
+    const float ly = -param(params, "bg.canvas.texture.ydir", -1, 1);
+    QVector3D light(lx, ly, 0.8f);
+    light.normalize();
+    m_composite->build();
+    m_composite->bind();
+    m_composite->setUniformValue("imgSize", QVector2D(float(w), float(h)));
+    m_composite->setUniformValue("tilePx", 512.0f * scale * std::pow(2.0f, param(params, "bg.canvas.texture.scale", -1, 1)));
+    m_composite->setUniformValue("texStrength", param(params, "bg.canvas.texture.strength", 0, 1));
+    m_composite->setUniformValue("volume", param(params, "stroke.norm", 0, 1));
+    m_composite->setUniformValue("lightDir", light);
+    m_composite->setUniformValue("bgType", params.value(QStringLiteral("backgroundTypeTB")).toInt() == 1 ? 1.0f : 0.0f);
+    m_composite->setUniformValue("bgColor", QVector3D(float(bgColor.redF()), float(bgColor.greenF()),
+                                                      float(bgColor.blueF())));
+    m_composite->proc({*m_paint, *m_height, *m_softTex, *m_canvasTex}, *m_a);
+    ESFbo *cur = m_a, *other = m_b;
+
+    // Smudge along the flow.
+    const float smudge = param(params, "stroke.smugesize", 0, 1);
+    if (smudge > 0.0f) {
+        if (!m_lic)
+            m_lic = new GLLIC();
+        m_lic->sigma = 1.0f + smudge * 10.0f * scale;
+        m_lic->size = m_planeSize;
+        m_lic->proc({*m_fieldTex, *cur}, *other);
+        std::swap(cur, other);
+    }
+
+    // Selective colour.
+    if (!m_hsl) {
+        m_hsl = new GLHSLAdjust();
+        m_hsl->buildHueWeightTables();
+        m_hue1 = new ESFbo(1024, 1, 3);
+        m_hue2 = new ESFbo(1024, 1, 3);
+        m_hue1->upload(m_hsl->hueTable1.reshape(4, 1));
+        m_hue2->upload(m_hsl->hueTable2.reshape(4, 1));
+    }
+    GLHSLAdjust::hslCoefficients(params, m_hsl->hslCoeff1, m_hsl->hslCoeff2, m_hsl->overallCoeff);
+    m_hsl->proc({*cur, *m_hue1, *m_hue2}, *other);
+    std::swap(cur, other);
+
+    // Finishing.
+    m_grade->build();
+    m_grade->bind();
+    m_grade->setUniformValue("lightness", param(params, "stroke.lightness", -1, 1));
+    m_grade->setUniformValue("contrast", param(params, "adjust.contrast", -1, 1));
+    m_grade->setUniformValue("vignetteSize", param(params, "vignette.size", 0, 1));
+    m_grade->setUniformValue("vignetteSpread", param(params, "vignette.spread", 0, 1));
+    m_grade->setUniformValue("vignetteCenter", QVector2D(param(params, "vignette.center.x", -1, 1),
+                                                         -param(params, "vignette.center.y", -1, 1)));
+    m_grade->proc(*cur, *other);
+    std::swap(cur, other);
+
+    cv::Mat painted;
+    cur->download(painted);
+    g_lastWidth = w;
+    g_lastHeight = h;
+    g_lastStrokes = int(strokes.size());
+    if (isCancelled())
+        return ESTImage();
+
+    // The requested region of the painting at the request's size.
+    const QSize full0 = source.size();
+    const double sx = double(w) / full0.width(), sy = double(h) / full0.height();
+    const int dec = full.isEmpty() ? 1 : std::max(1, in.dec());
+    const QPoint off = full.isEmpty() ? QPoint() : in.offset();
+    cv::Rect r(int(std::floor(off.x() * sx)), int(std::floor(off.y() * sy)),
+               int(std::ceil(in.size().width() * dec * sx)), int(std::ceil(in.size().height() * dec * sy)));
+    r &= cv::Rect(0, 0, w, h);
+    if (r.width <= 0 || r.height <= 0)
+        return ESTImage();
+    cv::Mat result;
+    if (r.width == in.size().width() && r.height == in.size().height())
+        result = painted(r).clone();
+    else
+        cv::resize(painted(r), result, cv::Size(in.size().width(), in.size().height()), 0, 0,
+                   r.width > in.size().width() ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return ESTImage(result, in.dec(), in.offset());
+}
+
+bool ExpressiveProc::releaseGLResources()
+{
+    for (ESFbo **f : {&m_softTex, &m_fieldTex, &m_hue1, &m_hue2, &m_paint, &m_height, &m_a, &m_b, &m_stampTex,
+                      &m_canvasTex})
+        drop(*f);
+    drop(m_sst);
+    drop(m_tfm);
+    drop(m_lic);
+    drop(m_hsl);
+    drop(m_composite);
+    drop(m_grade);
+    drop(m_strokes);
+    m_planeUid = -1;
+    m_planeSize = QSize();
+    m_stampPath.clear();
+    m_canvasPath.clear();
+    return true;
+}
