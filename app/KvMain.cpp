@@ -15,11 +15,13 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QtWebEngine/qtwebengineglobal.h>
 
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #ifndef KV_ORGANIZATION_DOMAIN
 #define KV_ORGANIZATION_DOMAIN "com.korvanelabs"
@@ -68,6 +70,11 @@ void placeWindow(QQuickWindow *window)
 int runMain(int argc, char **argv, const QString &mainUrl)
 {
     const QString key = SingleApplication::instanceKey(argc > 0 ? argv[0] : "");
+    // The web panel's engine: set up before the application object. Its sandbox refuses to
+    // start as root (tests, CI), and only there is it switched off.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngine::initialize();
     SingleApplication app(argc, argv, key);
 
     if (app.isRunning()) {

@@ -453,7 +453,7 @@ Item {
             tWebPan.wScale = 0.9
             tWebPan.hScale = 0.98
             tWebPan.z = 10
-            tWebPan.weburl = _deployment.storeSite
+            tWebPan.weburl = _hasBackend() ? tBackend.settings.exchangeSiteUrl : ""
             tWebPan.visible = true
         }
     }

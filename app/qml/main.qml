@@ -325,6 +325,12 @@ ApplicationWindow {
         }
     }
 
+    TWebPan {
+        id: tWebPan
+        objectName: "tWebPan"
+        anchors.fill: parent
+    }
+
     Connections {
         target: typeof tImageProc !== "undefined" && tImageProc !== null ? tImageProc.loadedModule : null
         ignoreUnknownSignals: true
@@ -343,6 +349,11 @@ ApplicationWindow {
     TLocalStorage {
         id: tLS
         objectName: "tLS"
+    }
+
+    TBackend {
+        id: tBackend
+        objectName: "tBackend"
     }
 
     Mixpanel {
@@ -424,6 +435,11 @@ ApplicationWindow {
 
     TStartup {
         id: tStartup
+    }
+
+    TCloudLogin {
+        id: tCloudLogin
+        objectName: "tCloudLogin"
     }
 
     TBusyBlocking {
