@@ -340,8 +340,8 @@ ApplicationWindow {
     TImageMainView {
         id: tImageMainView
         anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        anchors.top: mainToolbar.bottom
+        anchors.bottom: tModuleBottomBar.top
         width: parent.width - KC.widthRightPan
         color: KC.colorImagePanel
     }
