@@ -47,7 +47,8 @@ void printCompare(const char *what, double ours, const char *ref, double refv)
     std::fflush(stdout);
 }
 
-bool waitFor(const std::function<bool()> &cond, int ms = 120000)
+// Generous: a 6000x4000 photo on two busy cores takes minutes.
+bool waitFor(const std::function<bool()> &cond, int ms = 600000)
 {
     QElapsedTimer t;
     t.start();

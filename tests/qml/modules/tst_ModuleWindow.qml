@@ -164,6 +164,12 @@ Item {
             verify(d >= 1)
             compare(spin.value, Math.round(view.zoom * 100 / d))
             compare(spin.__text, spin.value + "%")
+            // The whole percentage fits the box, the largest one too.
+            var input = findType(spin, "TextInputWithHandles")
+            verify(input !== null, "spin box text")
+            verify(input.contentWidth <= input.width, input.contentWidth + " > " + input.width)
+            var widest = Math.floor(spin.maximumValue) + "%"
+            verify(widest.length <= 5, widest)
 
             // The slider hangs below the spin box while the pointer is over it.
             var pop = child(s, "zoomSliderContainer")
