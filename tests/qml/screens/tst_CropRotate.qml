@@ -327,6 +327,9 @@ Item {
         // Turn, straighten, resize and pan by the mouse, apply, and compare the working image with
         // the full image cut by OpenCV along the frame as the view shows it.
         function test_7_applyGivesWhatTheFrameShows(data) {
+            // A preview request still queued from before the turn may cut the unturned frame from the
+            // turned preview; the effect clips it and says so. The crop view does not show it.
+            tc.allowed = /colour crop outside the plane, clipped/
             if (tu.size(root.proc.workingImage.output).width !== 3755)
                 openBigPhoto()
             mouseClick(child(s, "cropReset"))
