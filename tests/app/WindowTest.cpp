@@ -5,6 +5,7 @@
 #include "KvMain.h"
 #include "WindowHarness.h"
 #include "ESTImage.h"
+#include "Zeleffect.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -176,7 +178,8 @@ bool moduleReady()
 QString g_replaceQuestion; // the save dialog's question before replacing a file
 
 void saveAs(const QString& target, const QString& filter, const QString& optionsTitle,
-    const std::function<void(QWindow*)>& setOptions)
+    const std::function<void(QWindow*)>& setOptions,
+    const std::function<void()>& trigger = [] { key(Qt::Key_Return, Qt::ControlModifier); })
 {
     HCHECK(waitFor(moduleReady, 60000));
     const bool exists = QFileInfo::exists(target);
@@ -195,7 +198,7 @@ void saveAs(const QString& target, const QString& filter, const QString& options
                 },
                 [&] { acceptFile(o, target, filter); }));
         },
-        [] { key(Qt::Key_Return, Qt::ControlModifier); });
+        trigger);
     QWindow* options = nullptr;
     HCHECK(waitFor([&] { return (options = topLevel(optionsTitle)) && options->isExposed(); }));
     if (!options)
@@ -252,9 +255,239 @@ void chooseByKeys(QWindow* w, const QString& combo, int steps, Qt::Key k)
         QTest::keyClick(w, k);
 }
 
+
+// ---------------------------------------------------------------- the end scenario
+
+QObject* screenItem()
+{
+    return object("tImageProc.loadedModule.item");
+}
+
+QObject* screenObject(const char* name)
+{
+    QObject* s = screenItem();
+    return s ? s->property(name).value<QObject*>() : nullptr;
+}
+
+ESTImage imageOf(QObject* o)
+{
+    return o ? o->property("output").value<ESTImage>() : ESTImage();
+}
+
+// Mean and largest difference per channel of two pictures; 1e9 when their sizes differ.
+std::pair<double, int> imageDiff(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return { 1e9, 1 << 30 };
+    const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
+    double sum = 0;
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const uchar* p = x.constScanLine(r);
+        const uchar* q = y.constScanLine(r);
+        for (int c = 0; c < x.width() * 4; ++c) {
+            if (c % 4 == 3)
+                continue;
+            const int d = std::abs(int(p[c]) - int(q[c]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+    }
+    return { sum / (3.0 * x.width() * x.height()), worst };
+}
+
+void expectSame(const QImage& ours, const QImage& reference, const char* what, double mean, int worst)
+{
+    const auto d = imageDiff(ours, reference);
+    if (!(d.first <= mean && d.second <= worst))
+        fail(__FILE__, __LINE__,
+            QString("%1: mean %2, worst %3 (%4x%5 against %6x%7)")
+                .arg(what)
+                .arg(d.first)
+                .arg(d.second)
+                .arg(ours.width())
+                .arg(ours.height())
+                .arg(reference.width())
+                .arg(reference.height()));
+}
+
+// The effect's own render: a fresh effect of the type, the given inputs and parameters, one request.
+ESTImage ownRender(const QString& type, const ESTImage& input, const ESTImage& full, const QVariantMap& params,
+    const QString& tag, const ESTImage& input1 = ESTImage())
+{
+    auto* fx = qobject_cast<Zeleffect*>(
+        object(QString("Qt.createQmlObject('import %1 1.0; %1 {}', kvMainWindow, 'own')").arg(type)));
+    HCHECK(fx);
+    if (!fx)
+        return ESTImage();
+    fx->setFullInput(full);
+    fx->setInput(input);
+    if (!input1.isEmpty())
+        fx->setInput1(input1);
+    fx->setParams(params);
+    ESTImage out;
+    bool done = false;
+    QObject::connect(fx, &Zeleffect::proced, fx, [&](const QString& t, const ESTImage& im) {
+        if (t == tag) {
+            out = im;
+            done = true;
+        }
+    });
+    QMetaObject::invokeMethod(fx, "proc", Q_ARG(QString, tag));
+    HCHECK(waitFor([&] { return done; }, 120000));
+    delete fx;
+    return out;
+}
+
+// What the screen makes of an input: the effect's own render, then the blend's own render of it
+// over the input with the screen's blend parameters.
+ESTImage ownScreenRender(const QString& type, const ESTImage& input, const ESTImage& full, const QString& tag)
+{
+    QObject* fx = screenObject("procModule");
+    QObject* blend = screenObject("blend");
+    if (!fx || !blend)
+        return ESTImage();
+    const ESTImage effect = ownRender(type, input, full, fx->property("params").toMap(), tag);
+    return ownRender("Blend", effect, full, blend->property("params").toMap(), tag, input);
+}
+
+// Counts the results of the screen's blend stage for one tag, and waits until they stop.
+struct ResultCounter {
+    int count = 0;
+    QMetaObject::Connection c;
+    explicit ResultCounter(QObject* effect, const QString& tag)
+    {
+        if (auto* fx = qobject_cast<Zeleffect*>(effect))
+            c = QObject::connect(fx, &Zeleffect::proced, fx, [this, tag](const QString& t, const ESTImage&) {
+                if (t == tag)
+                    ++count;
+            });
+    }
+    ~ResultCounter() { QObject::disconnect(c); }
+    // At least one result after `since`, then none for quietMs.
+    bool settleAfter(int since, int quietMs = 1500)
+    {
+        if (!waitFor([&] { return count > since; }, 120000))
+            return false;
+        int seen = -1;
+        QElapsedTimer t;
+        return waitFor(
+            [&] {
+                if (count != seen) {
+                    seen = count;
+                    t.start();
+                }
+                return t.elapsed() >= quietMs && !eval("isBusy").toBool();
+            },
+            120000);
+    }
+};
+
+// The slider row of a parameter on the open screen, by key.
+QQuickItem* sliderRow(const QString& key)
+{
+    QObject* screen = screenItem();
+    if (!screen)
+        return nullptr;
+    for (QQuickItem* i : screen->findChildren<QQuickItem*>())
+        if (QString(i->metaObject()->className()).startsWith("PmSliderStd") && i->property("name").toString() == key
+            && i->isVisible())
+            return i;
+    return nullptr;
+}
+
+// One press-move-release on the row's slider from its value to v, by the mouse.
+void dragSlider(QQuickItem* row, double v)
+{
+    QQuickItem* sl = row ? row->findChild<QQuickItem*>("sldr") : nullptr;
+    HCHECK(sl);
+    if (!sl)
+        return;
+    const double lo = sl->property("minimumValue").toDouble(), hi = sl->property("maximumValue").toDouble();
+    const auto xOf = [&](double value) { return 10.5 + (value - lo) / (hi - lo) * (sl->width() - 21); };
+    const QPointF a = sl->mapToScene(QPointF(xOf(row->property("value").toDouble()), sl->height() / 2));
+    const QPointF b = sl->mapToScene(QPointF(xOf(v), sl->height() / 2));
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a.toPoint());
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(window(), (a + (b - a) * i / 5.0).toPoint(), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, b.toPoint());
+}
+
+// Shows the screen's parameters by the preset panel's "Params" button.
+void showParameters()
+{
+    if (screenItem() && screenItem()->property("state").toString() == "preset")
+        click(findText(window(), "&Params"));
+    HCHECK(waitFor([] { return screenItem() && screenItem()->property("state").toString() == "param"; }));
+}
+
+const QString kPreview = "==procPreviewTag==";
+const QString kFull = "==fullPreviewTag==";
+
+// Drags key's slider to v and checks the preview the view shows against the effect's own render of
+// the same preview input and parameters.
+void previewMatchesOwnRender(const QString& type, const QString& key, double v)
+{
+    QObject* blend = screenObject("blend");
+    QObject* fx = screenObject("procModule");
+    HCHECK(blend && fx);
+    if (!blend || !fx)
+        return;
+    ResultCounter results(blend, kPreview);
+    QQuickItem* row = sliderRow(key);
+    HCHECK(row);
+    if (!row)
+        return;
+    // The panel slides in: the slider still and inside the window, showing the effect's value.
+    QPointF last(-1, -1);
+    HCHECK(waitFor([&] {
+        const QPointF p = row->mapToScene(QPointF(row->width(), 0));
+        const bool still = p == last;
+        last = p;
+        QTest::qWait(100);
+        return still && p.x() <= window()->width()
+            && std::abs(row->property("value").toDouble() - fx->property("params").toMap().value(key).toDouble()) < 1e-6;
+    }));
+    dragSlider(row, v);
+    HCHECK(results.settleAfter(0));
+    const double now = fx->property("params").toMap().value(key).toDouble();
+    if (!(std::abs(now - v) < 0.05))
+        fail(__FILE__, __LINE__, QString("%1 is %2 after the drag to %3").arg(key).arg(now).arg(v));
+    const ESTImage input = fx->property("input").value<ESTImage>();
+    const ESTImage full = fx->property("fullInput").value<ESTImage>();
+    expectSame(imageOf(fx).toQImage(), ownRender(type, input, full, fx->property("params").toMap(), kPreview).toQImage(),
+        qPrintable(type + " preview"), 0.5, 3);
+    expectSame(imageOf(blend).toQImage(), ownScreenRender(type, input, full, kPreview).toQImage(),
+        qPrintable(type + " preview shown"), 0.5, 3);
+}
+
 std::map<std::string, std::function<void()>> scenarios()
 {
     std::map<std::string, std::function<void()>> s;
+
+    s["end_to_end"] = [] {
+        HCHECK(waitFor(exposed));
+        click(findObjectNamed(window(), "startupClose"));
+        HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
+        openPhoto(g_photo);
+        // The main effect's screen loads by itself.
+        HCHECK(waitFor([] { return moduleReady() && screenItem()
+                                   && screenItem()->property("idName").toString() == "roravuv"; }, 60000));
+        settle();
+        showParameters();
+        previewMatchesOwnRender("RoraVuv", "radius", 0.7);
+        // Saved as PNG: the effect's own full-size render of the photo with those parameters.
+        const ESTImage photo = object("tImageProc.workingImage")->property("output").value<ESTImage>();
+        HCHECK(ownScreenRender("RoraVuv", photo, photo, kFull).toQImage().save(g_workDir + "/own-roravuv.png"));
+        // Save as by the bottom bar's button.
+        saveAs(g_workDir + "/roravuv.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
+            chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
+            click(findText(w, "Save"));
+        }, [] { click(findObjectNamed(window(), "okBtn")); });
+        // Exit by the bottom bar's button (a slider keeps the keys); the result is saved.
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); },
+            [] { click(findObjectNamed(window(), "cancleBtn")); }, 5000);
+    };
 
     s["standalone_sample"] = [] {
         HCHECK(waitFor(exposed));
@@ -1127,6 +1360,16 @@ TEST_F(WindowTest, SaveAsEachFormatWritesTheEffectsResult)
         EXPECT_LT(d.first, r.meanLimit);
         EXPECT_LE(d.second, r.worstLimit);
     }
+}
+
+// The user's way through the program: the photo, the main effect's screen by itself, a slider
+// dragged, the preview and the saved PNG against the effect's own renders.
+TEST_F(WindowTest, EndToEndPreviewAndSavedFileAreTheEffectsOwnRenders)
+{
+    expectClean(run("end_to_end"));
+    const auto d = savedAgainstRender(home.path() + "/work/roravuv.png", home.path() + "/work/own-roravuv.png");
+    EXPECT_LT(d.first, 0.5);
+    EXPECT_LE(d.second, 2.0);
 }
 
 TEST_F(WindowTest, FailedSaveWarnsAndKeepsTheChange)

@@ -87,6 +87,35 @@ Item {
             compare(findBy(doc, "iconSource", "resources/settings-s.png").visible, false)
         }
 
+        // The logo row under the 90-high band, the tiles 75 below it; the settings and info
+        // buttons a sixth of the width square at the bottom corners, and their clicks do nothing.
+        function test_landingLogoAndBottomButtons() {
+            doc = entryComp.createObject(kvMainWindow)
+            waitForRendering(doc)
+            var logo = findBy(doc, "source", "resources/logo-s.png")
+            verify(logo, "logo")
+            verify(logo.width > 0 && logo.height > 0)
+            var at = logo.mapToItem(doc, 0, 0)
+            compare([at.x, at.y], [50, 90])
+            var tile = findBy(doc, "iconSource", "resources/tImageReader-s.png")
+            compare(tile.parent.mapToItem(doc, 0, 0).y, 90 + logo.height + 75)
+            var settings = findBy(doc, "iconSource", "resources/settings-s.png")
+            var info = findBy(doc, "iconSource", "resources/info-s.png")
+            verify(settings && info)
+            compare([settings.width, settings.height], [120, 120])
+            compare([info.width, info.height], [120, 120])
+            var s = settings.mapToItem(doc, 0, 0), i = info.mapToItem(doc, 0, 0)
+            compare([s.x, s.y + settings.height], [0, 540])
+            compare([i.x + info.width, i.y + info.height], [720, 540])
+            mouseClick(settings)
+            mouseClick(info)
+            mouseClick(logo)
+            compare(tImageReader.opened, [])
+            compare(kvMainWindow.isImageLoaded, false)
+            compare(doc.visible, true)
+            compare(procView.visible, true)
+        }
+
         function test_importRows_data() {
             return [
                 { tag: "camera roll text", row: 0, property: "text", key: "From Camera Roll", opened: [false], procShown: true },

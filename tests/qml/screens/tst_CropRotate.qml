@@ -18,6 +18,10 @@ Item {
     TUtils { id: tu }
     TImageSrc { id: reader }
 
+    // An overlay of its own for the worked numbers, over a view that only keeps its scale.
+    QtObject { id: plainView; property real scale: 1; property real transX: 0; property real transY: 0; property real rot: 0 }
+    KmCropRotateOverlay { id: geo; imageView: plainView }
+
     SignalSpy { id: loadedSpy; signalName: "loaded" }
     SignalSpy { id: shutSpy; signalName: "shutdowned" }
 
@@ -323,6 +327,9 @@ Item {
         // Turn, straighten, resize and pan by the mouse, apply, and compare the working image with
         // the full image cut by OpenCV along the frame as the view shows it.
         function test_7_applyGivesWhatTheFrameShows(data) {
+            // A preview request still queued from before the turn may cut the unturned frame from the
+            // turned preview; the effect clips it and says so. The crop view does not show it.
+            tc.allowed = /colour crop outside the plane, clipped/
             if (tu.size(root.proc.workingImage.output).width !== 3755)
                 openBigPhoto()
             mouseClick(child(s, "cropReset"))
@@ -363,6 +370,173 @@ Item {
             compare(tu.size(root.proc.workingImage.output), os)
             root.proc.stepBack()
             load()
+        }
+
+        // crop(): picture W x H turned by angle (degrees) and offset by shift, target tw x th ->
+        // the fitted frame w x h, worked by hand (the largest frame of the target's ratio whose
+        // corners stay inside the turned picture, never larger than the target).
+        function test_8_cropTable_data() {
+            return [
+                { tag: "whole picture", W: 3000, H: 2000, angle: 0, tw: 3000, th: 2000, w: 3000, h: 2000 },
+                { tag: "wider target, cut by the sides", W: 300, H: 200, angle: 0, tw: 600, th: 300, w: 300, h: 150 },
+                { tag: "square at 45", W: 1000, H: 1000, angle: 45, tw: 1000, th: 1000, w: 707.11, h: 707.11 },
+                { tag: "straighten +10", W: 3000, H: 2000, angle: 10, tw: 3000, th: 2000, w: 2409.10, h: 1606.06 },
+                { tag: "straighten -10", W: 3000, H: 2000, angle: -10, tw: 3000, th: 2000, w: 2409.10, h: 1606.06 },
+                { tag: "quarter turn, swapped target", W: 3000, H: 2000, angle: 90, tw: 2000, th: 3000, w: 2000, h: 3000 },
+                { tag: "half turn", W: 3000, H: 2000, angle: 180, tw: 3000, th: 2000, w: 3000, h: 2000 },
+                { tag: "half turn + 20", W: 3000, H: 2000, angle: 200, tw: 3000, th: 2000, w: 2065.09, h: 1376.73 },
+                { tag: "270 + 15", W: 3000, H: 2000, angle: 285, tw: 2000, th: 3000, w: 1476.94, h: 2215.40 },
+                { tag: "270 + 30 (300)", W: 3000, H: 2000, angle: 300, tw: 2000, th: 3000, w: 1237.60, h: 1856.41 },
+                { tag: "315", W: 3000, H: 2000, angle: 315, tw: 3000, th: 2000, w: 1697.06, h: 1131.37 },
+                // The picture's centre 100 to the right: its left edge at -1400 limits the frame.
+                { tag: "offset 100 right", W: 3000, H: 2000, angle: 0, tw: 3000, th: 2000, shift: Qt.point(100, 0),
+                  w: 2800, h: 1866.67 },
+                // A zero target has no ratio: the frame stays as it was.
+                { tag: "zero target", W: 3000, H: 2000, angle: 10, tw: 0, th: 0, w: 1234, h: 567 }
+            ]
+        }
+
+        function test_8_cropTable(data) {
+            geo.fitImDec = 1
+            geo.cropSize = Qt.size(1234, 567)
+            var shift = data.shift || Qt.point(0, 0)
+            var r = geo.crop(data.W, data.H, data.angle, data.tw, data.th, shift)
+            fuzzyCompare(r.width, data.w, 0.01)
+            fuzzyCompare(r.height, data.h, 0.01)
+            fuzzyCompare(r.x, -data.w / 2, 0.01)
+            fuzzyCompare(r.y, -data.h / 2, 0.01)
+            fuzzyCompare(geo.cropSize.width, data.w, 0.01)
+            fuzzyCompare(geo.cropSize.height, data.h, 0.01)
+            // The frame lies inside the turned picture (the overlay's own containment test).
+            if (data.tw > 0)
+                verify(geo.test(0, Qt.size(r.width, r.height), Qt.point(-shift.x, -shift.y), data.angle,
+                                Qt.size(data.W, data.H)), "inside the picture")
+        }
+
+        // test(), affine(), minPoint(), intersection() and the frame functions on worked numbers.
+        function test_9_frameFunctions() {
+            geo.fitImDec = 1
+            var pic = Qt.size(3000, 2000)
+            // 0.01 image pixels of tolerance: a corner 0.009 outside passes, 0.02 outside fails,
+            // whichever the direction.
+            verify(geo.test(0, Qt.size(3000, 2000), Qt.point(0.009, 0), 0, pic))
+            verify(geo.test(1, Qt.size(3000, 2000), Qt.point(0.009, 0), 0, pic))
+            verify(!geo.test(0, Qt.size(3000, 2000), Qt.point(0.02, 0), 0, pic))
+            verify(!geo.test(-1, Qt.size(3000, 2000), Qt.point(0, -0.02), 0, pic))
+            // A frame turned 10 degrees over the whole picture leaves it.
+            verify(!geo.test(0, Qt.size(3000, 2000), Qt.point(0, 0), 10, pic))
+            // affine at decimation 2 and 90 degrees: a move (10, 0) is (0, -10) along the picture.
+            geo.fitImDec = 2
+            var p = geo.affine(Qt.point(5, 5), Qt.point(10, 0), 90, 0)
+            fuzzyCompare(p.x, 5, 1e-9)
+            fuzzyCompare(p.y, -5, 1e-9)
+            p = geo.affine(Qt.point(5, 5), Qt.point(10, 0), 90, 1)
+            fuzzyCompare(p.x, 5, 1e-9)
+            fuzzyCompare(p.y, 15, 1e-9)
+            // At angle 0, half the decimation: (6, -4) * 0.5 * 2.
+            p = geo.affine(Qt.point(0, 0), Qt.point(6, -4), 0, 0)
+            compare([p.x, p.y], [6, -4])
+            // There and back again.
+            var q = geo.affine(geo.affine(Qt.point(12, -7), Qt.point(31, 17), 33, 1), Qt.point(31, 17), 33, -1)
+            fuzzyCompare(q.x, 12, 1e-9)
+            fuzzyCompare(q.y, -7, 1e-9)
+            geo.fitImDec = 1
+            // Equal distance: the second point.
+            var m = geo.minPoint(Qt.point(3, 4), Qt.point(-4, 3))
+            compare([m.x, m.y], [-4, 3])
+            m = geo.minPoint(Qt.point(1, 1), Qt.point(-4, 3))
+            compare([m.x, m.y], [1, 1])
+            // Crossings: x = 2 with y = x; parallel lines have none.
+            var c = geo.intersection([Qt.point(0, 0), Qt.point(1, 1)], [Qt.point(2, -5), Qt.point(2, 5)])
+            compare([c.x, c.y], [2, 2])
+            compare(geo.intersection([Qt.point(0, 0), Qt.point(1, 1)], [Qt.point(0, 1), Qt.point(1, 2)]), null)
+        }
+
+        function test_9_aspectAndQuarterTurn_data() {
+            return [
+                { tag: "Square", ratio: "Square", w: 2000, h: 2000, r: 1 },
+                { tag: "3:4", ratio: "3:4", w: 1500, h: 2000, r: 0.75 },
+                { tag: "4:3", ratio: "4:3", w: 2666.66, h: 2000, r: 1.33333 },
+                { tag: "6:4", ratio: "6:4", w: 3000, h: 2000, r: 1.5 },
+                { tag: "5:7", ratio: "5:7", w: 1428.572, h: 2000, r: 0.714286 },
+                { tag: "Unconstrained", ratio: "Unconstrained", w: 3000, h: 2000, r: -1 }
+            ]
+        }
+
+        function test_9_aspectAndQuarterTurn(data) {
+            geo.currRatio = "Unconstrained"
+            geo._aspectRatio = -1
+            geo.cropSize = Qt.size(3000, 2000)
+            geo.targetCropSize = geo.cropSize
+            geo.cropShift = Qt.point(40, -30)
+            // From "Unconstrained" to itself nothing changes; the first change always applies.
+            geo.doAspectRatioChange(data.ratio === "Unconstrained" ? "Unconstrained" : data.ratio)
+            fuzzyCompare(geo.cropSize.width, data.w, 0.01)
+            fuzzyCompare(geo.cropSize.height, data.h, 0.01)
+            fuzzyCompare(geo._aspectRatio, data.r, 1e-9)
+            compare(geo.targetCropSize, geo.cropSize)
+            // The same name again changes nothing.
+            geo.cropSize = Qt.size(3000, 2000)
+            geo.doAspectRatioChange(data.ratio)
+            compare(geo.cropSize, Qt.size(3000, 2000))
+            // A quarter turn swaps the frame and makes it the target; the offset stays.
+            geo.doRotateCW90d()
+            compare(geo.cropSize, Qt.size(2000, 3000))
+            compare(geo.targetCropSize, Qt.size(2000, 3000))
+            compare(geo.cropShift, Qt.point(40, -30))
+        }
+
+        // The re-zoom never writes a non-finite scale; no zoom step takes a side below 10 pixels.
+        function test_9_degenerateFrames() {
+            geo.fitImDec = 1
+            geo.preCropFitImWidth = 300
+            geo.preCropFitImHeight = 200
+            geo.preCropFitImScale = 1
+            geo.fitImScale = 1
+            plainView.scale = 1
+            geo.cropSize = Qt.size(0, 2000)
+            geo.scaleCropRectToFit()
+            compare(plainView.scale, 1)
+            compare(geo.fitImScale, 1)
+            // 150 x 100 drawn at scale 1 fills the 300 x 200 start area at scale 2.
+            geo.cropSize = Qt.size(150, 100)
+            geo.scaleCropRectToFit()
+            fuzzyCompare(plainView.scale, 2, 1e-9)
+            compare(geo.fitImScale, plainView.scale)
+            plainView.scale = 1
+            geo.fitImScale = 1
+            geo.cropSize = Qt.size(10.5, 500)
+            verify(!geo.zoomStep(1 / 0.9), "zoom in past the smallest frame")
+            geo.cropSize = Qt.size(100, 100)
+            verify(geo.zoomStep(1 / 0.9))
+        }
+
+        // Two fingers on the frame: spreading zooms in, closing them at the whole picture is refused.
+        function test_10_pinch() {
+            mouseClick(child(s, "cropReset"))
+            var c = child(ov, "cropCenterArea")
+            var view = child(s, "cropImageView")
+            var fs = fullSize()
+            var shown0 = c.width, scale0 = view.scale
+            verify(testSupport.pinch(c, c.width / 2, c.height / 2, 200, 120))
+            compare(ov.cropSize.width, fs.width)
+            compare(ov.cropSize.height, fs.height)
+            compare(view.scale, scale0)
+            verify(testSupport.pinch(c, c.width / 2, c.height / 2, 100, 160))
+            var k = fs.width / ov.cropSize.width
+            verify(k > 1.3 && k < 1.7, "zoomed in by " + k)
+            fuzzyCompare(ov.cropSize.height, fs.height / k, 0.01)
+            fuzzyCompare(view.scale, scale0 * k, 1e-6)
+            // The frame keeps its size on screen while it covers less of the picture.
+            fuzzyCompare(c.width, shown0, 1)
+            // Closing them part of the way zooms out again, within the picture.
+            var w1 = ov.cropSize.width
+            verify(testSupport.pinch(c, c.width / 2, c.height / 2, 160, 130))
+            verify(ov.cropSize.width > w1 + 1 && ov.cropSize.width <= fs.width + 0.01,
+                   "zoomed out to " + ov.cropSize.width)
+            fuzzyCompare(c.width, shown0, 1)
+            // A pinch commits nothing.
+            compare(ov.targetCropSize, Qt.size(fs.width, fs.height))
         }
 
         function white(c) { return c.r > 0.98 && c.g > 0.98 && c.b > 0.98 }

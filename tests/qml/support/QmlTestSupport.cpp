@@ -220,6 +220,26 @@ QString QmlTestSupport::base64Decode(const QString &text) const
     return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
 }
 
+bool QmlTestSupport::pinch(QObject *item, qreal cx, qreal cy, qreal d0, qreal d1, int steps)
+{
+    auto *quickItem = qobject_cast<QQuickItem *>(item);
+    if (!quickItem || !quickItem->window() || steps < 1)
+        return false;
+    static QTouchDevice *device = QTest::createTouchDevice();
+    QWindow *w = quickItem->window();
+    const auto at = [&](qreal d, int side) { return quickItem->mapToScene(QPointF(cx + side * d / 2, cy)).toPoint(); };
+    QTest::touchEvent(w, device).press(0, at(d0, -1), w).press(1, at(d0, 1), w);
+    QTest::qWait(20);
+    for (int i = 1; i <= steps; ++i) {
+        const qreal d = d0 + (d1 - d0) * i / steps;
+        QTest::touchEvent(w, device).move(0, at(d, -1), w).move(1, at(d, 1), w);
+        QTest::qWait(20);
+    }
+    QTest::touchEvent(w, device).release(0, at(d1, -1), w).release(1, at(d1, 1), w);
+    QTest::qWait(20);
+    return true;
+}
+
 void QmlTestSupport::keyClick(QObject *item, int key, int modifiers)
 {
     auto *quickItem = qobject_cast<QQuickItem *>(item);

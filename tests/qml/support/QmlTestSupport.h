@@ -47,6 +47,9 @@ public:
     Q_INVOKABLE void keyClick(QObject *item, int key, int modifiers = 0);
     // Real key presses and releases, one per character of `text` (Latin-1), to the window of `item`.
     Q_INVOKABLE void typeText(QObject *item, const QString &text);
+    // Two fingers of a touch screen on `item`, level about (cx, cy), moved from d0 apart to d1
+    // apart in `steps` moves, then lifted; false when the item has no window.
+    Q_INVOKABLE bool pinch(QObject *item, qreal cx, qreal cy, qreal d0, qreal d1, int steps = 8);
     // Share of pixels of two pictures whose colour differs by more than `tolerance` in a
     // channel; 1 when either cannot be read or their sizes differ.
     // Saves what the window shows of `item` (its scene rectangle) as a PNG.
