@@ -389,6 +389,8 @@ ApplicationWindow {
         }
         onShutdowned: {
             canCloseApp = true
+            // The closed screen took the keyboard focus with it: the window's keys work again.
+            setMainWindowActiveFocus()
         }
     }
 
