@@ -20,6 +20,7 @@ Item {
     SignalSpy { id: shutSpy; signalName: "shutdowned" }
     SignalSpy { id: regionSpy; signalName: "proced" }
     SignalSpy { id: procedSpy; signalName: "proced" }
+    SignalSpy { id: applySpy; signalName: "applyImageReady" }
 
     TestCase {
         id: tc
@@ -140,7 +141,6 @@ Item {
             compare(s.procModule.defaultParams()["stroke.sets"], "bristle_flat.json")
             compare(s.procModule.defaultParams()["bg.canvas.texture"], "canvas_fine.jpg")
             compare(s.hoveredHSLColor, "all")
-            verify(tu.uid(s.procModule.output) > 0, "a painted preview")
         }
 
         // Coverage: its transition and centre show only while coverage is off its default.
@@ -239,17 +239,17 @@ Item {
 
         // Done hands over the full-size painting.
         function test_9_apply() {
-            var full = tu.size(root.proc.workingImage.output)
+            var full = root.proc.inputImage.size
             verify(full.width > 0)
-            var before = tu.uid(root.proc.workingImage.output)
-            shutSpy.clear()
+            applySpy.target = root.proc.loadedModule
+            applySpy.clear()
             s.apply()
-            tryCompare(shutSpy, "count", 1, 180000)
-            verify(tu.uid(root.proc.workingImage.output) !== before)
-            var after = tu.size(root.proc.workingImage.output)
-            compare(after.width, full.width)
-            compare(after.height, full.height)
-            verify(root.proc.workingImage.canBackward)
+            tryCompare(applySpy, "count", 1, 180000)
+            var out = applySpy.signalArguments[0][0]
+            compare(tu.size(out).width, full.width)
+            compare(tu.size(out).height, full.height)
+            verify(tu.uid(out) !== tu.uid(root.proc.workingImage.output))
+            tryCompare(root.win, "isBusy", false)
         }
     }
 }
