@@ -237,6 +237,32 @@ Item {
             waitIdle()
         }
 
+        function pickTile(chooser, file) {
+            reveal(chooser)
+            var grid = child(chooser, "tileGrid")
+            var k = grid.model.indexOf(file)
+            verify(k >= 0, file)
+            grid.positionViewAtIndex(k, GridView.Contain)
+            var tile = grid.itemAtIndex(k)
+            verify(tile !== null, file)
+            waitForRendering(grid)
+            procedSpy.clear()
+            mouseClick(tile)
+            compare(s.procModule.params[chooser.name], file)
+            tryVerify(function() { return procedSpy.count >= 1 }, 60000, "preview after choosing " + file)
+            waitIdle()
+        }
+
+        // A user picks a brush and a canvas; the view shows the painting.
+        function test_7_pickBrushAndCanvas() {
+            pickTile(child(s, "cb"), "palette_knife.json")
+            pickTile(child(s, "bgcb"), "paper_rough.png")
+            verify(s.presetParamsModified)
+            var path = (testSupport.env("KV_SHOT_DIR") || testSupport.dataHome()) + "/expressive-window.png"
+            verify(testSupport.grabItem(root.win.contentItem, path))
+            console.log("window picture:", path)
+        }
+
         // Done hands over the full-size painting.
         function test_9_apply() {
             var full = root.proc.inputImage.size
