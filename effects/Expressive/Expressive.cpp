@@ -89,8 +89,13 @@ TImProc *Expressive::createProc()
 void Expressive::setPath(const QString &path)
 {
     installTextures(path);
-    QMutexLocker lock(&m_folder->mutex);
-    m_folder->path = path;
+    {
+        QMutexLocker lock(&m_folder->mutex);
+        if (m_folder->path == path)
+            return;
+        m_folder->path = path;
+    }
+    emit pathChanged();
 }
 
 void Expressive::setRunningMode(bool flag)

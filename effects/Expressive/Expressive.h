@@ -10,6 +10,8 @@
 class Expressive : public Zeleffect
 {
     Q_OBJECT
+    // Set on creation by the screen, so the brush and canvas choosers list the copied files.
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
 public:
     // The user data folder, shared with the processor on the engine thread.
     struct Folder
@@ -42,6 +44,9 @@ public:
     // (with a warning), else the drawn copy built into the program.
     static QString resolveFile(const QString &dataPath, const QString &subFolder, const QString &name);
     static QStringList filesOf(const QString &folder, const QString &subFolder);
+
+signals:
+    void pathChanged();
 
 private:
     std::shared_ptr<Folder> m_folder;

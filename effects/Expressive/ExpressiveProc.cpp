@@ -164,9 +164,9 @@ std::vector<ExpressiveProc::Stroke> ExpressiveProc::placeStrokes(const cv::Mat &
     };
     const Layer layers[3] = {{width0 * 2.0f, false}, {width0, false}, {width0 * 0.5f, true}};
     for (uint32_t li = 0; li < 3; ++li) {
-        const float wid = std::max(2.0f, layers[li].width * widthScale);
+        const float wid = std::max(3.0f, layers[li].width * widthScale);
         const float len = std::max(wid, layers[li].width * brush.aspect * lengthScale);
-        const float step = std::max(1.5f, layers[li].width * brush.spacing);
+        const float step = std::max(2.5f, layers[li].width * brush.spacing);
         const int nx = int(std::ceil(w / step)), ny = int(std::ceil(h / step));
         std::vector<std::pair<float, Stroke>> layer;
         layer.reserve(size_t(nx) * size_t(ny));

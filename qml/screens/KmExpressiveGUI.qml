@@ -13,6 +13,7 @@ TModuleBaseWithBlend {
 
     procModule: Expressive {
         id: m
+        path: userDataPath
     }
     overlaySource: "KmExpressiveGUIOverlay.qml"
 

@@ -43,7 +43,7 @@ Rectangle {
         fragmentShader: "
             uniform sampler2D source;
             uniform lowp float qt_Opacity;
-            uniform highp float showOriginal;
+            uniform int showOriginal;
             uniform highp vec2 hslrange;
             varying highp vec2 qt_TexCoord0;
 
@@ -69,7 +69,7 @@ Rectangle {
 
             void main() {
                 highp vec4 px = texture2D(source, qt_TexCoord0);
-                if (showOriginal > 0.5) {
+                if (showOriginal > 0) {
                     highp vec3 hsl = toHsl(px.rgb);
                     bool inBand = hslrange.x < 0.0 ? (hsl.x > hslrange.x + 1.0 || hsl.x < hslrange.y)
                                                    : (hsl.x > hslrange.x && hsl.x < hslrange.y);

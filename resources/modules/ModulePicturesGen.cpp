@@ -307,6 +307,30 @@ int main(int argc, char **argv)
         p.drawRect(QRectF(3.5, 5.5, 15, 11));
         p.fillRect(QRectF(3.5, 5.5, 7.5, 11), white);
     }), root, "beforeAfter-light-s.png");
+    // Preset tool bar.
+    ok &= save(draw(22, 22, [&](QPainter &p) { // presets: three stacked cards
+        p.setPen(pen(white, 1.5));
+        for (int i = 0; i < 3; ++i)
+            p.drawRoundedRect(QRectF(4.5 + 2 * i, 4.5 + 3 * i, 11, 8), 1.5, 1.5);
+    }), root, "presets-light-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // save: a floppy disk
+        p.setPen(pen(white, 1.5));
+        p.drawPolygon(QPolygonF() << QPointF(3.5, 3.5) << QPointF(15.5, 3.5) << QPointF(18.5, 6.5)
+                                  << QPointF(18.5, 18.5) << QPointF(3.5, 18.5));
+        p.drawRect(QRectF(7, 3.5, 7, 5));
+        p.drawRect(QRectF(6.5, 12.5, 9, 6));
+    }), root, "disk.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // help: a question mark in a ring
+        p.setPen(pen(white, 1.5));
+        p.drawEllipse(QPointF(11, 11), 8, 8);
+        QPainterPath q;
+        q.moveTo(8.5, 8.5);
+        q.cubicTo(8.5, 5.5, 13.5, 5.5, 13.5, 8.5);
+        q.cubicTo(13.5, 10.5, 11, 10.5, 11, 13);
+        p.drawPath(q);
+        p.setBrush(white);
+        p.drawEllipse(QPointF(11, 15.8), 0.8, 0.8);
+    }), root, "questionMark-light-s.png");
     ok &= save(draw(22, 22, [&](QPainter &p) { // a frame with a clockwise arrow over it
         p.setPen(pen(white, 1.5));
         p.drawRect(QRectF(4.5, 10.5, 10, 8));
