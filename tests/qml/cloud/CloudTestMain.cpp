@@ -5,6 +5,7 @@
 #include "KvAppDelegate.h"
 #include "QmlTestSupport.h"
 #include "QmlTypes.h"
+#include "TImprocServer.h"
 
 #include <QApplication>
 #include <QQmlContext>
@@ -34,6 +35,15 @@ public slots:
         engine->rootContext()->setContextProperty("testSupport", new QmlTestSupport(engine));
         engine->rootContext()->setContextProperty("cloudFake", g_fake);
         engine->rootContext()->setContextProperty("kvTestTempDir", qEnvironmentVariable("XDG_DATA_HOME"));
+    }
+
+    // The engine of a window test ends while the test log is still open.
+    void cleanupTestCase()
+    {
+        if (TImprocServer *server = TImprocServer::instanceIfExists()) {
+            server->requestExit();
+            server->cleanup();
+        }
     }
 };
 
