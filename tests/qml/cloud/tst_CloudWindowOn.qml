@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtTest 1.1
+import QtQuick.Dialogs 1.2
 import "qrc:/"
 import "CloudTestData.js" as D
 import "CloudWindow.js" as W
@@ -111,6 +112,90 @@ Item {
             loginout.trigger()
             loginInDialog(false)
             tryVerify(function() { return !objects().some(function(o) { return o.guid === id }) }, 15000, "removed")
+            verify(objects().some(function(o) { return o.id === root.cloudPreset }))
+        }
+
+        // The preset panel as a user works it: two presets saved by the parameter bar's button,
+        // shared from the selected thumbnail's icon, deleted by its trash icon; the store follows.
+        function test_2b_preset_panel_saves_shares_and_deletes() {
+            var tc = this
+            var proc = child("tImageProc")
+            tryVerify(function() { return proc._bLoaded }, 60000, "program's screen loaded")
+            var s = proc.loadedModule.item
+            var first = W.savePresetByButton(tc, s, "panel one")
+            var second = W.savePresetByButton(tc, s, "panel two")
+            var pan = W.presetPan(tc, s)
+            var list = pan._thmbList
+            compare(pan._presetIDs.length, 2)
+            verify(pan._presetIDs.indexOf(first) >= 0 && pan._presetIDs.indexOf(second) >= 0)
+            var loginout = W.cloudMenu(root.win).items[0].action
+            loginout.trigger()
+            loginout.trigger()
+            loginInDialog(false)
+            tryVerify(function() {
+                var o = objects()
+                return o.some(function(x) { return x.guid === first }) && o.some(function(x) { return x.guid === second })
+            }, 15000, "both created")
+
+            // The share and like icons show with the cloud on; share only on the selected one.
+            // A click on an unselected thumbnail selects it.
+            var sel = list.currentIndex === 0 ? 1 : 0
+            mouseClick(list.itemAtIndex(sel))
+            compare(list.currentIndex, sel)
+            compare(s.state, "preset")
+            for (var i = 0; i < 2; ++i) {
+                var it = list.itemAtIndex(i)
+                compare(findChild(it, "presetShare").visible, i === sel)
+                compare(findChild(it, "presetLike").visible, true)
+            }
+            var item = list.itemAtIndex(sel)
+            var share = findChild(item, "presetShare"), trash = findChild(item, "trashIcon")
+            verify(trash.visible)
+            compare(trash.x + trash.width + 8, share.x)
+            waitForRendering(share)
+            mouseClick(share)
+            var cancel = findChild(s, "shareCancel")
+            verify(cancel !== null, "share dialog")
+            compare(list.currentIndex, sel)
+            mouseClick(cancel)
+            tryVerify(function() { return findChild(s, "shareCancel") === null }, 5000, "share dialog closed")
+
+            // The panel's index decides whether the dialog opens.
+            var cases = [{ index: -1, open: false }, { index: 0, open: true }, { index: 1, open: true },
+                         { index: 2, open: false }]
+            for (var c = 0; c < cases.length; ++c) {
+                list.currentIndex = cases[c].index
+                compare(pan.currentIndex, cases[c].index)
+                pan.sharePreset()
+                var d = findChild(s, "shareCancel")
+                compare(d !== null, cases[c].open, "index " + cases[c].index)
+                if (d)
+                    mouseClick(d)
+                tryVerify(function() { return findChild(s, "shareCancel") === null }, 5000)
+            }
+            compare(cloudFake.requestPaths().filter(function(p) { return p.indexOf("share") >= 0 }), [])
+
+            // Delete both by their trash icons; the next login removes them from the store.
+            var ask = findChild(s, "dlgdeletepreset")
+            for (var n = 0; n < 2; ++n) {
+                if (list.currentIndex !== 0)
+                    mouseClick(list.itemAtIndex(0))
+                compare(s.state, "preset")
+                var t = findChild(list.itemAtIndex(0), "trashIcon")
+                tryCompare(t, "visible", true)
+                waitForRendering(t)
+                mouseClick(t)
+                tryCompare(ask, "visible", true)
+                ask.click(StandardButton.Ok)
+                tryCompare(list, "count", 1 - n)
+            }
+            compare(testSupport.sql(db(), "SELECT guid FROM dpresets WHERE guid IN (?, ?)", [first, second]).length, 2)
+            loginout.trigger()
+            loginout.trigger()
+            loginInDialog(false)
+            tryVerify(function() {
+                return !objects().some(function(x) { return x.guid === first || x.guid === second })
+            }, 15000, "both removed")
             verify(objects().some(function(o) { return o.id === root.cloudPreset }))
         }
 
