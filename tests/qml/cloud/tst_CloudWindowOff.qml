@@ -49,5 +49,23 @@ Item {
             compare(cloudFake.requestPaths(), [])
             compare(W.unexpected(testSupport.takeWarnings()), [])
         }
+
+        // A saved preset's thumbnail shows its trash icon at the right edge and no cloud icons.
+        function test_preset_panel_has_no_cloud_icons() {
+            var proc = child(root.win.contentItem, "tImageProc")
+            tryVerify(function() { return proc._bLoaded }, 60000, "program's screen loaded")
+            var s = proc.loadedModule.item
+            W.savePresetByButton(this, s, "kept here")
+            var list = W.presetPan(this, s)._thmbList
+            verify(list.count >= 1)
+            var item = list.itemAtIndex(list.currentIndex)
+            var trash = findChild(item, "trashIcon")
+            verify(trash.visible)
+            compare(findChild(item, "presetShare").visible, false)
+            compare(findChild(item, "presetLike").visible, false)
+            compare(trash.x + trash.width + 8, trash.parent.width)
+            compare(cloudFake.requestPaths(), [])
+            compare(W.unexpected(testSupport.takeWarnings()), [])
+        }
     }
 }
