@@ -39,6 +39,7 @@ Item {
         property string exchangeSiteUrl: ""
         property int requestTimeoutMs: 30000
         property int syncQueryLimit: 1000
+        property int syncIntervalMs: 45000
     }
 
     readonly property string _localPrefix: "korvane"
@@ -60,12 +61,14 @@ Item {
         id: tBackendSync
     }
 
+    // The background passes after a login: ticks while logged in, until none is due.
     Timer {
         id: syncTimer
+        objectName: "syncTimer"
         property bool _isWorking: false
-        interval: 45000
+        interval: _cfg.syncIntervalMs
         repeat: true
-        running: false
+        running: _top.enabled && isLoggedIn && needSync > 0
         onTriggered: {
             if (isLoggedIn && !_isWorking && needSync > 0) {
                 _isWorking = true

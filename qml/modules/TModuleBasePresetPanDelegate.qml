@@ -168,6 +168,7 @@ Rectangle {
 
         Image {
             id: _share
+            objectName: "presetShare"
             source: "resources/send-light-s.png"
             width: 16
             height: 16
@@ -181,6 +182,7 @@ Rectangle {
 
         Image {
             id: _like
+            objectName: "presetLike"
             source: "resources/heart.png"
             opacity: 0.5
             z: 2

@@ -5,6 +5,7 @@
 #include "KvAppDelegate.h"
 #include "QmlTestSupport.h"
 #include "QmlTypes.h"
+#include "TImprocServer.h"
 
 #include <QApplication>
 #include <QQmlContext>
@@ -33,7 +34,16 @@ public slots:
         kvSetupRootContext(*engine, delegate);
         engine->rootContext()->setContextProperty("testSupport", new QmlTestSupport(engine));
         engine->rootContext()->setContextProperty("cloudFake", g_fake);
-        engine->rootContext()->setContextProperty("kvTestTempDir", qEnvironmentVariable("XDG_DATA_HOME"));
+        engine->rootContext()->setContextProperty("kvTestTempDir", qEnvironmentVariable("KV_CLOUD_TEST_TMP"));
+    }
+
+    // The engine of a window test ends while the test log is still open.
+    void cleanupTestCase()
+    {
+        if (TImprocServer *server = TImprocServer::instanceIfExists()) {
+            server->requestExit();
+            server->cleanup();
+        }
     }
 };
 
@@ -42,6 +52,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("KV_CLOUD_TEST_TMP", home.path().toLocal8Bit());
     // The web engine's sandbox refuses to start as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -364,5 +364,52 @@ Item {
             compare(doneSpy.signalArguments[2][0], false)
             verify(testSupport.takeLog().indexOf("mergeWithLocalDB ") < 0)
         }
+
+        function queries() {
+            return cloudFake.requestPaths().filter(function(p) { return p === "/v1/objects/query" }).length
+        }
+
+        // After the login's own pass, two background passes while logged in, then the timer stops.
+        function test_10_background_passes() {
+            var timer = findChild(h.backend, "syncTimer")
+            verify(timer !== null)
+            compare(timer.running, false)
+            compare(timer.interval, 45000)
+            loginAs(D.annCloudName, D.annPassword)
+            compare(timer.running, true)
+            compare(h.backend.needSync, 2)
+            compare(queries(), 1)
+            // A preset that reaches the cloud after the login comes down with the next pass.
+            cloudFake.post("/control/seed", { "objects": [record(u1)] })
+            compare(presets().length, 0)
+            h.backend.settings.syncIntervalMs = 50
+            tryCompare(doneSpy, "count", 3, 10000)
+            compare(doneSpy.signalArguments[1][0], true)
+            compare(doneSpy.signalArguments[2][0], true)
+            compare(h.backend.needSync, 0)
+            tryCompare(timer, "running", false)
+            compare(queries(), 3)
+            compare(presets().map(function(r) { return r.guid }), [u1])
+            compare(addedSpy.count, 1)
+            compare(addedSpy.signalArguments[0][0], [u1])
+            // No pass is due any more: a new login runs only its own.
+            h.backend.logout()
+            h.backend.loginAuto()
+            tryCompare(doneSpy, "count", 4, 10000)
+            verify(h.backend.isLoggedIn)
+            compare(timer.running, false)
+            compare(queries(), 4)
+        }
+
+        function test_10_no_background_pass_logged_out() {
+            var timer = findChild(h.backend, "syncTimer")
+            h.backend.settings.syncIntervalMs = 50
+            compare(timer.running, false)
+            loginAs(D.annCloudName, D.annPassword)
+            h.backend.logout()
+            compare(timer.running, false)
+            compare(h.backend.needSync, 2)
+            compare(queries(), 1)
+        }
     }
 }

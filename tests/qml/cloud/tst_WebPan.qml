@@ -133,6 +133,7 @@ Item {
         function test_3_navigation_filter_data() {
             return [
                 { tag: "http link", href: "/exchange", url: "/exchange", followed: true },
+                { tag: "link for a new window opens here", href: "/exchange", target: "_blank", url: "/exchange", followed: true },
                 { tag: "file", href: "file:///etc/hostname", followed: false },
                 { tag: "ftp", href: "ftp://127.0.0.1/x", followed: false },
                 { tag: "scheme with hyphen", href: "my-app:open", followed: false },
@@ -143,7 +144,7 @@ Item {
         function test_3_navigation_filter(data) {
             show("/account")
             js("var a = document.createElement('a'); a.id = 'probe'; a.textContent = 'probe'; a.href = '"
-               + data.href + "'; a.style = 'position:absolute;left:20px;top:120px;font-size:30px';"
+               + data.href + "'; a.target = '" + (data.target || "") + "'; a.style = 'position:absolute;left:20px;top:120px;font-size:30px';"
                + "document.body.appendChild(a); 1")
             var r = js("var b = document.getElementById('probe').getBoundingClientRect(); [b.left + 10, b.top + 10]")
             mouseClick(view(), r[0], r[1])
