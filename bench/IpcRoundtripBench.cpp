@@ -1,5 +1,6 @@
 // Exchange of a 24-megapixel 16-bit image between the host and the program, without
-// processing: host -> planes (plug-in) -> working image (program) -> planes -> host.
+// processing: host -> planes (plug-in) -> working image (program) -> planes -> host. Beside memcpy,
+// the floor of the same bytes through fresh shared pages, which a virtual machine may make dear.
 
 #include "BenchCompare.h"
 
@@ -91,6 +92,38 @@ void BM_IpcRoundTrip(benchmark::State &state)
     g.result = nullptr;
 }
 
+// The same traffic through the shared pages with no conversion: the plug-in creates and writes the
+// three planes, the program maps them, reads them and writes them back, the plug-in reads them.
+void BM_SharedPagesFloor(benchmark::State &state)
+{
+    const int32_t rowBytes = IpcParamBlock::rowBytesFor(W);
+    const uint64_t planeBytes = IpcParamBlock::planeBytesFor(rowBytes, H);
+    for (auto _ : state) {
+        std::unique_ptr<ByteSegment> planes[3];
+        uint64_t sum = 0;
+        for (int p = 0; p < 3; ++p) {
+            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
+            std::memset(planes[p]->data(), p + 1, planeBytes);
+        }
+        {
+            std::unique_ptr<ByteSegment> opened[3];
+            for (int p = 0; p < 3; ++p) {
+                opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+                const uint64_t *v = reinterpret_cast<const uint64_t *>(opened[p]->data());
+                for (uint64_t i = 0; i < planeBytes / 8; ++i)
+                    sum += v[i];
+                std::memset(opened[p]->data(), p + 2, planeBytes);
+            }
+        }
+        for (int p = 0; p < 3; ++p) {
+            const uint64_t *v = reinterpret_cast<const uint64_t *>(planes[p]->data());
+            for (uint64_t i = 0; i < planeBytes / 8; ++i)
+                sum += v[i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_Memcpy(benchmark::State &state)
 {
     const std::vector<uint16_t> &src = host().image();
@@ -105,12 +138,17 @@ void BM_Memcpy(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_IpcRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_SharedPagesFloor)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     const int rc = kvbench::runAndCompare(argc, argv,
-                                          {{"ipc-roundtrip-24mp", "BM_IpcRoundTrip", "memcpy", "BM_Memcpy", 1, "ms"}});
+                                          {{"ipc-roundtrip-24mp", "BM_IpcRoundTrip", "memcpy", "BM_Memcpy", 1, "ms"},
+                                           {"ipc-roundtrip-24mp-shared", "BM_IpcRoundTrip", "shared-pages-floor",
+                                            "BM_SharedPagesFloor", 1, "ms"},
+                                           {"shared-pages-floor", "BM_SharedPagesFloor", "memcpy", "BM_Memcpy", 1,
+                                            "ms"}});
     std::printf("ipc-roundtrip-24mp split (median ms):");
     for (int i = 0; i < 5; ++i) {
         std::vector<double> &v = g_steps[i];

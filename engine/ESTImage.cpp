@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -32,10 +33,53 @@ inline uchar clamp8(int v)
 }
 
 // Puts the full-resolution luma detail back into an upsampled RGBA row (src), writing dst.
-// Writes R', G', B' at byte positions ir, 1, ib (RGBA: 0, 2; BGRA: 2, 0).
+// Writes R', G', B' at byte positions ir, 1, ib (RGBA: 0, 2; BGRA: 2, 0). src may be dst.
 inline void restoreRow(const uchar *src, const uchar *y, uchar *dst, int width, int ir, int ib)
 {
-    for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+    int x = 0;
+#if CV_SIMD128
+    // 16 pixels at a time with the scalar loop's arithmetic: luma and differences in 16 bits, green in
+    // float with the same operations in the same order, rounded to nearest even like nearbyint.
+    const cv::v_int16x8 k14 = cv::v_setall_s16(14), k46 = cv::v_setall_s16(46), k4 = cv::v_setall_s16(4);
+    const cv::v_float32x4 cR = cv::v_setall_f32(0.3043478f), cB = cv::v_setall_f32(0.08695652f);
+    auto green = [&](const cv::v_int16x8 &yv, const cv::v_int16x8 &dR, const cv::v_int16x8 &dB) {
+        cv::v_int32x4 y0, y1, r0, r1, b0, b1;
+        cv::v_expand(yv, y0, y1);
+        cv::v_expand(dR, r0, r1);
+        cv::v_expand(dB, b0, b1);
+        const cv::v_float32x4 g0 = cv::v_cvt_f32(y0) - cv::v_cvt_f32(r0) * cR - cv::v_cvt_f32(b0) * cB;
+        const cv::v_float32x4 g1 = cv::v_cvt_f32(y1) - cv::v_cvt_f32(r1) * cR - cv::v_cvt_f32(b1) * cB;
+        return cv::v_pack(cv::v_round(g0), cv::v_round(g1));
+    };
+    for (; x + 16 <= width; x += 16, src += 64, dst += 64) {
+        cv::v_uint8x16 r8, g8, b8, a8;
+        cv::v_load_deinterleave(src, r8, g8, b8, a8);
+        const cv::v_uint8x16 y8 = cv::v_load(y + x);
+        cv::v_uint16x8 rl, rh, gl, gh, bl, bh, yl, yh;
+        cv::v_expand(r8, rl, rh);
+        cv::v_expand(g8, gl, gh);
+        cv::v_expand(b8, bl, bh);
+        cv::v_expand(y8, yl, yh);
+        cv::v_int16x8 outR[2], outG[2], outB[2];
+        const cv::v_uint16x8 rs[2] = {rl, rh}, gs[2] = {gl, gh}, bs[2] = {bl, bh}, ys[2] = {yl, yh};
+        for (int h = 0; h < 2; ++h) {
+            const cv::v_int16x8 r = cv::v_reinterpret_as_s16(rs[h]), g = cv::v_reinterpret_as_s16(gs[h]),
+                                b = cv::v_reinterpret_as_s16(bs[h]), yv = cv::v_reinterpret_as_s16(ys[h]);
+            const cv::v_int16x8 lum = (r * k14 + g * k46 + b * k4) >> 6;
+            const cv::v_int16x8 dR = r - lum, dB = b - lum;
+            outR[h] = yv + dR;
+            outB[h] = yv + dB;
+            outG[h] = green(yv, dR, dB);
+        }
+        const cv::v_uint8x16 R = cv::v_pack_u(outR[0], outR[1]), G = cv::v_pack_u(outG[0], outG[1]),
+                             B = cv::v_pack_u(outB[0], outB[1]);
+        if (ir == 0)
+            cv::v_store_interleave(dst, R, G, B, a8);
+        else
+            cv::v_store_interleave(dst, B, G, R, a8);
+    }
+#endif
+    for (; x < width; ++x, src += 4, dst += 4) {
         const int r = src[0], g = src[1], b = src[2];
         const int yh = luma(r, g, b);
         const int dR = r - yh;

@@ -2,6 +2,8 @@
 
 #include "RowBands.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -149,7 +151,30 @@ struct LocalFilter::Interp
         const ushort *g = (*G)[size_t(j)].ptr<ushort>(y);
         const ushort *d = (*D)[size_t(j)].ptr<ushort>(y);
         ushort *o = (*O)[size_t(j)].ptr<ushort>(y);
-        for (int x = 0; x < cols; ++x) {
+        int x = 0;
+#if CV_SIMD128
+        // Eight coefficients at a time with the scalar arithmetic; only those of interval m are stored.
+        const cv::v_uint16x8 vm = cv::v_setall_u16(ushort(m));
+        const cv::v_float32x4 vs = cv::v_setall_f32(s), fm = cv::v_setall_f32(float(m)), one = cv::v_setall_f32(1.f);
+        auto lerp = [&](const cv::v_uint32x4 &gv, const cv::v_uint32x4 &dv, const cv::v_uint32x4 &cv_) {
+            const cv::v_float32x4 df = cv::v_cvt_f32(cv::v_reinterpret_as_s32(dv));
+            const cv::v_float32x4 cf = cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv_));
+            const cv::v_float32x4 t = cv::v_min(one, cv::v_cvt_f32(cv::v_reinterpret_as_s32(gv)) / vs - fm);
+            return cv::v_trunc(df + t * (cf - df));
+        };
+        for (; x + 8 <= cols; x += 8) {
+            const cv::v_uint16x8 mask = cv::v_load(idx + x) == vm;
+            if (!cv::v_check_any(mask))
+                continue;
+            cv::v_uint32x4 g0, g1, d0, d1, c0, c1;
+            cv::v_expand(cv::v_load(g + x), g0, g1);
+            cv::v_expand(cv::v_load(d + x), d0, d1);
+            cv::v_expand(cv::v_load(C + x), c0, c1);
+            const cv::v_uint16x8 v = cv::v_pack_u(lerp(g0, d0, c0), lerp(g1, d1, c1));
+            cv::v_store(o + x, cv::v_select(mask, v, cv::v_load(o + x)));
+        }
+#endif
+        for (; x < cols; ++x) {
             if (idx[x] != m)
                 continue;
             const float t = std::min(1.f, float(g[x]) / s - float(m));

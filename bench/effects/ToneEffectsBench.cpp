@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <opencv2/imgproc.hpp>
@@ -48,10 +49,13 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs = 600000)
 {
     QElapsedTimer t;
     t.start();
+    // The loop sleeps until an event or the next tick, leaving the cores to the engine.
+    QTimer tick;
+    tick.start(2);
     while (!pred()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -172,6 +172,17 @@ private:
             throw ShMemError::OutOfMemory;
     }
 
+    // Maps every page of the region in one call instead of one fault per page on first touch.
+    // Kernels without MADV_POPULATE_WRITE refuse it and the pages fault in as before.
+    void populate()
+    {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+        if (m_region && m_region->get_size() > 0)
+            ::madvise(m_region->get_address(), m_region->get_size(), MADV_POPULATE_WRITE);
+    }
+
     void create()
     {
         using namespace boost::interprocess;
@@ -203,6 +214,7 @@ private:
             shm_t::remove(m_infoName.c_str());
             throw;
         }
+        populate();
         m_data = static_cast<T *>(m_region->get_address());
         m_info = static_cast<SegmentInfo *>(m_infoRegion->get_address());
         std::memset(guard(), kGuardValue, kGuardBytes);
@@ -231,6 +243,7 @@ private:
             throw ShMemError::OpenFailed;
         }
         m_count = count;
+        populate();
         m_data = static_cast<T *>(m_region->get_address());
     }
 
