@@ -335,6 +335,8 @@ TEST_P(EndToEnd, RunsThatDoNotApplyLeaveTheImageUnchanged)
         {"cancel", "PX-IPC OutStatus - 1\n", "PX-DoStart() - User Cancelled\n", nullptr},
         {"error", "PX-IPC OutStatus - 2\n", "PX-doStart() - unknown error from GUI\n",
          "Cannot Proceed|unknown error from GUI"},
+        {"errornotext", "PX-IPC OutStatus - 2\n", "PX-doStart() - Error: unknown.\n", "Cannot Proceed|Error: unknown."},
+        {"badstatus", "PX-IPC OutStatus - 9\n", "PX-doStart() - Error: unknown.\n", "Cannot Proceed|Error: unknown."},
         {"exit", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n",
          "Cannot Proceed|Error: plug-in has crashed."},
         {"crash", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n",
