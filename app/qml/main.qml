@@ -277,8 +277,7 @@ ApplicationWindow {
 
     TImageSrc {
         id: tImageReader
-        // The stand-in pipeline cannot apply a module, so the host's image stays out of it.
-        outputTo: tAppDelegate.editorMode === 1 ? null : tImageProc.inputImage
+        outputTo: tImageProc.inputImage
         onImageReady: {
             isImageModified = false
             isProcViewChanged = false

@@ -1,5 +1,5 @@
 // Plays the program's side of a plug-in run through the real exchange code, as told by
-// KVTEST_ACTION: invert, identity, cancel, error, wrongsize, exit (no answer), crash,
+// KVTEST_ACTION: invert, identity, cancel, error, errornotext, badstatus, wrongsize, exit (no answer), crash,
 // applycrash (killed after answering), badstrings (answers with unchecked strings), hang,
 // holdlock (answers "applied" and keeps the parameter lock until killed).
 // KVTEST_PROGRAM_LOG names a file that receives argv[0], the working folder, the process id
@@ -99,6 +99,11 @@ int main(int argc, char **argv)
         cv::Mat small(block->height, block->width - 1, CV_8UC4, cv::Scalar(0, 0, 0, 255));
         if (!bridge.savePSImage(ESTImage(small, 1, QPoint(0, 0))))
             errorCode = PluginModeExchange::ERR_UNKNOWN;
+    } else if (action == "errornotext" || action == "badstatus") {
+        // an error without its text, a status no program writes
+        exchange.block()->setErrorText("");
+        exchange.block()->setStatus(action == "badstatus" ? 9 : KvIpc::kStatusError);
+        return 0;
     } else if (action == "exit") {
         return 0;
     } else if (action == "crash") {

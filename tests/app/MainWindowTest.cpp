@@ -56,13 +56,13 @@ struct HostData
     ParamStrings copy{};
     std::vector<uint8_t> planes[3];
     std::unique_ptr<PSImageData> bridge;
-    explicit HostData(int w = 8, int h = 5)
+    explicit HostData(int w = 8, int h = 5, int bytesPerSample = 2)
     {
         block.mode = 1;
         block.width = w;
         block.height = h;
         block.rowBytes = IpcParamBlock::rowBytesFor(w);
-        block.bytesPerSample = 2;
+        block.bytesPerSample = bytesPerSample;
         for (auto &p : planes)
             p.assign(IpcParamBlock::planeBytesFor(block.rowBytes, h), 0x10);
         copy.reset();
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, HostSave, ::testing::Values(true, false));
 
 TEST_F(MainWindow, SilentRunWithoutAnImageEndsUnseen)
 {
-    HostData host;
+    HostData host(8, 5, 3); // a sample size the bridge cannot convert: no image
     delegate.setEditorMode(KvAppDelegate::PhotoshopPlugin);
     delegate.setSilentMode(true);
     delegate.setErrorCode(KvAppDelegate::ERR_NONE);

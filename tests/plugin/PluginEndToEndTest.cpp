@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,15 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef KV_PROGRAM_DIR
+#include "EngineTask.h"
+#include "RoraVuv.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+#include <opencv2/core.hpp>
+#endif
 
 extern char **environ;
 
@@ -137,6 +147,7 @@ protected:
 
     std::string dir;
     std::string registry;
+    std::string generalSettings; // lines of the program's [General] settings group
 
     void SetUp() override
     {
@@ -186,6 +197,7 @@ protected:
             const std::string conf = dir + "/home/.config/Korvane Labs";
             std::system(("mkdir -p '" + conf + "'").c_str());
             std::ofstream(conf + "/Korvane Auralo.conf")
+                << "[General]\n" << generalSettings
                 << "[deployment]\nupdateUrl=http://127.0.0.1:9/korvaneauralo.txt\n";
         }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -323,6 +335,8 @@ TEST_P(EndToEnd, RunsThatDoNotApplyLeaveTheImageUnchanged)
         {"cancel", "PX-IPC OutStatus - 1\n", "PX-DoStart() - User Cancelled\n", nullptr},
         {"error", "PX-IPC OutStatus - 2\n", "PX-doStart() - unknown error from GUI\n",
          "Cannot Proceed|unknown error from GUI"},
+        {"errornotext", "PX-IPC OutStatus - 2\n", "PX-doStart() - Error: unknown.\n", "Cannot Proceed|Error: unknown."},
+        {"badstatus", "PX-IPC OutStatus - 9\n", "PX-doStart() - Error: unknown.\n", "Cannot Proceed|Error: unknown."},
         {"exit", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n",
          "Cannot Proceed|Error: plug-in has crashed."},
         {"crash", "PX-IPC OutStatus - 255\n", "PX-doStart() - Error: plug-in has crashed.\n",
@@ -477,12 +491,14 @@ TEST_P(EndToEnd, HostileRectanglesAreRefused)
 #ifdef KV_PROGRAM_DIR
 // ---- the real program, started by the plug-in from its build folder ----
 
-// Presses Esc in the first window whose title ends in " - Photoshop Plugin" once it shows, and
-// again every second until the run has ended (a key sent before the window takes keys is lost).
-std::thread escapeWhenShown(std::atomic<bool> &done)
+// Presses key in the first window whose title ends in " - Photoshop Plugin" once it shows, and
+// again every period until the run has ended (a key sent before the window, or the screen it
+// acts on, is ready is lost). The window gets the X input focus first, which Qt takes as its
+// activation; without a window manager nothing else activates it.
+std::thread keyWhenShown(std::atomic<bool> &done, const std::string &key, int periodMs = 1000)
 {
-    return std::thread([&done] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    return std::thread([&done, key, periodMs] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (!done && std::chrono::steady_clock::now() < end) {
             FILE *p = popen("xdotool search --onlyvisible --name ' - Photoshop Plugin$' 2>/dev/null | head -1", "r");
             char wid[64] = {};
@@ -495,12 +511,82 @@ std::thread escapeWhenShown(std::atomic<bool> &done)
             }
             wid[std::strcspn(wid, "\n")] = 0;
             const std::string cmd = std::string("xdotool windowfocus --sync ") + wid +
-                                    " 2>/dev/null; xdotool key --clearmodifiers Escape";
+                                    " 2>/dev/null; xdotool key --clearmodifiers " + key;
             std::system(cmd.c_str());
-            for (int i = 0; i < 10 && !done; ++i)
+            for (int i = 0; i < periodMs / 100 && !done; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
+}
+
+std::thread escapeWhenShown(std::atomic<bool> &done)
+{
+    return keyWhenShown(done, "Escape");
+}
+
+// The module the program opens first, with some parameters away from their defaults: the
+// host's strings of an applied run.
+QStringList roraVuvStrings()
+{
+    RoraVuv e;
+    QVariantMap p = e.defaultParams();
+    p["inverse"] = 1;
+    p["postbrightness"] = 30;
+    p["postcontrast"] = 40;
+    e.setParams(p);
+    return e.paramArray();
+}
+
+std::string joinStrings(const QStringList &list)
+{
+    return list.join('|').toStdString();
+}
+
+// The effect's own render of an 8-bit host image with these parameters, as RGBA.
+cv::Mat roraVuvRender(const Image &in, const QStringList &params)
+{
+    cv::Mat rgba(in.h, in.w, CV_8UC4);
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x)
+            rgba.at<cv::Vec4b>(y, x) = cv::Vec4b(static_cast<uchar>(in.at(y, x, 0)), static_cast<uchar>(in.at(y, x, 1)),
+                                                 static_cast<uchar>(in.at(y, x, 2)), 255);
+    RoraVuv e;
+    e.setParamArray(params);
+    const ESTImage input(rgba, 1, QPoint(0, 0));
+    e.setFullInput(input);
+    e.setInput(input);
+    if (!engineRunning())
+        return cv::Mat();
+    QSignalSpy proced(&e, &Zeleffect::proced);
+    e.proc(QStringLiteral("reference"));
+    if (!waitUntil([&] { return !proced.isEmpty(); }, 120000))
+        return cv::Mat();
+    return proced.first().at(1).value<ESTImage>().toRGBA();
+}
+
+// Mean and largest difference of the host's result from the render, over the colour channels.
+std::pair<double, int> differenceFromRender(const Image &out, const cv::Mat &render)
+{
+    if (render.empty() || render.cols != out.w || render.rows != out.h)
+        return {1e9, 1 << 20};
+    double sum = 0;
+    int worst = 0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(static_cast<int>(out.at(y, x, c)) - render.at<cv::Vec4b>(y, x)[c]);
+                sum += d;
+                worst = std::max(worst, d);
+            }
+    return {sum / (3.0 * out.w * out.h), worst};
+}
+
+double meanChange(const Image &a, const Image &b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.v.size() && i < b.v.size(); ++i)
+        sum += std::abs(static_cast<int>(a.v[i]) - static_cast<int>(b.v[i]));
+    return a.v.empty() ? 0 : sum / a.v.size();
 }
 
 TEST_P(EndToEnd, RealProgramCancelledByEscapeKeepsTheImageAndStrings)
@@ -519,21 +605,76 @@ TEST_P(EndToEnd, RealProgramCancelledByEscapeKeepsTheImageAndStrings)
     expectNoSegments();
 }
 
-TEST_P(EndToEnd, RealProgramSilentWithACorruptHostProfileEndsByItself)
+// Silent (the host replays the strings without a dialog) and interactive (Ctrl+Return in the
+// program's window): the module runs with the host's strings on the host's image, the host gets
+// the effect's result and the module's strings.
+TEST_P(EndToEnd, RealProgramAppliesTheHostStrings)
 {
     setInstallPath(KV_PROGRAM_DIR);
-    const std::string profile = dir + "/corrupt.icc";
-    std::ofstream(profile, std::ios::binary) << std::string(700, 'Z');
-    const Image in = makeImage(12, 7, 255);
-    const HostRun r = run(in, "none", {"--replay", "keep", "--silent", "--profile", profile, "--no-finish"},
-                          {"KVTRACE=1"});
-    EXPECT_EQ(r.out.v, in.v);
-    EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"});
-    const std::string trace = readTrace();
-    EXPECT_NE(trace.find("PX-IPC OutStatus - 2\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("unknown error from GUI"), std::string::npos) << trace;
-    EXPECT_LT(r.seconds, 120);
-    expectNoSegments();
+    generalSettings = "showWelcome=false\n";
+    const Image in = makeImage(48, 32, 255);
+    const QStringList strings = roraVuvStrings();
+    const cv::Mat render = roraVuvRender(in, strings);
+    ASSERT_FALSE(render.empty());
+    std::vector<std::string> expected;
+    for (const QString &s : strings)
+        expected.push_back(s.toStdString());
+    // 32-bit hosts run under an emulator: the silent run only
+    const std::vector<bool> modes = GetParam() == 32 ? std::vector<bool>{true} : std::vector<bool>{true, false};
+    for (const bool silent : modes) {
+        SCOPED_TRACE(silent ? "silent" : "Ctrl+Return");
+        std::atomic<bool> done{false};
+        std::thread keys;
+        if (!silent)
+            keys = keyWhenShown(done, "ctrl+Return", 3000);
+        std::vector<std::string> options{"--replay", joinStrings(strings)};
+        if (silent)
+            options.push_back("--silent");
+        const HostRun r = run(in, "none", options);
+        done = true;
+        if (keys.joinable())
+            keys.join();
+        EXPECT_EQ(r.get("result"), "0");
+        EXPECT_TRUE(r.all("message").empty());
+        const auto d = differenceFromRender(r.out, render);
+        EXPECT_LT(d.first, 0.5);
+        EXPECT_LE(d.second, 3);
+        EXPECT_GT(meanChange(r.out, in), 10.0); // the effect did change the image
+        std::vector<std::string> back = r.all("string");
+        std::sort(back.begin(), back.end());
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(back, sorted);
+        expectNoSegments();
+    }
+}
+
+// Host planes the program cannot convert (a damaged profile, a cut one) in a silent run: the
+// run ends by itself with an error result and its text, the host image as it was.
+TEST_P(EndToEnd, RealProgramSilentWithUnconvertibleHostPlanesFails)
+{
+    setInstallPath(KV_PROGRAM_DIR);
+    std::ifstream icc(KV_TEST_ICC, std::ios::binary);
+    const std::string real((std::istreambuf_iterator<char>(icc)), std::istreambuf_iterator<char>());
+    ASSERT_GT(real.size(), 300u);
+    std::vector<std::string> profiles{std::string(700, 'Z'), real.substr(0, 300)};
+    if (GetParam() == 32)
+        profiles.resize(1); // under an emulator: one case
+    for (const std::string &bytes : profiles) {
+        const std::string profile = dir + "/damaged.icc";
+        std::ofstream(profile, std::ios::binary | std::ios::trunc) << bytes;
+        const Image in = makeImage(12, 7, 255);
+        const HostRun r = run(in, "none", {"--replay", "keep", "--silent", "--profile", profile, "--no-finish"},
+                              {"KVTRACE=1"});
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_EQ(r.all("message"), std::vector<std::string>{"Cannot Proceed|unknown error from GUI"});
+        EXPECT_EQ(r.out.v, in.v);
+        EXPECT_EQ(r.all("string"), std::vector<std::string>{"keep"});
+        const std::string trace = readTrace();
+        EXPECT_NE(trace.find("PX-IPC OutStatus - 2\n"), std::string::npos) << trace;
+        EXPECT_LT(r.seconds, 120);
+        expectNoSegments();
+    }
 }
 
 #endif // KV_PROGRAM_DIR
