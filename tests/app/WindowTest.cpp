@@ -45,6 +45,9 @@
 #include <gtest/gtest.h>
 #include <OpenImageIO/imageio.h>
 #include <map>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+#include "ImageFixtures.h"
 
 using namespace harness;
 
@@ -461,6 +464,70 @@ void previewMatchesOwnRender(const QString& type, const QString& key, double v)
         qPrintable(type + " preview shown"), 0.5, 3);
 }
 
+// ---- the spot-heal screen, driven by the mouse (multi-module mode)
+
+QString spotExpr(const QString& member)
+{
+    return "tImageProc.loadedModule.item." + member;
+}
+
+bool spotIdle()
+{
+    return eval("tImageProc._bLoaded").toBool() && !eval(spotExpr("procModule.bComputing()")).toBool()
+        && !eval("isBusy").toBool();
+}
+
+QImage spotPreview()
+{
+    return eval(spotExpr("procModule.output")).value<ESTImage>().toQImage().convertToFormat(QImage::Format_RGB888);
+}
+
+// Mean of the red channel over a disc of the preview.
+double previewRed(const QImage& im, QPointF c, double r)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = int(c.y() - r); y <= int(c.y() + r); ++y)
+        for (int x = int(c.x() - r); x <= int(c.x() + r); ++x)
+            if (QLineF(c, QPointF(x, y)).length() <= r && im.rect().contains(x, y)) {
+                sum += qRed(im.pixel(x, y));
+                ++n;
+            }
+    return n ? sum / n : -1;
+}
+
+// A stroke over the overlay in preview pixels: a press held until the overlay takes it (a few
+// window pixels left of the first point), moves through the points, the release. Returns the
+// preview points the overlay received (window pixels are whole).
+QVector<QPointF> spotStroke(const QVector<QPointF>& points)
+{
+    QVector<QPointF> got;
+    QQuickItem* area = findObjectNamed(window(), "spotHealMouseArea");
+    HCHECK(area);
+    if (!area)
+        return got;
+    HCHECK(waitFor(spotIdle, 60000));
+    auto scene = [area](QPointF p) { return area->mapToScene(p).toPoint(); };
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, scene(points[0]) - QPoint(3, 0));
+    HCHECK(waitFor([area] { return area->property("bAcceptMouseEvent").toBool(); }, 5000));
+    for (const QPointF& p : points) {
+        HCHECK(waitFor([] { return !eval(spotExpr("procModule.bComputing()")).toBool(); }, 60000));
+        QTest::mouseMove(window(), scene(p));
+        got << area->mapFromScene(QPointF(scene(p)));
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, scene(points.last()));
+    HCHECK(waitFor(spotIdle, 60000));
+    return got;
+}
+
+QVector<QPointF> spotLine(QPointF a, QPointF b, int n)
+{
+    QVector<QPointF> pts;
+    for (int i = 0; i <= n; ++i)
+        pts << a + (b - a) * (double(i) / n);
+    return pts;
+}
+
 std::map<std::string, std::function<void()>> scenarios()
 {
     std::map<std::string, std::function<void()>> s;
@@ -662,6 +729,93 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(g_replaceQuestion.contains("already exists"));
         HCOMPARE(capture->count, 4);
         // The result is saved: Exit asks nothing.
+        HCHECK(!eval("isProcViewChanged").toBool());
+        key(Qt::Key_Escape);
+    };
+
+    s["spotheal_user"] = [] {
+        // A user with the module list: opens the photo, heals the dust, clones over the object,
+        // undoes and redoes, presses Done and saves as PNG.
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        eval("bMeldraApp = true");
+        openPhoto(g_photo);
+        HCHECK(waitFor([] {
+            return eval("tImageProc.workingImage.size.width").toInt() == 3000 && !eval("tImageProc._bLoaded").toBool()
+                && !eval("isBusy").toBool();
+        }, 60000));
+        ApplyCapture* capture = captureApplied();
+        QQuickItem* list = findObjectNamed(window(), "effScroll");
+        HCHECK(list && eval("tModulesView.visible").toBool());
+        if (!list)
+            return key(Qt::Key_Escape);
+        int index = -1;
+        const QVariantList model = list->property("model").toList();
+        for (int i = 0; i < model.size(); ++i)
+            if (model[i].toList().value(0).toString() == "spotheal")
+                index = i;
+        HCHECK(index >= 0);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+        QQuickItem* tile = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
+        HCHECK(tile);
+        click(tile);
+        HCHECK(waitFor(spotIdle, 60000));
+        HCOMPARE(eval(spotExpr("objectName")).toString(), QString("spotHealScreen"));
+        const double dec = eval("tImageProc.procPreviewRoi._previewDec").toDouble();
+        HCHECK(dec >= 1);
+        const double diameter = eval(spotExpr("procModule.paintedBrushSize()")).toDouble() * dec;
+        // Heal: a stroke across the dust spot at (1200, 800).
+        const QPointF dust(1200 / dec, 800 / dec);
+        const QVector<QPointF> heal = spotStroke(spotLine(dust - QPointF(20, 0), dust + QPointF(20, 0), 4));
+        HCHECK(eval(spotExpr("procModule.bCanUndo()")).toBool());
+        if (heal.size() == 5)
+            std::fprintf(stderr, "KVHEAL %f %f %f %f %f\n", heal.first().x() * dec, heal.first().y() * dec,
+                heal.last().x() * dec, heal.last().y() * dec, diameter);
+        // Clone: the mode button twice (from the panel state to healing, then clone), a short
+        // stroke over the bright object at (2000, 1300).
+        QQuickItem* mode = findObjectNamed(window(), "btnmode");
+        click(mode);
+        click(mode);
+        HCOMPARE(eval(spotExpr("state")).toString(), QString("CLONESTART"));
+        const QPointF object(2000 / dec, 1300 / dec);
+        spotStroke(spotLine(object - QPointF(4, 0), object + QPointF(4, 0), 2));
+        HCHECK(waitFor([] { return eval(spotExpr("state")).toString() == "CLONEEDIT"; }, 30000));
+        HCHECK(waitFor(spotIdle, 60000));
+        const QRectF dst = eval(spotExpr("procModule.dstROI()")).toRectF();
+        const QRectF src = eval(spotExpr("procModule.srcROI()")).toRectF();
+        std::fprintf(stderr, "KVCLONE %f %f %f %f %f %f %f %f\n", dst.x() * dec, dst.y() * dec, dst.width() * dec,
+            dst.height() * dec, src.x() * dec, src.y() * dec, src.width() * dec, src.height() * dec);
+        // The mode button commits the clone.
+        click(mode);
+        HCOMPARE(eval(spotExpr("state")).toString(), QString(""));
+        HCHECK(waitFor(spotIdle, 60000));
+        const double covered = previewRed(spotPreview(), object, 6);
+        HCHECK(covered < 220);
+        // Undo brings the object back; redo covers it again.
+        click(findObjectNamed(window(), "undoBtn"));
+        HCHECK(waitFor(spotIdle, 60000));
+        HCHECK(previewRed(spotPreview(), object, 6) > 235);
+        click(findObjectNamed(window(), "redoBtn"));
+        HCHECK(waitFor(spotIdle, 60000));
+        HCHECK(std::abs(previewRed(spotPreview(), object, 6) - covered) < 0.5);
+        // Done, by the mouse: the screen closes, the working image holds both edits at full size.
+        QQuickItem* done = findObjectNamed(window(), "applyBtn");
+        HCHECK(done && done->property("text").toString() == "Done");
+        click(done);
+        HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool(); }, 120000));
+        HCHECK(eval("tImageProc.workingImage.canBackward").toBool());
+        HCOMPARE(eval("tImageProc.workingImage.size.width").toInt(), 3000);
+        // Save (Ctrl+S) over the opened PNG with the offered options (16 bits).
+        const QString target = g_photo;
+        const QDateTime before = QFileInfo(target).lastModified();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QWindow* options = nullptr;
+        HCHECK(waitFor([&] { return (options = topLevel("PNG Options")) && options->isExposed(); }));
+        if (options)
+            click(findText(options, "Save"));
+        HCHECK(waitFor([&] { return QFileInfo(target).lastModified() != before && !eval("isBusy").toBool(); }, 120000));
+        HCHECK(waitFor([&] { return capture->count == 1; }));
         HCHECK(!eval("isProcViewChanged").toBool());
         key(Qt::Key_Escape);
     };
@@ -1324,6 +1478,115 @@ std::pair<double, double> savedAgainstRender(const QString& saved, const QString
             }
     }
     return { sum / (3.0 * spec.width * spec.height), worst };
+}
+
+// A 3000 x 2000 photo stand-in: a vertical gradient with dark stripes, a dark dust spot at
+// (1200, 800) and a bright object at (2000, 1300); RGB.
+cv::Mat spotPhoto()
+{
+    cv::Mat m(2000, 3000, CV_8UC3);
+    const cv::Vec3d top(0x5d, 0x7f, 0xa4), bottom(0xc7, 0xb0, 0x7a);
+    for (int y = 0; y < m.rows; ++y) {
+        const cv::Vec3d c = top + (bottom - top) * (double(y) / (m.rows - 1));
+        for (int x = 0; x < m.cols; ++x) {
+            const double k = (x % 30) < 6 ? 1.0 - 0x18 / 255.0 : 1.0;
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(c[0] * k), cv::saturate_cast<uchar>(c[1] * k),
+                cv::saturate_cast<uchar>(c[2] * k));
+        }
+    }
+    cv::circle(m, cv::Point(1200, 800), 14, cv::Scalar(0x1c, 0x1c, 0x1c), -1, cv::LINE_AA);
+    cv::circle(m, cv::Point(2000, 1300), 20, cv::Scalar(0xf4, 0xf4, 0xf4), -1, cv::LINE_AA);
+    return m;
+}
+
+// The numbers of a "<tag> a b c ..." line of the program's log.
+std::vector<double> logNumbers(const QString& log, const QString& tag)
+{
+    std::vector<double> v;
+    for (const QString& line : log.split('\n'))
+        if (line.startsWith(tag + " "))
+            for (const QString& n : line.mid(tag.size() + 1).split(' ', Qt::SkipEmptyParts))
+                v.push_back(n.toDouble());
+    return v;
+}
+
+cv::Vec3d discMean(const cv::Mat& m, cv::Point2d c, double r0, double r1)
+{
+    cv::Mat mask(m.size(), CV_8U, cv::Scalar(0));
+    cv::circle(mask, c, int(r1), cv::Scalar(255), -1);
+    if (r0 > 0)
+        cv::circle(mask, c, int(r0), cv::Scalar(0), -1);
+    const cv::Scalar s = cv::mean(m, mask);
+    return { s[0], s[1], s[2] };
+}
+
+// Not yet run on a free machine: run with --gtest_also_run_disabled_tests and enable.
+TEST_F(WindowTest, DISABLED_SpotHealUserHealsClonesAndSaves)
+{
+    const cv::Mat original = spotPhoto();
+    const QString input = home.path() + "/work/spots.png";
+    ASSERT_TRUE(fixtures::write(input.toStdString(), original));
+    const Outcome o = run("spotheal_user", {}, {}, { "KV_PHOTO=" + input });
+    expectClean(o);
+    const std::vector<double> heal = logNumbers(o.log, "KVHEAL"), clone = logNumbers(o.log, "KVCLONE");
+    ASSERT_EQ(heal.size(), 5u) << o.log.toStdString();
+    ASSERT_EQ(clone.size(), 8u) << o.log.toStdString();
+    const QString saved = input;
+    // The file is the full-size result the program handed on.
+    const auto vsRender = savedAgainstRender(saved, home.path() + "/work/applied-0.png");
+    EXPECT_LT(vsRender.first, 0.5);
+    EXPECT_LE(vsRender.second, 2.0);
+    OIIO::ImageSpec spec;
+    const cv::Mat file = fixtures::read(saved.toStdString(), &spec);
+    ASSERT_EQ(file.cols, 3000);
+    ASSERT_EQ(file.rows, 2000);
+    cv::Mat out;
+    cv::Mat rgb = file.channels() == 4 ? file.clone() : file;
+    if (file.channels() == 4)
+        cv::cvtColor(file, rgb, cv::COLOR_RGBA2RGB);
+    rgb.convertTo(out, CV_8U, file.depth() == CV_16U ? 1.0 / 257.0 : 1.0);
+    // Healed: the dust spot matches its surroundings, and OpenCV's Telea inpainting of the same
+    // stroke on the photo.
+    const cv::Point2d p0(heal[0], heal[1]), p1(heal[2], heal[3]);
+    const double d = heal[4];
+    const cv::Vec3d inside = discMean(out, { 1200, 800 }, 0, 10), ring = discMean(out, { 1200, 800 }, 80, 90);
+    EXPECT_LT(cv::norm(inside - ring), 12.0) << inside << ring;
+    cv::Mat mask(original.size(), CV_8U, cv::Scalar(0));
+    cv::line(mask, p0, p1, cv::Scalar(255), std::max(1, int(std::lround(d))), cv::LINE_8);
+    cv::circle(mask, p0, int(std::lround(d / 2)), cv::Scalar(255), -1);
+    cv::circle(mask, p1, int(std::lround(d / 2)), cv::Scalar(255), -1);
+    cv::Mat ref, diff;
+    cv::inpaint(original, mask, ref, 5, cv::INPAINT_TELEA);
+    cv::absdiff(out, ref, diff);
+    const cv::Scalar md = cv::mean(diff, mask);
+    EXPECT_LT((md[0] + md[1] + md[2]) / 3.0, 8.0);
+    // Cloned: the object is covered by the source's texture.
+    const cv::Rect dst(cvRound(clone[0]), cvRound(clone[1]), cvRound(clone[2]), cvRound(clone[3]));
+    const cv::Rect src(cvRound(clone[4]), cvRound(clone[5]), cvRound(clone[6]), cvRound(clone[7]));
+    ASSERT_TRUE(dst.contains({ 2000, 1300 }));
+    EXPECT_LT(discMean(out, { 2000, 1300 }, 0, 8)[0], 220.0);
+    const int ix = dst.width / 4, iy = dst.height / 4;
+    cv::Mat a, b;
+    cv::cvtColor(out(cv::Rect(dst.x + ix, dst.y + iy, dst.width / 2, dst.height / 2)), a, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(original(cv::Rect(src.x + ix, src.y + iy, dst.width / 2, dst.height / 2)), b, cv::COLOR_RGB2GRAY);
+    cv::Mat corr;
+    cv::matchTemplate(a, b, corr, cv::TM_CCOEFF_NORMED);
+    EXPECT_GT(corr.at<float>(0, 0), 0.9);
+    // Everything outside both edits is the photo as it was.
+    cv::Mat outside(original.size(), CV_8U, cv::Scalar(255));
+    const int r = int(d / 2) + 16;
+    outside(cv::Rect(cv::Point(int(std::min(p0.x, p1.x)) - r, int(std::min(p0.y, p1.y)) - r),
+                cv::Point(int(std::max(p0.x, p1.x)) + r, int(std::max(p0.y, p1.y)) + r))
+                & cv::Rect(0, 0, 3000, 2000))
+        .setTo(0);
+    outside((dst + cv::Size(32, 32) - cv::Point(16, 16)) & cv::Rect(0, 0, 3000, 2000)).setTo(0);
+    cv::absdiff(out, original, diff);
+    std::vector<cv::Mat> planes;
+    cv::split(diff, planes);
+    cv::Mat largest = cv::max(cv::max(planes[0], planes[1]), planes[2]);
+    double worst = 0;
+    cv::minMaxLoc(largest, nullptr, &worst, nullptr, nullptr, outside);
+    EXPECT_LE(worst, 1.0);
 }
 
 TEST_F(WindowTest, SaveAsEachFormatWritesTheEffectsResult)
