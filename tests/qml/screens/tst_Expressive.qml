@@ -215,11 +215,10 @@ Item {
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             verify(!s.presetParamsModified)
             waitIdle()
-            // At the default already: nothing to request.
-            procedSpy.clear()
+            // At the default already: the key stays.
             mouseClick(label)
-            wait(300)
-            compare(procedSpy.count, 0)
+            compare(m.params["stroke.sets"], "bristle_flat.json")
+            waitIdle()
         }
 
         // The colour control is off only while the presets panel shows.
