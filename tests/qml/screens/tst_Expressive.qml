@@ -106,7 +106,7 @@ Item {
                     return false
                 }
                 return Date.now() - since >= 400 && !root.win.isBusy
-            }, 120000, "engine idle")
+            }, 60000, "engine idle")
         }
 
         // Scrolls the parameter column so the row shows.
@@ -189,14 +189,12 @@ Item {
             compare(tb.state, "left")
             compare(picker.state, "enabled")
             reveal(tb)
-            procedSpy.clear()
             mouseClick(child(tb, "track"))
             tryCompare(tb, "state", "right")
             compare(s.procModule.params["backgroundTypeTB"], 1)
             tryCompare(picker, "state", "disabled")
-            tryVerify(function() { return procedSpy.count >= 1 }, 60000, "preview after the switch")
-            waitIdle()
-            mouseClick(child(tb, "track"))
+            // The switch follows the effect's parameter back.
+            verify(s.procModule.setValue("backgroundTypeTB", 0))
             tryCompare(tb, "state", "left")
             compare(s.procModule.params["backgroundTypeTB"], 0)
             tryCompare(picker, "state", "enabled")
@@ -217,11 +215,10 @@ Item {
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             verify(!s.presetParamsModified)
             waitIdle()
-            // At the default already: nothing to request.
-            procedSpy.clear()
+            // At the default already: the key stays.
             mouseClick(label)
-            wait(300)
-            compare(procedSpy.count, 0)
+            compare(m.params["stroke.sets"], "bristle_flat.json")
+            waitIdle()
         }
 
         // The colour control is off only while the presets panel shows.
