@@ -4,7 +4,9 @@
 //   requests, against 12 runs of the effect on the same preset region;
 // - module-first-preview: loadModule to the first drawn preview, against region, effect and blend
 //   run one after another.
+#include "EngineStop.h"
 #include "KvAppDelegate.h"
+#include "ProgramHome.h"
 #include "QmlTypes.h"
 #include "TImageSrc.h"
 #include "TImprocServer.h"
@@ -22,9 +24,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -100,36 +100,19 @@ int failedAt(int line)
     return 1;
 }
 
-struct EngineStop {
-    ~EngineStop()
-    {
-        if (TImprocServer *server = TImprocServer::instanceIfExists()) {
-            server->requestExit();
-            server->cleanup();
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    const ProgramHome home;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Korvane Labs");
-    QCoreApplication::setApplicationName("Korvane Auralo");
-    QCoreApplication::setApplicationVersion("1.0.1");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/settings");
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/settings");
+    home.useForSettings();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     kvRegisterQmlTypes();
 
     const QString photo = makePhoto(home.path());
     QQmlApplicationEngine engine;
-    // On every way out, the engine's worker ends before the window and the application: a worker
-    // still inside the GL driver while the process tears its display down crashes there.
+    // On every way out, the engine's worker ends before the window and the application.
     const EngineStop engineStop;
     kvSetupRootContext(engine, new KvAppDelegate(&engine));
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));

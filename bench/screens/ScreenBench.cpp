@@ -2,7 +2,9 @@
 // the swapped frame showing that preview; against the RoraVuv effect's own preview request with
 // the same input and parameters, in the same run.
 #include "ESTImage.h"
+#include "EngineStop.h"
 #include "KvAppDelegate.h"
+#include "ProgramHome.h"
 #include "QmlTypes.h"
 #include "TImageSrc.h"
 #include "ZelImage.h"
@@ -14,9 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -80,14 +80,9 @@ int fail(const char *why)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    const ProgramHome home;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Korvane Labs");
-    QCoreApplication::setApplicationName("Korvane Auralo");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/settings");
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/settings");
+    home.useForSettings();
 
     // The sample photo enlarged to 24 MP.
     const QString photo = home.path() + "/photo24.jpg";
@@ -97,6 +92,8 @@ int main(int argc, char **argv)
 
     kvRegisterQmlTypes();
     QQmlApplicationEngine engine;
+    // On every way out, the engine's worker ends before the window and the application.
+    const EngineStop engineStop;
     auto *delegate = new KvAppDelegate(&engine);
     kvSetupRootContext(engine, delegate);
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));

@@ -2,7 +2,7 @@
 
 #include "KvAppDelegate.h"
 #include "QmlTypes.h"
-#include "TImprocServer.h"
+#include "EngineStop.h"
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -66,8 +66,5 @@ void KvQmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
 
 void KvQmlTestSetup::cleanupTestCase()
 {
-    if (TImprocServer *server = TImprocServer::instanceIfExists()) {
-        server->requestExit();
-        server->cleanup();
-    }
+    EngineStop::now();
 }

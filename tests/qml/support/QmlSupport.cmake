@@ -6,7 +6,7 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS QuickTest Test Sql Widgets Network)
 
 set(_kvs ${CMAKE_CURRENT_LIST_DIR})
 add_executable(kvqml_test ${_kvs}/QmlTestMain.cpp ${_kvs}/QmlTestSupport.cpp ${_kvs}/QmlTestSupport.h)
-target_include_directories(kvqml_test PRIVATE ${_kvs})
+target_include_directories(kvqml_test PRIVATE ${_kvs} ${PROJECT_SOURCE_DIR}/tests/common)
 target_link_libraries(kvqml_test PRIVATE kvapp kvqml Qt5::QuickTest Qt5::Test Qt5::Sql Qt5::Widgets Qt5::Network)
 target_compile_definitions(kvqml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_kvs}/.." KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
