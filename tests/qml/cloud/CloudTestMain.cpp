@@ -5,13 +5,12 @@
 #include "KvAppDelegate.h"
 #include "QmlTestSupport.h"
 #include "QmlTypes.h"
-#include "TImprocServer.h"
+#include "EngineStop.h"
+#include "ProgramHome.h"
 
 #include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtQuickTest>
 #include <QtWebEngine/qtwebengineglobal.h>
 
@@ -38,31 +37,19 @@ public slots:
     }
 
     // The engine of a window test ends while the test log is still open.
-    void cleanupTestCase()
-    {
-        if (TImprocServer *server = TImprocServer::instanceIfExists()) {
-            server->requestExit();
-            server->cleanup();
-        }
-    }
+    void cleanupTestCase() { EngineStop::now(); }
 };
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    const ProgramHome home;
     qputenv("KV_CLOUD_TEST_TMP", home.path().toLocal8Bit());
     // The web engine's sandbox refuses to start as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QtWebEngine::initialize();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Korvane Labs");
-    QCoreApplication::setApplicationName("Korvane Auralo");
-    QCoreApplication::setApplicationVersion("1.0.1");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/settings");
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/settings");
+    home.useForSettings();
     kvRegisterQmlTypes();
     CloudFake fake;
     if (!fake.start(QStringLiteral(KV_PYTHON), QStringLiteral(KV_FAKE_CLOUD))) {
