@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -49,7 +50,10 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     {
         QMutexLocker lock(&g_logMutex);
         g_log << message;
-        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        // X errors of focus changes between the tests' windows on the shared X server say
+        // nothing about the code under test.
+        const bool xcb = context.category && std::strcmp(context.category, "qt.qpa.xcb") == 0;
+        if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !xcb)
             g_warnings << message;
     }
     if (g_previous)
