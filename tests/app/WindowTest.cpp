@@ -404,7 +404,8 @@ QQuickItem* shownTextIn(QQuickItem* item, const QString& text)
 {
     if (!item || !item->isVisible() || item->opacity() <= 0)
         return nullptr;
-    if (item->property("text").toString() == text && item->width() > 0 && item->height() > 0)
+    if ((item->property("text").toString() == text || item->objectName() == text) && item->width() > 0
+        && item->height() > 0)
         return item;
     for (QQuickItem* c : item->childItems())
         if (QQuickItem* found = shownTextIn(c, text))
@@ -415,7 +416,14 @@ QQuickItem* shownTextIn(QQuickItem* item, const QString& text)
 QQuickItem* shownText(const QString& text)
 {
     auto* q = qobject_cast<QQuickWindow*>(window());
-    return q ? shownTextIn(q->contentItem(), text) : nullptr;
+    QQuickItem* found = q ? shownTextIn(q->contentItem(), text) : nullptr;
+    if (!found && q)
+        for (QQuickItem* i : q->contentItem()->findChildren<QQuickItem*>())
+            if (i->property("text").toString() == text)
+                std::fprintf(stderr, "KVTEXT %s %s vis=%d w=%f h=%f op=%f parent=%s\n", qPrintable(text),
+                    i->metaObject()->className(), i->isVisible(), i->width(), i->height(), i->opacity(),
+                    i->parentItem() ? i->parentItem()->metaObject()->className() : "-");
+    return found;
 }
 
 // One press-move-release on the row's slider from its value to v, by the mouse.
@@ -589,7 +597,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // A screen that opened by itself is left by its Cancel button.
         if (eval("tImageProc._bLoaded").toBool()) {
             settle();
-            click(shownText("Cancel"));
+            click(shownText("discardBtn"));
         }
         HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
                                    && !eval("isBusy").toBool(); }, 60000));
@@ -618,7 +626,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // What Done should give: the screen's own renders of the whole photo.
         const ESTImage own = ownScreenRender("Develop", before, before, kFull);
         HCHECK(own.toQImage().save(g_workDir + "/own-develop.png"));
-        click(shownText("Done"));
+        click(shownText("applyBtn"));
         HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
                                    && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
         const auto working = [] { return object("tImageProc.workingImage")->property("output").value<ESTImage>().toQImage(); };
