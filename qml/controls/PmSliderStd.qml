@@ -76,6 +76,16 @@ Item {
                     sldrTextBox.forceActiveFocus()
                     sldrTextBox.downKeyPressed(event)
                 }
+                // The press keeps the focus here: the window's keys (Esc, Ctrl+Return, zoom,
+                // Space) go on to its handler, as from the preset panel.
+                Keys.onPressed: {
+                    if (typeof handleKeyPressedEvent === "function")
+                        handleKeyPressedEvent(event)
+                }
+                Keys.onReleased: {
+                    if (typeof handleKeyReleasedEvent === "function")
+                        handleKeyReleasedEvent(event)
+                }
 
                 style: SliderStyle {
                     groove: Rectangle {

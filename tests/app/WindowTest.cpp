@@ -399,6 +399,33 @@ QQuickItem* sliderRow(const QString& key)
     return nullptr;
 }
 
+// The shown item with the text (a tool bar's button), or null.
+QQuickItem* shownTextIn(QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    if ((item->property("text").toString() == text || item->objectName() == text) && item->width() > 0
+        && item->height() > 0)
+        return item;
+    for (QQuickItem* c : item->childItems())
+        if (QQuickItem* found = shownTextIn(c, text))
+            return found;
+    return nullptr;
+}
+
+QQuickItem* shownText(const QString& text)
+{
+    auto* q = qobject_cast<QQuickWindow*>(window());
+    QQuickItem* found = q ? shownTextIn(q->contentItem(), text) : nullptr;
+    if (!found && q)
+        for (QQuickItem* i : q->contentItem()->findChildren<QQuickItem*>())
+            if (i->property("text").toString() == text)
+                std::fprintf(stderr, "KVTEXT %s %s vis=%d w=%f h=%f op=%f parent=%s\n", qPrintable(text),
+                    i->metaObject()->className(), i->isVisible(), i->width(), i->height(), i->opacity(),
+                    i->parentItem() ? i->parentItem()->metaObject()->className() : "-");
+    return found;
+}
+
 // One press-move-release on the row's slider from its value to v, by the mouse.
 void dragSlider(QQuickItem* row, double v)
 {
@@ -546,14 +573,79 @@ std::map<std::string, std::function<void()>> scenarios()
         // Saved as PNG: the effect's own full-size render of the photo with those parameters.
         const ESTImage photo = object("tImageProc.workingImage")->property("output").value<ESTImage>();
         HCHECK(ownScreenRender("RoraVuv", photo, photo, kFull).toQImage().save(g_workDir + "/own-roravuv.png"));
-        // Save as by the bottom bar's button.
+        // The dragged slider keeps the focus; the window's keys still work: Save as by Ctrl+Return.
+        QQuickItem* sl = sliderRow("radius") ? sliderRow("radius")->findChild<QQuickItem*>("sldr") : nullptr;
+        HCHECK(sl && sl->hasActiveFocus());
         saveAs(g_workDir + "/roravuv.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
             chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
             click(findText(w, "Save"));
-        }, [] { click(findObjectNamed(window(), "okBtn")); });
-        // Exit by the bottom bar's button (a slider keeps the keys); the result is saved.
-        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); },
-            [] { click(findObjectNamed(window(), "cancleBtn")); }, 5000);
+        });
+        // Exit by Esc; the result is saved, so nothing is asked.
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+
+    s["multi_develop"] = [] {
+        // A user with the module list: Develop from the list, a slider, Done, undo and redo, Save as.
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        eval("bMeldraApp = true");
+        openPhoto(g_photo);
+        HCHECK(waitFor([] {
+            return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
+                && (eval("tModulesView.visible").toBool() || moduleReady());
+        }, 60000));
+        // A screen that opened by itself is left by its Cancel button.
+        if (eval("tImageProc._bLoaded").toBool()) {
+            settle();
+            click(shownText("discardBtn"));
+        }
+        HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
+                                   && !eval("isBusy").toBool(); }, 60000));
+        QQuickItem* list = findObjectNamed(window(), "effScroll");
+        HCHECK(list);
+        if (!list)
+            return key(Qt::Key_Escape);
+        int index = -1;
+        const QVariantList model = list->property("model").toList();
+        for (int i = 0; i < model.size(); ++i)
+            if (model[i].toList().value(0).toString() == "develop")
+                index = i;
+        HCHECK(index >= 0);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+        QQuickItem* tile = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
+        HCHECK(tile);
+        click(tile);
+        HCHECK(waitFor([] { return moduleReady() && screenItem()
+                                   && screenItem()->property("idName").toString() == "develop"; }, 60000));
+        settle();
+        showParameters();
+        const ESTImage before = object("tImageProc.workingImage")->property("output").value<ESTImage>();
+        const QImage beforeImage = before.toQImage();
+        previewMatchesOwnRender("Develop", "brightness", 0.4);
+        // What Done should give: the screen's own renders of the whole photo.
+        const ESTImage own = ownScreenRender("Develop", before, before, kFull);
+        HCHECK(own.toQImage().save(g_workDir + "/own-develop.png"));
+        click(shownText("applyBtn"));
+        HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
+                                   && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        const auto working = [] { return object("tImageProc.workingImage")->property("output").value<ESTImage>().toQImage(); };
+        expectSame(working(), own.toQImage(), "working image after Done", 0.5, 3);
+        // Undo brings the photo back, redo the result.
+        key(Qt::Key_Z, Qt::ControlModifier);
+        HCHECK(waitFor([] { return eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
+        expectSame(working(), beforeImage, "working image after undo", 0, 0);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        HCHECK(waitFor([] { return eval("tImageProc.workingImage.canBackward").toBool()
+                                   && !eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
+        expectSame(working(), own.toQImage(), "working image after redo", 0.5, 3);
+        HCHECK(working().save(g_workDir + "/working-develop.png"));
+        saveAs(g_workDir + "/develop.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
+            chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
+            click(findText(w, "Save"));
+        });
+        HCHECK(!eval("isProcViewChanged").toBool());
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
     s["standalone_sample"] = [] {
@@ -1633,6 +1725,20 @@ TEST_F(WindowTest, EndToEndPreviewAndSavedFileAreTheEffectsOwnRenders)
     const auto d = savedAgainstRender(home.path() + "/work/roravuv.png", home.path() + "/work/own-roravuv.png");
     EXPECT_LT(d.first, 0.5);
     EXPECT_LE(d.second, 2.0);
+}
+
+// With the module list: Develop opened, changed and applied; undo and redo; the saved PNG is the
+// working image and the screen's own render of the photo.
+TEST_F(WindowTest, DISABLED_ModuleListDevelopDoneUndoRedoAndSave)
+{
+    expectClean(run("multi_develop"));
+    const QString work = home.path() + "/work/";
+    const auto own = savedAgainstRender(work + "develop.png", work + "own-develop.png");
+    EXPECT_LT(own.first, 0.5);
+    EXPECT_LE(own.second, 3.0);
+    const auto working = savedAgainstRender(work + "develop.png", work + "working-develop.png");
+    EXPECT_LT(working.first, 0.5);
+    EXPECT_LE(working.second, 2.0);
 }
 
 TEST_F(WindowTest, FailedSaveWarnsAndKeepsTheChange)

@@ -29,6 +29,18 @@ Item {
     // What the screen's own entry points received.
     property var procTags: []
     property var opacityModes: []
+    // Keys that reached the window's handler: "press:<key>:<modifiers>" / "release:<key>".
+    property var windowKeys: []
+
+    // The window's key handler as the controls reach it; takes Esc and Ctrl+Return as it does.
+    function handleKeyPressedEvent(event) {
+        windowKeys.push("press:" + event.key + ":" + (event.modifiers & Qt.ControlModifier ? "ctrl" : ""))
+        if (event.key === Qt.Key_Escape || (event.key === Qt.Key_Return && (event.modifiers & Qt.ControlModifier)))
+            event.accepted = true
+    }
+    function handleKeyReleasedEvent(event) {
+        windowKeys.push("release:" + event.key)
+    }
 
     function proc(tag) {
         procTags.push(tag)
@@ -91,6 +103,7 @@ Item {
     function resetMarks() {
         procTags = []
         opacityModes = []
+        windowKeys = []
         presetParamsModified = false
         bNeedSetPreviewRoi = false
     }

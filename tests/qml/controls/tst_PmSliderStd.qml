@@ -203,6 +203,41 @@ ControlScreen {
             compare(paramsSpy.count, data.start === data.expect ? 0 : 1)
         }
 
+        // A press by the mouse leaves the focus on the slider; the window's keys still reach the
+        // window's handler, while Left/Right keep moving the slider.
+        function test_windowKeysAfterAPress_data() {
+            return [
+                { tag: "Ctrl+Return", key: Qt.Key_Return, mod: Qt.ControlModifier, expect: "press:" + Qt.Key_Return + ":ctrl" },
+                { tag: "Esc", key: Qt.Key_Escape, mod: Qt.NoModifier, expect: "press:" + Qt.Key_Escape + ":" },
+                { tag: "Ctrl+Plus", key: Qt.Key_Plus, mod: Qt.ControlModifier, expect: "press:" + Qt.Key_Plus + ":ctrl" }
+            ]
+        }
+        function test_windowKeysAfterAPress(data) {
+            m.setValue("vignette.center.x", 0)
+            mouseClick(sldr, xOf(0.2), sldr.height / 2)
+            verify(sldr.activeFocus)
+            fuzzyCompare(row.value, 0.2, 0.011)
+            screen.resetMarks()
+            keyClick(data.key, data.mod)
+            verify(screen.windowKeys.indexOf(data.expect) >= 0, screen.windowKeys.join(" "))
+            verify(screen.windowKeys.indexOf("release:" + data.key) >= 0, screen.windowKeys.join(" "))
+            verify(sldr.activeFocus)
+            fuzzyCompare(row.value, 0.2, 0.011)
+            screen.settle(this)
+        }
+        function test_arrowKeysStayWithTheSlider() {
+            m.setValue("vignette.center.x", 0)
+            mouseClick(sldr, xOf(0), sldr.height / 2)
+            verify(sldr.activeFocus)
+            screen.resetMarks()
+            keyClick(Qt.Key_Right)
+            fuzzyCompare(row.value, 0.01, 1e-9)
+            keyClick(Qt.Key_Left)
+            fuzzyCompare(row.value, 0, 1e-9)
+            compare(screen.windowKeys.filter(function (k) { return k.indexOf("press:") === 0 }).length, 0)
+            screen.settle(this)
+        }
+
         function test_presetMovesTheKnobAfterADrag() {
             drag(0, 0.5, 6)
             mouseRelease(sldr, xOf(0.5), sldr.height / 2)
