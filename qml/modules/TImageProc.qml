@@ -13,6 +13,7 @@ Item {
     property alias workingImage: _workingImage
     property alias origPreviewRoi: _origPreviewRoi
     property alias procPreviewRoi: _procPreviewRoi
+    property alias presetRoi: _presetRoi
     property alias loadedModule: currentModule
     property bool _bLoaded: false
 
@@ -205,6 +206,10 @@ Item {
             _presetX0 = Math.floor((W - _presetW * _presetDec) * 0.5)
             _presetY0 = Math.floor((H - _presetH * _presetDec) * 0.5)
             tImageProcRoot.setPreviewRoi()
+            _presetRoi.setValue("offset", Qt.point(_presetX0, _presetY0))
+            _presetRoi.setValue("dec", _presetDec)
+            _presetRoi.setValue("size", Qt.size(_presetW, _presetH))
+            _presetRoi.proc()
             console.log(">>_procPreviewRoi setup: will call proc:")
             proc(KC.tagProcPreview)
         }
@@ -216,6 +221,12 @@ Item {
         }
     }
 
+    // The preset window of the working image, the early base's input while it shows presets.
+    ZelRoiImage {
+        id: _presetRoi
+        fullInput: _workingImage.output
+    }
+
     Loader {
         id: currentModule
         anchors.fill: parent
@@ -224,6 +235,11 @@ Item {
         property string _idName: ""
         property bool toUnload: false
         signal applyImageReady(var esIm)
+
+        // A screen calls it when its apply has landed in the working image.
+        function cbPostApply() {
+            isBusy = false
+        }
 
         function load(id, qmlSource) {
             isBusy = true
