@@ -13,6 +13,7 @@ Item {
     property alias workingImage: _workingImage
     property alias origPreviewRoi: _origPreviewRoi
     property alias procPreviewRoi: _procPreviewRoi
+    property alias presetRoi: _presetRoi
     property alias loadedModule: currentModule
     property bool _bLoaded: false
 
@@ -220,6 +221,10 @@ Item {
             _presetX0 = Math.floor((W - _presetW * _presetDec) * 0.5)
             _presetY0 = Math.floor((H - _presetH * _presetDec) * 0.5)
             tImageProcRoot.setPreviewRoi()
+            _presetRoi.setValue("offset", Qt.point(_presetX0, _presetY0))
+            _presetRoi.setValue("dec", _presetDec)
+            _presetRoi.setValue("size", Qt.size(_presetW, _presetH))
+            _presetRoi.proc()
             console.log(">>_procPreviewRoi setup: will call proc:")
             proc(KC.tagProcPreview)
         }
@@ -229,6 +234,12 @@ Item {
             if (drawPreview)
                 tImageMainView.drawProcView(output)
         }
+    }
+
+    // The preset window of the working image, the early base's input while it shows presets.
+    ZelRoiImage {
+        id: _presetRoi
+        fullInput: _workingImage.output
     }
 
     Loader {
@@ -241,6 +252,11 @@ Item {
         signal applyImageReady(var esIm)
 
         onApplyImageReady: tImageProcRoot._applyAwaited = false
+
+        // A screen calls it when its apply has landed in the working image.
+        function cbPostApply() {
+            isBusy = false
+        }
 
         function load(id, qmlSource) {
             isBusy = true

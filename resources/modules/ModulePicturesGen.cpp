@@ -258,6 +258,35 @@ int main(int argc, char **argv)
             p.drawPolyline(QPolygonF() << QPointF(9, 5) << QPointF(5, 9) << QPointF(9, 13));
         }), root, forward ? "redoPort.png" : "undoPort.png");
     }
+    // Mask brush panel.
+    for (int forward = 0; forward < 2; ++forward) { // undo / redo: a small curved arrow, light
+        ok &= save(draw(22, 22, [&](QPainter &p) {
+            if (forward) {
+                p.translate(22, 0);
+                p.scale(-1, 1);
+            }
+            p.setPen(pen(light, 1.6));
+            p.drawArc(QRectF(5, 6, 12, 11), 0, 180 * 16);
+            p.drawPolyline(QPolygonF() << QPointF(2.5, 9) << QPointF(5, 12) << QPointF(8, 9.5));
+        }), root, forward ? "redo-light-s.png" : "undo-light-s.png");
+    }
+    ok &= save(draw(22, 22, [&](QPainter &p) { // a tool: a ring half filled with a middle grey
+        p.setPen(pen(white, 1.5));
+        p.setBrush(QColor(128, 128, 128));
+        p.drawChord(QRectF(4, 4, 14, 14), 90 * 16, 180 * 16);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(4, 4, 14, 14));
+    }), root, "med-tone-s.png");
+    ok &= save(draw(22, 22, [&](QPainter &p) { // invert: a disc, white on one side, black on the other
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPie(QRectF(4, 4, 14, 14), 45 * 16, 180 * 16);
+        p.setBrush(white);
+        p.drawPie(QRectF(4, 4, 14, 14), 225 * 16, 180 * 16);
+        p.setPen(pen(white, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(4, 4, 14, 14));
+    }), root, "invert.png");
     ok &= save(draw(22, 22, [&](QPainter &p) { // plus
         p.setPen(pen(light, 2));
         p.drawLine(QPointF(11, 3.5), QPointF(11, 18.5));
