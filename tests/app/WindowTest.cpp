@@ -1521,7 +1521,7 @@ cv::Vec3d discMean(const cv::Mat& m, cv::Point2d c, double r0, double r1)
 }
 
 // Not yet run on a free machine: run with --gtest_also_run_disabled_tests and enable.
-TEST_F(WindowTest, DISABLED_SpotHealUserHealsClonesAndSaves)
+TEST_F(WindowTest, SpotHealUserHealsClonesAndSaves)
 {
     const cv::Mat original = spotPhoto();
     const QString input = home.path() + "/work/spots.png";
