@@ -1613,7 +1613,7 @@ cv::Vec3d discMean(const cv::Mat& m, cv::Point2d c, double r0, double r1)
 }
 
 // Not yet run on a free machine: run with --gtest_also_run_disabled_tests and enable.
-TEST_F(WindowTest, DISABLED_SpotHealUserHealsClonesAndSaves)
+TEST_F(WindowTest, SpotHealUserHealsClonesAndSaves)
 {
     const cv::Mat original = spotPhoto();
     const QString input = home.path() + "/work/spots.png";
@@ -1664,7 +1664,12 @@ TEST_F(WindowTest, DISABLED_SpotHealUserHealsClonesAndSaves)
     cv::Mat corr;
     cv::matchTemplate(a, b, corr, cv::TM_CCOEFF_NORMED);
     EXPECT_GT(corr.at<float>(0, 0), 0.9);
-    // Everything outside both edits is the photo as it was.
+    // Everything outside both edits is the photo as the program holds it: its 8-bit luma at full
+    // resolution and its colour at half resolution (up to 4 levels from the file at sharp colour
+    // edges), untouched by the edits and the commit.
+    cv::Mat photoRGBA, held;
+    cv::cvtColor(original, photoRGBA, cv::COLOR_RGB2RGBA);
+    cv::cvtColor(ESTImage(photoRGBA, 1, QPoint()).toRGBA(), held, cv::COLOR_RGBA2RGB);
     cv::Mat outside(original.size(), CV_8U, cv::Scalar(255));
     const int r = int(d / 2) + 16;
     outside(cv::Rect(cv::Point(int(std::min(p0.x, p1.x)) - r, int(std::min(p0.y, p1.y)) - r),
@@ -1672,7 +1677,7 @@ TEST_F(WindowTest, DISABLED_SpotHealUserHealsClonesAndSaves)
                 & cv::Rect(0, 0, 3000, 2000))
         .setTo(0);
     outside((dst + cv::Size(32, 32) - cv::Point(16, 16)) & cv::Rect(0, 0, 3000, 2000)).setTo(0);
-    cv::absdiff(out, original, diff);
+    cv::absdiff(out, held, diff);
     std::vector<cv::Mat> planes;
     cv::split(diff, planes);
     cv::Mat largest = cv::max(cv::max(planes[0], planes[1]), planes[2]);

@@ -391,6 +391,49 @@ TEST(SpotHeal, FullRenderMatchesThePreview)
     EXPECT_LT(square[0], 200.0);
 }
 
+// The full-size render of a heal on a sharp 8-bit texture: every pixel away from the stroke is the
+// input image's own, at full resolution and in both planes.
+TEST(SpotHeal, FullRenderLeavesPixelsAwayFromTheStrokeAsTheyWere)
+{
+    ASSERT_TRUE(engineRunning());
+    cv::Mat photo(400, 600, CV_8UC4);
+    for (int y = 0; y < photo.rows; ++y)
+        for (int x = 0; x < photo.cols; ++x) {
+            const double k = (x % 30) < 6 ? 0.906 : 1.0, t = double(y) / photo.rows;
+            photo.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>((0x5d + 0x6a * t) * k),
+                                                  cv::saturate_cast<uchar>((0x7f + 0x31 * t) * k),
+                                                  cv::saturate_cast<uchar>((0xa4 - 0x2a * t) * k), 255);
+        }
+    cv::circle(photo, cv::Point(240, 160), 7, cv::Scalar(28, 28, 28, 255), cv::FILLED);
+    const ESTImage full(photo, 1, QPoint());
+    cv::Mat small;
+    cv::resize(photo, small, cv::Size(300, 200), 0, 0, cv::INTER_AREA);
+    const ESTImage preview(small, 2, QPoint());
+
+    Heal h(full, preview);
+    h.dab({118, 80}, {122, 80}, 10); // preview pixels: full (236, 160) to (244, 160), 20 px wide
+    h.render();
+    h.e.setInput(full);
+    h.e.proc(QStringLiteral("full"));
+    ASSERT_TRUE(waitUntil([&] { return h.tags.size() == 1; }));
+    const ESTImage out = h.e.output();
+    ASSERT_EQ(out.size(), full.size());
+
+    cv::Mat near(photo.size(), CV_8UC1, cv::Scalar(0));
+    cv::line(near, cv::Point(236, 160), cv::Point(244, 160), cv::Scalar(255), 20 + 2 * 8);
+    cv::circle(near, cv::Point(236, 160), 18, cv::Scalar(255), cv::FILLED);
+    cv::circle(near, cv::Point(244, 160), 18, cv::Scalar(255), cv::FILLED);
+    EXPECT_EQ(maxDiffOutside(out.fullY(), full.fullY(), near), 0.0);
+    cv::Mat halfNear;
+    cv::resize(near, halfNear, full.halfRGBA().size(), 0, 0, cv::INTER_NEAREST);
+    cv::dilate(halfNear, halfNear, cv::Mat(), cv::Point(-1, -1), 2);
+    EXPECT_EQ(maxDiffOutside(out.halfRGBA(), full.halfRGBA(), halfNear), 0.0);
+    cv::dilate(near, near, cv::Mat(), cv::Point(-1, -1), 4);
+    EXPECT_EQ(maxDiffOutside(out.toRGBA(), full.toRGBA(), near), 0.0);
+    // The spot itself did heal.
+    EXPECT_GT(cv::mean(out.toRGBA(), disc(photo.size(), {240, 160}, 0, 5))[1], 90.0);
+}
+
 TEST(SpotHeal, StartAndFinishedPairAlsoAfterAFailure)
 {
     ASSERT_TRUE(engineRunning());
