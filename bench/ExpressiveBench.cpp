@@ -1,6 +1,7 @@
 // The painterly effect against the flow effect, both applied at full size (6000 x 4000) through
 // the engine, from proc() to the result. --out FILE.png writes the painting.
 #include "BenchCompare.h"
+#include "EngineBenchSession.h"
 #include "Expressive.h"
 #include "RoraVuv.h"
 #include "TImprocServer.h"
@@ -16,14 +17,6 @@
 namespace {
 
 ESTImage g_full;
-
-void waitFor(const std::function<bool()> &pred)
-{
-    while (!pred()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-}
 
 // One effect on the full image; each request moves one key so that the whole render runs again.
 template <typename Effect> class Runner
@@ -48,7 +41,7 @@ public:
                 done = true;
             });
         m_effect.proc(QStringLiteral("bench"));
-        waitFor([&] { return done; });
+        benchWaitFor([&] { return done; });
         QObject::disconnect(c);
         return result;
     }
@@ -91,24 +84,9 @@ void BM_RoraVuv(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    qRegisterMetaType<ESTImage>();
-    QString out;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--out" && i + 1 < argc)
-            out = QString::fromLocal8Bit(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
-    int nargs = int(args.size());
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    TImprocServer *server = TImprocServer::instance();
-    waitFor([&] { return server->isRunning() || server->state() == TImprocServer::Finished; });
-    if (!server->isRunning()) {
+    EngineBenchSession session(argc, argv);
+    const QString &out = session.out();
+    if (!session.started()) {
         std::fprintf(stderr, "expressive bench: the engine did not start\n");
         return 1;
     }
@@ -131,8 +109,6 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BM_RoraVuv", BM_RoraVuv)
         ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
     const int rc = kvbench::runAndCompare(
-        nargs, args.data(), {{"expressive-full-24mp", "BM_Expressive", "RoraVuv full", "BM_RoraVuv", 0, "ms"}});
-    server->requestExit();
-    server->cleanup();
+        session.benchArgc(), session.benchArgv(), {{"expressive-full-24mp", "BM_Expressive", "RoraVuv full", "BM_RoraVuv", 0, "ms"}});
     return rc;
 }

@@ -2,6 +2,7 @@
 // each against the same number of copy-shader passes at the working size (through the same queue).
 // --out FILE.png writes the full-size render of the flow-line look.
 #include "BenchCompare.h"
+#include "EngineBenchSession.h"
 #include "ESFbo.h"
 #include "FlowProcDev.h"
 #include "GLProg.h"
@@ -31,14 +32,6 @@ struct Scene
     ESTImage preview;
 };
 Scene *g_scene = nullptr;
-
-void waitFor(const std::function<bool()> &pred)
-{
-    while (!pred()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-}
 
 Scene loadScene()
 {
@@ -106,7 +99,7 @@ public:
                 done = true;
             });
         m_effect.proc(QStringLiteral("bench"));
-        waitFor([&] { return done; });
+        benchWaitFor([&] { return done; });
         QObject::disconnect(c);
         return result;
     }
@@ -176,7 +169,7 @@ void BM_Copy(benchmark::State &state, Case *c)
     for (auto _ : state) {
         std::atomic<bool> done{false};
         TImprocServer::instance()->addCmd(new CopyPasses(c->workSize, c->passes, &done));
-        waitFor([&] { return done.load(); });
+        benchWaitFor([&] { return done.load(); });
     }
     state.counters["passes"] = c->passes;
 }
@@ -202,25 +195,10 @@ void printProfile(Case &c)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    qRegisterMetaType<ESTImage>();
-    QString out;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--out" && i + 1 < argc)
-            out = QString::fromLocal8Bit(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
-    int nargs = int(args.size());
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    EngineBenchSession session(argc, argv);
+    const QString &out = session.out();
 
-    TImprocServer *server = TImprocServer::instance();
-    waitFor([&] { return server->isRunning() || server->state() == TImprocServer::Finished; });
-    if (!server->isRunning()) {
+    if (!session.started()) {
         std::fprintf(stderr, "flow bench: the engine did not start\n");
         return 1;
     }
@@ -249,10 +227,8 @@ int main(int argc, char **argv)
     for (const Case &c : g_cases)
         cmp.push_back({std::string("flow-") + c.name, std::string("BM_Flow_") + c.name, "copy-passes",
                        std::string("BM_Copy_") + c.name, 0, "ms"});
-    const int rc = kvbench::runAndCompare(nargs, args.data(), cmp);
+    const int rc = kvbench::runAndCompare(session.benchArgc(), session.benchArgv(), cmp);
     for (Case &c : g_cases)
         printProfile(c);
-    server->requestExit();
-    server->cleanup();
     return rc;
 }

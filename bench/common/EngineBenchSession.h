@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ESTImage.h"
+#include "EngineStop.h"
+#include "TImprocServer.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// Runs the GUI event loop until pred() holds.
+inline void benchWaitFor(const std::function<bool()> &pred)
+{
+    while (!pred()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+}
+
+// A benchmark process on the engine: the application, "--out FILE" taken out of the arguments
+// (the rest is for the benchmark library), warnings printed, the engine started and, on every
+// way out, stopped before the application ends.
+class EngineBenchSession
+{
+public:
+    EngineBenchSession(int &argc, char **argv) : m_app(argc, argv)
+    {
+        qRegisterMetaType<ESTImage>();
+        for (int i = 0; i < argc; ++i) {
+            if (QByteArray(argv[i]) == "--out" && i + 1 < argc)
+                m_out = QString::fromLocal8Bit(argv[++i]);
+            else
+                m_args.push_back(argv[i]);
+        }
+        m_argc = int(m_args.size());
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+            if (type != QtDebugMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(msg));
+        });
+        TImprocServer *server = TImprocServer::instance();
+        benchWaitFor([&] { return server->isRunning() || server->state() == TImprocServer::Finished; });
+        m_started = server->isRunning();
+    }
+
+    bool started() const { return m_started; }
+    const QString &out() const { return m_out; }
+    int &benchArgc() { return m_argc; }
+    char **benchArgv() { return m_args.data(); }
+
+private:
+    QGuiApplication m_app;
+    QString m_out;
+    std::vector<char *> m_args;
+    int m_argc = 0;
+    bool m_started = false;
+    EngineStop m_stop;
+};
