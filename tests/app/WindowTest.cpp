@@ -547,6 +547,27 @@ QVector<QPointF> spotStroke(const QVector<QPointF>& points)
     return got;
 }
 
+// Clicks the module list's tile of `id`, scrolled into view; false when there is no list.
+bool clickModuleTile(const QString& id)
+{
+    QQuickItem* list = findObjectNamed(window(), "effScroll");
+    HCHECK(list);
+    if (!list)
+        return false;
+    int index = -1;
+    const QVariantList model = list->property("model").toList();
+    for (int i = 0; i < model.size(); ++i)
+        if (model[i].toList().value(0).toString() == id)
+            index = i;
+    HCHECK(index >= 0);
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+    QQuickItem* tile = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
+    HCHECK(tile);
+    click(tile);
+    return true;
+}
+
 QVector<QPointF> spotLine(QPointF a, QPointF b, int n)
 {
     QVector<QPointF> pts;
@@ -601,21 +622,8 @@ std::map<std::string, std::function<void()>> scenarios()
         }
         HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
                                    && !eval("isBusy").toBool(); }, 60000));
-        QQuickItem* list = findObjectNamed(window(), "effScroll");
-        HCHECK(list);
-        if (!list)
+        if (!clickModuleTile("develop"))
             return key(Qt::Key_Escape);
-        int index = -1;
-        const QVariantList model = list->property("model").toList();
-        for (int i = 0; i < model.size(); ++i)
-            if (model[i].toList().value(0).toString() == "develop")
-                index = i;
-        HCHECK(index >= 0);
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
-        QQuickItem* tile = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
-        HCHECK(tile);
-        click(tile);
         HCHECK(waitFor([] { return moduleReady() && screenItem()
                                    && screenItem()->property("idName").toString() == "develop"; }, 60000));
         settle();
@@ -837,21 +845,9 @@ std::map<std::string, std::function<void()>> scenarios()
                 && !eval("isBusy").toBool();
         }, 60000));
         ApplyCapture* capture = captureApplied();
-        QQuickItem* list = findObjectNamed(window(), "effScroll");
-        HCHECK(list && eval("tModulesView.visible").toBool());
-        if (!list)
+        HCHECK(eval("tModulesView.visible").toBool());
+        if (!clickModuleTile("spotheal"))
             return key(Qt::Key_Escape);
-        int index = -1;
-        const QVariantList model = list->property("model").toList();
-        for (int i = 0; i < model.size(); ++i)
-            if (model[i].toList().value(0).toString() == "spotheal")
-                index = i;
-        HCHECK(index >= 0);
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
-        QQuickItem* tile = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
-        HCHECK(tile);
-        click(tile);
         HCHECK(waitFor(spotIdle, 60000));
         HCOMPARE(eval(spotExpr("objectName")).toString(), QString("spotHealScreen"));
         const double dec = eval("tImageProc.procPreviewRoi._previewDec").toDouble();
