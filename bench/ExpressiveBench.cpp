@@ -33,17 +33,7 @@ public:
         p[m_flip] = p.value(m_flip).toDouble() + (m_odd ? 0.02 : 0.0);
         m_odd = !m_odd;
         m_effect.setParams(p);
-        ESTImage result;
-        bool done = false;
-        const QMetaObject::Connection c =
-            QObject::connect(&m_effect, &Zeleffect::proced, [&](const QString &, const ESTImage &im) {
-                result = im;
-                done = true;
-            });
-        m_effect.proc(QStringLiteral("bench"));
-        benchWaitFor([&] { return done; });
-        QObject::disconnect(c);
-        return result;
+        return benchProc(m_effect);
     }
 
 private:
@@ -90,11 +80,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "expressive bench: the engine did not start\n");
         return 1;
     }
-    QImage img(QStringLiteral(KV_SOURCE_DIR "/resources/images/example.jpg"));
-    img = img.convertToFormat(QImage::Format_RGBA8888);
-    cv::Mat src(img.height(), img.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
-    cv::Mat full;
-    cv::resize(src, full, cv::Size(6000, 4000), 0, 0, cv::INTER_CUBIC);
+    const cv::Mat full = benchPhoto(cv::Size(6000, 4000));
     g_full = ESTImage(full, 1, QPoint());
 
     if (!out.isEmpty()) {

@@ -35,11 +35,8 @@ Scene *g_scene = nullptr;
 
 Scene loadScene()
 {
-    QImage img(QStringLiteral(KV_SOURCE_DIR "/resources/images/example.jpg"));
-    img = img.convertToFormat(QImage::Format_RGBA8888);
-    cv::Mat src(img.height(), img.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
-    cv::Mat full, prev;
-    cv::resize(src, full, cv::Size(FullW, FullH), 0, 0, cv::INTER_CUBIC);
+    const cv::Mat full = benchPhoto(cv::Size(FullW, FullH));
+    cv::Mat prev;
     cv::resize(full, prev, cv::Size(PrevW, PrevH), 0, 0, cv::INTER_AREA);
     return {ESTImage(full, 1, QPoint()), ESTImage(prev, FullW / PrevW, QPoint())};
 }
@@ -91,17 +88,7 @@ public:
             params["runningMode"] = m_flip;
         m_flip = !m_flip;
         m_effect.setParams(params);
-        ESTImage result;
-        bool done = false;
-        const QMetaObject::Connection c =
-            QObject::connect(&m_effect, &Zeleffect::proced, [&](const QString &, const ESTImage &im) {
-                result = im;
-                done = true;
-            });
-        m_effect.proc(QStringLiteral("bench"));
-        benchWaitFor([&] { return done; });
-        QObject::disconnect(c);
-        return result;
+        return benchProc(m_effect);
     }
 
 private:

@@ -3,13 +3,16 @@
 #include "ESTImage.h"
 #include "EngineStop.h"
 #include "TImprocServer.h"
+#include "Zeleffect.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 // Runs the GUI event loop until pred() holds.
@@ -19,6 +22,33 @@ inline void benchWaitFor(const std::function<bool()> &pred)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::usleep(200);
     }
+}
+
+// Queues one request on the effect and waits for its result.
+inline ESTImage benchProc(Zeleffect &effect, const QString &tag = QStringLiteral("bench"))
+{
+    ESTImage result;
+    bool done = false;
+    const QMetaObject::Connection c =
+        QObject::connect(&effect, &Zeleffect::proced, [&](const QString &, const ESTImage &im) {
+            result = im;
+            done = true;
+        });
+    effect.proc(tag);
+    benchWaitFor([&] { return done; });
+    QObject::disconnect(c);
+    return result;
+}
+
+// The sample photo as RGBA, scaled (bicubic) to the given size.
+inline cv::Mat benchPhoto(cv::Size size)
+{
+    QImage img(QStringLiteral(KV_SOURCE_DIR "/resources/images/example.jpg"));
+    img = img.convertToFormat(QImage::Format_RGBA8888);
+    const cv::Mat src(img.height(), img.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
+    cv::Mat scaled;
+    cv::resize(src, scaled, size, 0, 0, cv::INTER_CUBIC);
+    return scaled;
 }
 
 // A benchmark process on the engine: the application, "--out FILE" taken out of the arguments
