@@ -63,9 +63,11 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: KC.colorDialogBg
+        // Takes presses, wheel and hover: no button beneath lights up or shows its tool tip.
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
             onWheel: wheel.accepted = true
         }
         // A photo dropped anywhere on the screen opens as on the drop box.

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QTcpServer>
@@ -574,6 +575,32 @@ QVector<QPointF> spotLine(QPointF a, QPointF b, int n)
     for (int i = 0; i <= n; ++i)
         pts << a + (b - a) * (double(i) / n);
     return pts;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Compares `under` with `shown` composited behind the start screen's backdrop (black, alpha
+// 0x88) over r: mean difference per channel, and how much brighter `shown` is on average.
+std::pair<double, double> behindBackdrop(const QImage& under, const QImage& shown, const QRect& r)
+{
+    const QImage a = under.convertToFormat(QImage::Format_RGB32), b = shown.convertToFormat(QImage::Format_RGB32);
+    const double keep = 1.0 - 0x88 / 255.0;
+    double off = 0, brighter = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int pc = (p >> (8 * c)) & 0xff, qc = (q >> (8 * c)) & 0xff;
+                off += std::abs(pc - qc * keep);
+                brighter += qc - pc;
+            }
+        }
+    const double n = 3.0 * std::max(1, r.width() * r.height());
+    return { off / n, brighter / n };
 }
 
 std::map<std::string, std::function<void()>> scenarios()
@@ -1249,7 +1276,45 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(eval("tStartup.visible").toBool());
         HCHECK(!findObjectNamed(window(), "imDropArea") || !findObjectNamed(window(), "imDropArea")->isEnabled());
         HCHECK(!findObjectNamed(window(), "startupBrowse"));
-        key(Qt::Key_Escape);
+        // The start screen lies over the whole window under the menu bar: the tool bar and the
+        // Cancel/OK bar are dimmed and take neither hover nor clicks.
+        HCHECK(waitFor(moduleReady, 60000));
+        settle();
+        const QByteArray fileBefore = fileBytes(g_photo);
+        const QImage under = window()->grabWindow();
+        auto* cancel = findObjectNamed(window(), "cancleBtn");
+        auto* ok = findObjectNamed(window(), "okBtn");
+        HCHECK(cancel && ok);
+        if (!cancel || !ok)
+            return key(Qt::Key_Escape);
+        const QPoint cancelAt = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint();
+        QTest::mouseMove(window(), cancelAt - QPoint(4, 0));
+        QTest::mouseMove(window(), cancelAt);
+        QTest::qWait(1500);
+        HCHECK(!cancel->property("hovered").toBool());
+        HCHECK(!QToolTip::isVisible());
+        click(cancel);
+        click(ok);
+        QTest::qWait(300);
+        HCHECK(eval("tStartup.visible").toBool() && window()->isVisible());
+        HCHECK(!eval("tActions.isQuitting").toBool() && !eval("isBusy").toBool());
+        click(findObjectNamed(window(), "startupClose"));
+        HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
+        // Under the screen each pixel is the uncovered one behind its backdrop.
+        const QImage shown = window()->grabWindow();
+        for (const char* name : { "mainToolbar", "tModuleBottomBar" }) {
+            auto* bar = qobject_cast<QQuickItem*>(object(name));
+            HCHECK(bar);
+            const QRect r = bar ? bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).toAlignedRect() : QRect();
+            const auto d = behindBackdrop(under, shown, r & under.rect());
+            if (!(d.first < 2.0 && d.second > 8.0))
+                fail(__FILE__, __LINE__, QString("%1 not dimmed: off by %2, uncovered brighter by %3")
+                         .arg(name).arg(d.first).arg(d.second));
+        }
+        // Uncovered, OK writes the file over the given one and ends the program.
+        HCHECK(fileBytes(g_photo) == fileBefore);
+        click(ok);
+        HCHECK(waitFor([] { return eval("tActions.isQuitting").toBool(); }, 60000));
     };
 
     return s;
@@ -1518,12 +1583,6 @@ TEST_F(WindowTest, ExitWarningNoQuits)
 TEST_F(WindowTest, ExitWarningYesThenCancelKeepsRunning)
 {
     expectClean(run("exit_warning_yes_cancel"));
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Whether a JPEG's frame is progressive (a SOF2 marker before the scan).
@@ -1928,7 +1987,10 @@ TEST_F(WindowTest, StartScreenAndOptionsDialogsLook)
 
 TEST_F(WindowTest, ExternalEditor)
 {
+    const QByteArray before = fileBytes(photo);
     expectClean(run("external_editor", { photo }));
+    // Written by OK after the start screen was closed.
+    EXPECT_NE(fileBytes(photo), before);
 }
 
 } // namespace
