@@ -67,6 +67,16 @@ Item {
             return null
         }
 
+        // The window as a picture, for a look at the panel and the tinted mask.
+        function shot(name) {
+            var dir = testSupport.env("KV_SCREENSHOT_DIR")
+            if (dir === "")
+                return
+            var done = false
+            verify(root.win.contentItem.grabToImage(function(r) { r.saveToFile(dir + "/" + name); done = true }))
+            tryVerify(function() { return done }, 10000)
+        }
+
         function initTestCase() {
             var c = Qt.createComponent("qrc:/main.qml")
             compare(c.status, Component.Ready, c.errorString())
@@ -400,6 +410,8 @@ Item {
             n = maskSpy.count
             mousePress(aw, hx, aw.height / 2)
             compare(mask().bShowStroke, true)
+            settle()
+            shot("maskbase_colour_range_held.png")
             mouseRelease(aw, hx, aw.height / 2)
             compare(mask().bShowStroke, false)
             settle()
@@ -471,6 +483,28 @@ Item {
             compare(root.proc.workingImage.canBackward, false)
             compare(root.mainView.singleFlick, true)
             compare(root.win.isBusy, false)
+        }
+
+        // A full-size run that fails leaves the working image as it was and the screen open on
+        // the preview, the brush still painting.
+        function test_8_failed_apply() {
+            var s = screen()
+            setBrightness(0.8)
+            brushOn()
+            var before = root.proc.workingImage.output
+            m().enable = false
+            s.apply()
+            compare(root.win.isBusy, true)
+            tryCompare(s, "_applyUid", -1, 60000)
+            m().enable = true
+            compare(root.win.isBusy, false)
+            compare(s.state, "param")
+            compare(root.proc._bLoaded, true)
+            compare(root.proc.workingImage.canBackward, false)
+            compare(uid(root.proc.workingImage.output), uid(before))
+            compare(uid(m().input), uid(root.proc.procPreviewRoi.output))
+            compare(overlay().mask, mask())
+            compare(root.mainView.singleFlick, false)
         }
 
         // Apply commits the full-size masked image: the test's own effect and mask blend on the
