@@ -35,7 +35,8 @@ Item {
     SignalSpy { id: moduleCmdSpy; signalName: "procedCmd" }
     SignalSpy { id: maskSpy; signalName: "procedCmd" }
     SignalSpy { id: readySpy; signalName: "readyChanged" }
-    SignalSpy { id: refSpy; signalName: "procedCmd" }
+    SignalSpy { id: refSpy; target: refSimple; signalName: "procedCmd" }
+    SignalSpy { id: refMaskSpy; target: refMask; signalName: "procedCmd" }
 
     TestCase {
         id: tc
@@ -164,15 +165,18 @@ Item {
             tryCompare(shutSpy, "count", 1, 30000)
         }
 
-        // Waits until the mask blend has finished every run asked so far (the engine keeps order).
-        function settle() {
-            var id = mask().proc()
+        // Waits until the spy has seen the completion of request id.
+        function waitId(spy, id) {
             tryVerify(function() {
-                for (var i = maskSpy.count - 1; i >= 0; --i)
-                    if (maskSpy.signalArguments[i][0] === id)
+                for (var i = spy.count - 1; i >= 0; --i)
+                    if (spy.signalArguments[i][0] === id)
                         return true
                 return false
-            }, 60000, "mask blend settled")
+            }, 120000, "request " + id + " done")
+        }
+        // Waits until the mask blend has finished every run asked so far (the engine keeps order).
+        function settle() {
+            waitId(maskSpy, mask().proc())
         }
 
         // A slider change by mouse: the module's tagged preview, then its mask blend.
@@ -252,8 +256,10 @@ Item {
             compare(uid(mask().fullInput), uid(m().fullInput))
             compare(typeof s.doMaskBrush, "undefined")
             compare(root.mainView.singleFlick, true)
-            wait(200)
+            // The engine runs requests in order: once a later one is done, none came from setup().
+            waitId(refSpy, refSimple.proc())
             compare(moduleCmdSpy.count + moduleSpy.count + maskSpy.count, 0, "setup starts no run")
+            compare(s.ready, false)
         }
 
         // A control's tagged preview runs the mask blend; ready turns true once.
@@ -446,7 +452,7 @@ Item {
             compare(m().params.brightness, 0.4)
             var pid = s._presetPreviewUid
             verify(pid > 0)
-            tryVerify(function() { return moduleCmdSpy.count > 0 && moduleCmdSpy.signalArguments[moduleCmdSpy.count - 1][0] === pid }, 60000)
+            waitId(moduleCmdSpy, pid)
             compare(s._presetPreviewUid, -1)
             tryCompare(s, "_maskPreviewUid", -1, 60000)
             compare(uid(root.mainView.procImg), uid(mask().output), "masked preview drawn last")
@@ -541,19 +547,14 @@ Item {
             refSimple.fullInput = full
             refSimple.input = full
             verify(refSimple.setValue("brightness", brightness))
-            refSpy.target = refSimple
-            var id = refSimple.proc()
-            tryVerify(function() { return refSpy.count > 0 && refSpy.signalArguments[refSpy.count - 1][0] === id }, 120000)
+            waitId(refSpy, refSimple.proc())
             compare(tu.size(refSimple.output), fullSize)
             refMask.fullInput = full
             refMask.input = full
             refMask.input1 = refSimple.output
             refMask.drawStart(q)
             refMask.drawEnd()
-            refSpy.target = refMask
-            refSpy.clear()
-            id = refMask.proc()
-            tryVerify(function() { return refSpy.count > 0 && refSpy.signalArguments[0][0] === id }, 120000)
+            waitId(refMaskSpy, refMask.proc())
             compare(testSupport.maxDiffOutside(w.output, refMask.output, 0, 0, 0, 0), 0, "the masked full-size image")
             verify(testSupport.maxDiffOutside(w.output, refSimple.output, 0, 0, 0, 0) > 100, "the mask held back")
 
