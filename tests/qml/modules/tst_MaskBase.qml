@@ -285,6 +285,12 @@ Item {
             compare(overlay().objectName, "maskOverlay")
             compare(overlay().mask, mask())
             compare(mask().maskMode, 0)
+            // Another layout loads the overlay again; it gets the mask blend again.
+            root.mainView.setView("split.view.vertical")
+            tryVerify(function() { return overlay() !== null && overlay().mask === mask() }, 10000, "mask handed again")
+            root.mainView.setView("single.view.overlap")
+            tryVerify(function() { return overlay() !== null && overlay().mask === mask() }, 10000, "mask handed again")
+            root.mainView.setZoom("fit")
             mouseClick(child(s, "mskBtn"))
             compare(s.maskPanVisible, false)
             compare(s.controlVisible, true)
