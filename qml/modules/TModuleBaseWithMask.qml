@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import QtQml 2.14
 import MaskBlend 1.0
 import "KmConfigure.js" as KC
 
@@ -42,9 +43,18 @@ Item {
         id: maskblend
         opacity: 1.0
     }
-    Binding { target: maskblend; property: "input"; value: procModule.input; when: procModule !== null }
-    Binding { target: maskblend; property: "fullInput"; value: procModule.fullInput; when: procModule !== null }
-    Binding { target: maskblend; property: "input1"; value: procModule.output; when: procModule !== null }
+    Binding {
+        target: maskblend; property: "input"; value: procModule.input
+        when: procModule !== null; restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: maskblend; property: "fullInput"; value: procModule.fullInput
+        when: procModule !== null; restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: maskblend; property: "input1"; value: procModule.output
+        when: procModule !== null; restoreMode: Binding.RestoreNone
+    }
 
     TMaskBrush {
         id: maskPan
