@@ -503,6 +503,37 @@ ESTImage workingImage()
     return w ? w->property("output").value<ESTImage>() : ESTImage();
 }
 
+// An item of the tree by name, shown or not.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem* c : item->childItems())
+        if (QQuickItem* found = itemNamed(c, name))
+            return found;
+    return nullptr;
+}
+
+// The view shows the working image alone: beside a smaller working image (after a crop) the
+// image area's background, not the unedited photo.
+void onlyTheWorkingImageShown()
+{
+    QQuickItem* proc = itemNamed(window()->contentItem(), "_procView");
+    QQuickItem* orig = itemNamed(window()->contentItem(), "_origView");
+    HCHECK(proc && orig);
+    if (!proc || !orig)
+        return;
+    HCHECK(waitFor([&] { return std::abs(proc->width() - workingImage().width()) < 1; }));
+    const QRectF p = proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height()));
+    const QRectF o = orig->mapRectToScene(QRectF(0, 0, orig->width(), orig->height()));
+    HCHECK(o.right() > p.right() + 8);
+    const QImage shot = window()->grabWindow();
+    const QPoint beside(int((p.right() + o.right()) / 2), int(p.center().y()));
+    const QColor c = shot.pixelColor(beside * shot.width() / window()->width());
+    if (!(c.red() == 0x1a && c.green() == 0x1a && c.blue() == 0x1a))
+        fail(__FILE__, __LINE__, QString("beside the cropped image: %1").arg(c.name()));
+}
+
 // Border dev: a border type chosen by a click on its tile (type 0 draws no border).
 void pickBorderType()
 {
@@ -729,6 +760,8 @@ std::map<std::string, std::function<void()>> scenarios()
             const auto change = imageDiff(own.toQImage(), before.toQImage());
             if (change.first < 0.5)
                 fail(__FILE__, __LINE__, what + ": no visible change");
+            if (own.width() < before.width())
+                onlyTheWorkingImageShown();
             // Undo brings the previous working image back, redo the result.
             key(Qt::Key_Z, Qt::ControlModifier);
             HCHECK(waitFor([] { return eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
