@@ -179,7 +179,9 @@ Rectangle {
         TImageView {
             id: _origView
             objectName: "_origView"
-            visible: true
+            // Under a shown processed picture only while it has none: a smaller one (a crop in
+            // multi-module mode) would show the unedited picture around it.
+            visible: !_procView.visible || _procView._imSize.width <= 0
             x: root.width * 0.5 - width * 0.5
             y: root.height * 0.5 - height * 0.5
             transform: [

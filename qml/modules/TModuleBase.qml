@@ -31,30 +31,8 @@ Item {
 
     TModuleToolbarStd { id: moduleToolBar }
 
-    // The module's Cancel and Done in multi-module mode, at the tool bar's right end.
-    Row {
-        id: applyRow
-        anchors.right: parent.right
-        anchors.rightMargin: KC.widthRightPan + 8
-        height: KC.heightTopBar
-        spacing: KC.toolBtnSpacing
-        z: 4
-        visible: bMeldraApp
-        TToolButton {
-            id: discardBtn
-            objectName: "discardBtn"
-            action: acts.cancel
-            enabled: bMeldraApp
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        TToolButton {
-            id: applyBtn
-            objectName: "applyBtn"
-            action: acts.apply
-            enabled: bMeldraApp
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
+    // The module's Cancel and Done in multi-module mode.
+    TModuleApplyRow { id: applyRow; actions: acts }
 
     TModuleBasePresetPan {
         id: moduleBasePresetPan

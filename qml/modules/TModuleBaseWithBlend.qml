@@ -49,6 +49,10 @@ Item {
 
     TModuleToolbarStd { id: moduleToolBar }
 
+    // The module's Cancel and Done in multi-module mode: there the result goes into the working
+    // image, and these are the user's way to commit it or leave.
+    TModuleApplyRow { id: applyRow; actions: acts }
+
     Item {
         id: presetColumn
         width: KC.widthRightPan

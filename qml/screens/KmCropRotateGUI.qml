@@ -138,6 +138,12 @@ TModuleBase {
         // Over the base's view tool bar and preset panel, which this screen does not use.
         z: cropImViewRect.z + 1
 
+        // Takes the clicks meant for the covered tool bar (its buttons would act unseen).
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+
         RowLayout {
             anchors.fill: parent
             spacing: 2

@@ -185,7 +185,8 @@ void saveAs(const QString& target, const QString& filter, const QString& options
     const std::function<void(QWindow*)>& setOptions,
     const std::function<void()>& trigger = [] { key(Qt::Key_Return, Qt::ControlModifier); })
 {
-    HCHECK(waitFor(moduleReady, 60000));
+    HCHECK(waitFor([] { return moduleReady() || (!eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()); },
+        60000));
     const bool exists = QFileInfo::exists(target);
     const QDateTime before = QFileInfo(target).lastModified();
     whileModal(
@@ -343,15 +344,17 @@ ESTImage ownRender(const QString& type, const ESTImage& input, const ESTImage& f
     return out;
 }
 
-// What the screen makes of an input: the effect's own render, then the blend's own render of it
-// over the input with the screen's blend parameters.
+// What the screen makes of an input: the effect's own render, then (on a blending screen) the
+// blend's own render of it over the input with the screen's blend parameters.
 ESTImage ownScreenRender(const QString& type, const ESTImage& input, const ESTImage& full, const QString& tag)
 {
     QObject* fx = screenObject("procModule");
     QObject* blend = screenObject("blend");
-    if (!fx || !blend)
+    if (!fx)
         return ESTImage();
     const ESTImage effect = ownRender(type, input, full, fx->property("params").toMap(), tag);
+    if (!blend)
+        return effect;
     return ownRender("Blend", effect, full, blend->property("params").toMap(), tag, input);
 }
 
@@ -456,15 +459,15 @@ const QString kPreview = "==procPreviewTag==";
 const QString kFull = "==fullPreviewTag==";
 
 // Drags key's slider to v and checks the preview the view shows against the effect's own render of
-// the same preview input and parameters.
+// the same preview input and parameters (then the blend's, on a blending screen).
 void previewMatchesOwnRender(const QString& type, const QString& key, double v)
 {
     QObject* blend = screenObject("blend");
     QObject* fx = screenObject("procModule");
-    HCHECK(blend && fx);
-    if (!blend || !fx)
+    HCHECK(fx);
+    if (!fx)
         return;
-    ResultCounter results(blend, kPreview);
+    ResultCounter results(blend ? blend : fx, kPreview);
     QQuickItem* row = sliderRow(key);
     HCHECK(row);
     if (!row)
@@ -488,8 +491,112 @@ void previewMatchesOwnRender(const QString& type, const QString& key, double v)
     const ESTImage full = fx->property("fullInput").value<ESTImage>();
     expectSame(imageOf(fx).toQImage(), ownRender(type, input, full, fx->property("params").toMap(), kPreview).toQImage(),
         qPrintable(type + " preview"), 0.5, 3);
-    expectSame(imageOf(blend).toQImage(), ownScreenRender(type, input, full, kPreview).toQImage(),
-        qPrintable(type + " preview shown"), 0.5, 3);
+    if (blend)
+        expectSame(imageOf(blend).toQImage(), ownScreenRender(type, input, full, kPreview).toQImage(),
+            qPrintable(type + " preview shown"), 0.5, 3);
+}
+
+// ---- the module list (multi-module mode)
+
+ESTImage workingImage()
+{
+    QObject* w = object("tImageProc.workingImage");
+    return w ? w->property("output").value<ESTImage>() : ESTImage();
+}
+
+// An item of the tree by name, shown or not.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem* c : item->childItems())
+        if (QQuickItem* found = itemNamed(c, name))
+            return found;
+    return nullptr;
+}
+
+// The view shows the working image alone: beside a smaller working image (after a crop) the
+// image area's background, not the unedited photo.
+void onlyTheWorkingImageShown()
+{
+    QQuickItem* proc = itemNamed(window()->contentItem(), "_procView");
+    QQuickItem* orig = itemNamed(window()->contentItem(), "_origView");
+    HCHECK(proc && orig);
+    if (!proc || !orig)
+        return;
+    HCHECK(waitFor([&] { return std::abs(proc->width() - workingImage().width()) < 1; }));
+    const QRectF p = proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height()));
+    const QRectF o = orig->mapRectToScene(QRectF(0, 0, orig->width(), orig->height()));
+    HCHECK(o.right() > p.right() + 8);
+    const QImage shot = window()->grabWindow();
+    const QPoint beside(int((p.right() + o.right()) / 2), int(p.center().y()));
+    const QColor c = shot.pixelColor(beside * shot.width() / window()->width());
+    if (!(c.red() == 0x1a && c.green() == 0x1a && c.blue() == 0x1a))
+        fail(__FILE__, __LINE__, QString("beside the cropped image: %1").arg(c.name()));
+}
+
+// Border dev: a border type chosen by a click on its tile (type 0 draws no border).
+void pickBorderType()
+{
+    QObject* screen = screenItem();
+    QQuickItem* list = screen ? screen->findChild<QQuickItem*>("lview") : nullptr;
+    QObject* fx = screenObject("procModule");
+    HCHECK(list && fx);
+    if (!list || !fx)
+        return;
+    const int type = 13;
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, type), Q_ARG(int, 0));
+    QQuickItem* tile = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, type));
+    click(tile);
+    HCOMPARE(fx->property("params").toMap().value("borderType").toInt(), type);
+}
+
+// A module of the list, its effect and the slider moved on its screen (none: the crop screen),
+// after what prepare does.
+struct ListModule {
+    const char* id;
+    const char* type;
+    const char* key;
+    double value;
+    void (*prepare)() = nullptr;
+};
+
+const ListModule kListModules[] = {
+    { "develop", "Develop", "brightness", 0.4 },
+    { "lucidel", "Lucidel", "lucidel.low", 0.6 },
+    { "hsl", "HSLadjust", "satAll", 0.5 },
+    { "plainar", "TPlainar", "plainar", 0.7 },
+    { "crop", "CropRotateResize", nullptr, 0 },
+    { "borderdev", "KVBorderDev", "borderSize", 0.5, pickBorderType },
+    { "simple", "Simple", "brightness", 0.6 },
+};
+
+// The crop screen: the straighten slider dragged by the mouse turns the picture by the effect's
+// angle; Done. Returns the effect's own render of the working image with the parameters Done wrote.
+ESTImage straightenAndApply(const ESTImage& before)
+{
+    QObject* fx = screenObject("procModule");
+    HCHECK(fx && waitFor([] { return screenItem() && screenItem()->property("_started").toBool(); }, 60000));
+    QQuickItem* slider = findObjectNamed(window(), "cropStraighten");
+    QQuickItem* view = findObjectNamed(window(), "cropImageView");
+    HCHECK(slider && view);
+    if (!fx || !slider || !view)
+        return ESTImage();
+    const QPointF a = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2));
+    const QPointF b = a + QPointF(slider->width() / 4, 0);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a.toPoint());
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(window(), (a + (b - a) * i / 5.0).toPoint(), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, b.toPoint());
+    const double straighten = slider->property("value").toDouble();
+    const double rotate = fx->property("params").toMap().value("rotate").toDouble();
+    if (!(straighten > 0.2 && std::abs(rotate - straighten * 0.25) < 1e-9))
+        fail(__FILE__, __LINE__, QString("straighten %1, rotate %2").arg(straighten).arg(rotate));
+    HCHECK(std::abs(view->property("rot").toDouble() - rotate * 180) < 1e-6);
+    click(findObjectNamed(window(), "cropApply"));
+    // Done wrote the frame into the parameters before its full-size request.
+    return ownRender("CropRotateResize", before, before, fx->property("params").toMap(), kFull);
 }
 
 // ---- the spot-heal screen, driven by the mouse (multi-module mode)
@@ -632,8 +739,9 @@ std::map<std::string, std::function<void()>> scenarios()
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
-    s["multi_develop"] = [] {
-        // A user with the module list: Develop from the list, a slider, Done, undo and redo, Save as.
+    s["multi_modules"] = [] {
+        // A user with the module list: each module from the list, a control moved by the mouse, the
+        // preview, Done, undo and redo; then Save as.
         HCHECK(waitFor(exposed));
         eval("tStartup.visible = false");
         eval("bMeldraApp = true");
@@ -647,35 +755,51 @@ std::map<std::string, std::function<void()>> scenarios()
             settle();
             click(shownText("discardBtn"));
         }
-        HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
-                                   && !eval("isBusy").toBool(); }, 60000));
-        if (!clickModuleTile("develop"))
-            return key(Qt::Key_Escape);
-        HCHECK(waitFor([] { return moduleReady() && screenItem()
-                                   && screenItem()->property("idName").toString() == "develop"; }, 60000));
-        settle();
-        showParameters();
-        const ESTImage before = object("tImageProc.workingImage")->property("output").value<ESTImage>();
-        const QImage beforeImage = before.toQImage();
-        previewMatchesOwnRender("Develop", "brightness", 0.4);
-        // What Done should give: the screen's own renders of the whole photo.
-        const ESTImage own = ownScreenRender("Develop", before, before, kFull);
-        HCHECK(own.toQImage().save(g_workDir + "/own-develop.png"));
-        click(shownText("applyBtn"));
-        HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
-                                   && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
-        const auto working = [] { return object("tImageProc.workingImage")->property("output").value<ESTImage>().toQImage(); };
-        expectSame(working(), own.toQImage(), "working image after Done", 0.5, 3);
-        // Undo brings the photo back, redo the result.
-        key(Qt::Key_Z, Qt::ControlModifier);
-        HCHECK(waitFor([] { return eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
-        expectSame(working(), beforeImage, "working image after undo", 0, 0);
-        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        HCHECK(waitFor([] { return eval("tImageProc.workingImage.canBackward").toBool()
-                                   && !eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
-        expectSame(working(), own.toQImage(), "working image after redo", 0.5, 3);
-        HCHECK(working().save(g_workDir + "/working-develop.png"));
-        saveAs(g_workDir + "/develop.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
+        for (const ListModule& r : kListModules) {
+            std::fprintf(stderr, "KVMODULE %s\n", r.id);
+            HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
+                                       && !eval("isBusy").toBool(); }, 60000));
+            if (!clickModuleTile(r.id))
+                return key(Qt::Key_Escape);
+            const QString id = r.id;
+            HCHECK(waitFor([&] { return moduleReady() && screenItem() && screenItem()->property("idName").toString() == id
+                                       && !imageOf(screenObject("blend") ? screenObject("blend") : screenObject("procModule")).isEmpty(); },
+                60000));
+            const ESTImage before = workingImage();
+            ESTImage own;
+            if (r.key) {
+                showParameters();
+                if (r.prepare)
+                    r.prepare();
+                previewMatchesOwnRender(r.type, r.key, r.value);
+                // What Done should give: the screen's own renders of the whole working image.
+                own = ownScreenRender(r.type, before, before, kFull);
+                click(shownText("applyBtn"));
+            } else {
+                own = straightenAndApply(before);
+            }
+            HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
+                                       && eval("tImageProc.workingImage.canBackward").toBool()
+                                       && !eval("tImageProc.workingImage.canForward").toBool(); }, 120000));
+            const QString what(r.id);
+            expectSame(workingImage().toQImage(), own.toQImage(), qPrintable(what + ": working image after Done"), 0.5, 3);
+            // The control made a visible change.
+            const auto change = imageDiff(own.toQImage(), before.toQImage());
+            if (change.first < 0.5)
+                fail(__FILE__, __LINE__, what + ": no visible change");
+            if (own.width() < before.width())
+                onlyTheWorkingImageShown();
+            // Undo brings the previous working image back, redo the result.
+            key(Qt::Key_Z, Qt::ControlModifier);
+            HCHECK(waitFor([] { return eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
+            expectSame(workingImage().toQImage(), before.toQImage(), qPrintable(what + ": working image after undo"), 0, 0);
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            HCHECK(waitFor([] { return eval("tImageProc.workingImage.canBackward").toBool()
+                                       && !eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
+            expectSame(workingImage().toQImage(), own.toQImage(), qPrintable(what + ": working image after redo"), 0.5, 3);
+        }
+        HCHECK(workingImage().toQImage().save(g_workDir + "/working-modules.png"));
+        saveAs(g_workDir + "/modules.png", "PNG (*.png)", "PNG Options", [](QWindow* w) {
             chooseByKeys(w, "bitDepthCombo", 1, Qt::Key_Up);
             click(findText(w, "Save"));
         });
@@ -1530,7 +1654,7 @@ protected:
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         p.start(QCoreApplication::applicationFilePath(), QStringList { "--kv-scenario=" + scenario } + args);
-        limit.start(120000);
+        limit.start(runLimitMs);
         loop.exec();
         Outcome o;
         if (p.state() != QProcess::NotRunning) {
@@ -1555,6 +1679,7 @@ protected:
 
     QTemporaryDir home;
     QString photo;
+    int runLimitMs = 120000; // a case's child process is ended after this
 };
 
 TEST_F(WindowTest, StandAloneWithTheSample)
@@ -1787,16 +1912,14 @@ TEST_F(WindowTest, EndToEndPreviewAndSavedFileAreTheEffectsOwnRenders)
     EXPECT_LE(d.second, 2.0);
 }
 
-// With the module list: Develop opened, changed and applied; undo and redo; the saved PNG is the
-// working image and the screen's own render of the photo.
-TEST_F(WindowTest, DISABLED_ModuleListDevelopDoneUndoRedoAndSave)
+// With the module list: seven modules opened, changed by the mouse and applied one after another,
+// each undone and redone; the saved PNG is the working image.
+TEST_F(WindowTest, ModuleListModulesDoneUndoRedoAndSave)
 {
-    expectClean(run("multi_develop"));
+    runLimitMs = 600000;
+    expectClean(run("multi_modules"));
     const QString work = home.path() + "/work/";
-    const auto own = savedAgainstRender(work + "develop.png", work + "own-develop.png");
-    EXPECT_LT(own.first, 0.5);
-    EXPECT_LE(own.second, 3.0);
-    const auto working = savedAgainstRender(work + "develop.png", work + "working-develop.png");
+    const auto working = savedAgainstRender(work + "modules.png", work + "working-modules.png");
     EXPECT_LT(working.first, 0.5);
     EXPECT_LE(working.second, 2.0);
 }

@@ -168,6 +168,16 @@ Item {
             tryVerify(function() { return root.win.isProcViewChanged }, 60000, "preview drawn")
             verify(size(root.proc.origPreviewRoi.output).width > 0)
             compare(root.bottomBar.module, s)
+            // Cancel and Done only in multi-module mode, on the tool bar.
+            var done = findChild(s, "applyBtn"), cancel = findChild(s, "discardBtn")
+            verify(done !== null && cancel !== null)
+            verify(!done.visible && !cancel.visible)
+            root.win.bMeldraApp = true
+            verify(done.visible && cancel.visible && done.width > 0 && done.height > 0)
+            compare(done.text, "Done")
+            compare(cancel.text, "Cancel")
+            root.win.bMeldraApp = false
+            verify(!done.visible)
         }
 
         function test_2_blend_apply_full_size() {

@@ -145,6 +145,23 @@ Item {
             fuzzyCompare(r.height, view.height * view.scale, 1.01)
         }
 
+        // The screen's bar covers the base's tool bar, Cancel and Done (multi-module mode) and takes
+        // their clicks.
+        function test_1b_barCoversTheBaseToolBar() {
+            root.win.bMeldraApp = true
+            var done = child(s, "applyBtn"), split = child(s, "horizontalSplitViewBtn")
+            verify(done.visible && split.visible)
+            var checked = split.checked, state = s.state
+            mouseClick(done)
+            mouseClick(split)
+            wait(50)
+            root.win.bMeldraApp = false
+            verify(root.proc._bLoaded)
+            compare(s.state, state)
+            compare(root.win.isBusy, false)
+            compare(split.checked, checked)
+        }
+
         function test_2_quarterTurns() {
             var fs = fullSize()
             var btn = child(s, "cropRotateCW")
