@@ -37,10 +37,13 @@ TModuleBaseWithBlend {
     function syncControls() {
         _syncing = true
         var p = m.params
-        if (p.borderColor && !Qt.colorEqual(brclr.value, p.borderColor))
-            brclr.value = p.borderColor
-        if (p.spreadColor && !Qt.colorEqual(spreadClr.value, p.spreadColor))
-            spreadClr.value = p.spreadColor
+        // An empty colour draws black: the swatches show that, not their own default.
+        var border = p.borderColor ? p.borderColor : "#000000"
+        var spread = p.spreadColor ? p.spreadColor : "#000000"
+        if (!Qt.colorEqual(brclr.value, border))
+            brclr.value = border
+        if (!Qt.colorEqual(spreadClr.value, spread))
+            spreadClr.value = spread
         if (p.borderType !== undefined && sel.value !== Math.round(Number(p.borderType)))
             sel.value = Math.round(Number(p.borderType))
         _syncing = false

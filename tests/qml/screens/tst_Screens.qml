@@ -446,29 +446,41 @@ Item {
             waitIdle()
         }
 
-        // Border dev: the colour's hue slider, a type from the list and the two-position sliders.
+        // Border dev: the colour sliders, a type from the list and the two-position sliders.
         function test_4_borderDev() {
             allowed = vectorWarning
             var s = load("borderdev", "KmBorderDevGUI.qml")
             var colours = controls(plist(s)).filter(function(c) { return typeName(c) === "PmColor" })
             compare(colours.length, 2)
-            var hue = null
+            // Hue, saturation and lightness sliders, in that order.
+            var hsl = []
             ;(function find(it) {
-                for (var i = 0; i < it.children.length && !hue; ++i) {
+                for (var i = 0; i < it.children.length; ++i) {
                     if (typeName(it.children[i]) === "Slider")
-                        hue = it.children[i]
+                        hsl.push(it.children[i])
                     else
                         find(it.children[i])
                 }
             })(colours[0])
-            verify(hue !== null)
+            compare(hsl.length, 3)
+            var sat = hsl[1], light = hsl[2]
+            // Unset colours draw black, and the swatches say so.
+            compare(String(s.procModule.params.borderColor), "")
+            verify(Qt.colorEqual(colours[0].value, "black"), "border swatch " + colours[0].value)
+            verify(Qt.colorEqual(colours[1].value, "black"), "spread swatch " + colours[1].value)
             reveal(s, colours[0])
+            // From black, lightness first, then the saturation.
             var c0 = String(s.procModule.params.borderColor)
             procedSpy.clear()
-            mousePress(hue, hue.width / 2, hue.height / 2)
-            mouseMove(hue, hue.width * 0.8, hue.height / 2, 10, Qt.LeftButton)
-            mouseRelease(hue, hue.width * 0.8, hue.height / 2)
-            verify(String(s.procModule.params.borderColor) !== c0, "colour written: " + s.procModule.params.borderColor)
+            mousePress(light, 2, light.height / 2)
+            mouseMove(light, light.width * 0.4, light.height / 2, 10, Qt.LeftButton)
+            mouseRelease(light, light.width * 0.4, light.height / 2)
+            var c1 = String(s.procModule.params.borderColor)
+            verify(c1 !== c0, "colour written: " + c1)
+            mousePress(sat, 2, sat.height / 2)
+            mouseMove(sat, sat.width * 0.8, sat.height / 2, 10, Qt.LeftButton)
+            mouseRelease(sat, sat.width * 0.8, sat.height / 2)
+            verify(String(s.procModule.params.borderColor) !== c1, "saturation written: " + s.procModule.params.borderColor)
             tryVerify(function() { return procedSpy.count >= 1 }, 60000, "preview after the colour")
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             waitIdle()
