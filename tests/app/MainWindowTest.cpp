@@ -4,6 +4,7 @@
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
 #include "QmlTypes.h"
+#include "RoraVuv.h"
 #include "TImprocServer.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ struct HostData
     ParamStrings copy{};
     std::vector<uint8_t> planes[3];
     std::unique_ptr<PSImageData> bridge;
+    QStringList strings;
     explicit HostData(int w = 8, int h = 5, int bytesPerSample = 2)
     {
         block.mode = 1;
@@ -65,9 +67,15 @@ struct HostData
         block.bytesPerSample = bytesPerSample;
         for (auto &p : planes)
             p.assign(IpcParamBlock::planeBytesFor(block.rowBytes, h), 0x10);
+        // The strings the host keeps are those the main effect gave it on an earlier run.
         copy.reset();
-        copy.setSlot(0, std::string("{\"host\":{\"i\":7}}"));
-        copy.count = 1;
+        RoraVuv effect;
+        effect.setParams(RoraVuv::defaultTable());
+        effect.setValue(QStringLiteral("sharpness"), 0.75);
+        strings = effect.paramArray();
+        for (int i = 0; i < strings.size(); ++i)
+            copy.setSlot(i, strings[i].toStdString());
+        copy.count = int(strings.size());
         bridge = std::make_unique<PSImageData>(&block, planes[0].data(), planes[1].data(), planes[2].data(), nullptr,
                                                &copy);
     }
@@ -112,6 +120,12 @@ protected:
     bool waitExit(int ms = 5000)
     {
         return QTest::qWaitFor([this] { return exits > 0; }, ms);
+    }
+    static void expectHostStringsKept(const HostData &host)
+    {
+        ASSERT_EQ(host.copy.count, host.strings.size());
+        for (int i = 0; i < host.strings.size(); ++i)
+            EXPECT_EQ(host.copy.slot(i), host.strings[i].toStdString()) << i;
     }
     void expectNoScriptErrors()
     {
@@ -178,7 +192,7 @@ TEST_F(MainWindow, PluginRunCancelledByEscapeLeavesErrorCodeOne)
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(delegate.errorCode(), KvAppDelegate::ERR_USERCANCELLED);
-    EXPECT_EQ(host.copy.slot(0), "{\"host\":{\"i\":7}}");
+    expectHostStringsKept(host);
     expectNoScriptErrors();
 }
 
@@ -200,8 +214,7 @@ TEST_P(HostSave, SetsTheOutcomeAndQuits)
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(delegate.errorCode(), good ? KvAppDelegate::ERR_NONE : KvAppDelegate::ERR_UNKNOWN);
     // no module gave parameters: the host's strings stay
-    ASSERT_EQ(host.copy.count, 1);
-    EXPECT_EQ(host.copy.slot(0), "{\"host\":{\"i\":7}}");
+    expectHostStringsKept(host);
     expectNoScriptErrors();
 }
 
