@@ -67,21 +67,27 @@ void BM_IpcRoundTrip(benchmark::State &state)
         for (int p = 0; p < 3; ++p)
             planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
         ms[0] += msSince(t);
+        PlaneIo io[3];
         for (int p = 0; p < 3; ++p)
-            ReadPlaneRows(p, planes[p]->data(), rowBytes);
+            io[p] = PlaneIo(planes[p]->data(), planes[p]->fd());
+        for (int p = 0; p < 3; ++p)
+            ReadPlaneRows(p, io[p], rowBytes);
         ms[1] += msSince(t);
         {
             std::unique_ptr<ByteSegment> opened[3];
             for (int p = 0; p < 3; ++p)
                 opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
             ms[0] += msSince(t);
+            PlaneIo seen[3];
+            for (int p = 0; p < 3; ++p)
+                seen[p] = PlaneIo(opened[p]->data(), opened[p]->fd());
             cv::Mat rgba;
-            planesToRgba8(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            planesToRgba8(W, H, seen[0], seen[1], seen[2], rowBytes, 2, nullptr, 0, rgba);
             ms[2] += msSince(t);
-            rgba8ToPlanes(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            rgba8ToPlanes(W, H, seen[0], seen[1], seen[2], rowBytes, 2, nullptr, 0, rgba);
             ms[3] += msSince(t);
         }
-        WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), rowBytes);
+        WritePlanes(io[0], io[1], io[2], rowBytes);
         h.call(-1); // the host takes the last plane
         ms[4] += msSince(t);
         for (int i = 0; i < 5; ++i)
