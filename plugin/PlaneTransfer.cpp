@@ -41,24 +41,18 @@ int32_t bandRows(int32_t rowBytes, int32_t height)
     return std::max<int32_t>(1, std::min<int32_t>(height, (256 << 10) / std::max<int32_t>(1, rowBytes)));
 }
 
-// The scratch band of the calling thread, reused from call to call.
-std::vector<uint8_t> &scratch()
-{
-    thread_local std::vector<uint8_t> s;
-    return s;
-}
-
 // Converts rows [0, h) into the plane a band at a time; row(y) gives host row y, or nullptr
 // when the host fails.
 template <typename Row>
 bool readRowsInto(const PlaneIo &plane, int32_t rowBytes, int32_t w, int32_t h, int sb, Row row)
 {
     const int32_t band = bandRows(rowBytes, h);
+    std::vector<uint8_t> scratch;
     for (int32_t y0 = 0; y0 < h; y0 += band) {
         const int32_t n = std::min(band, h - y0);
         const uint64_t offset = static_cast<uint64_t>(y0) * static_cast<uint32_t>(rowBytes);
         const size_t bytes = static_cast<size_t>(n) * static_cast<uint32_t>(rowBytes);
-        uint8_t *out = plane.staging(offset, bytes, scratch());
+        uint8_t *out = plane.staging(offset, bytes, scratch);
         if (!out)
             return false;
         for (int32_t y = 0; y < n; ++y) {
@@ -146,10 +140,11 @@ bool WritePlane(int plane, const PlaneIo &buffer, int32_t rowBytes)
         return false;
     const int32_t w = static_cast<int32_t>(FilterWidth64()), h = static_cast<int32_t>(FilterHeight64());
     const int32_t band = bandRows(rowBytes, h);
+    std::vector<uint8_t> scratch;
     for (int32_t y0 = 0; y0 < h; y0 += band) {
         const int32_t n = std::min(band, h - y0);
         const uint8_t *rows = buffer.view(static_cast<uint64_t>(y0) * static_cast<uint32_t>(rowBytes),
-                                          static_cast<size_t>(n) * static_cast<uint32_t>(rowBytes), scratch());
+                                          static_cast<size_t>(n) * static_cast<uint32_t>(rowBytes), scratch);
         if (!rows)
             return false;
         for (int32_t y = y0; y < y0 + n; ++y) {
