@@ -144,8 +144,8 @@ int runMain(int argc, char **argv, const QString &mainUrl)
     }
     delegate->setSilentMode(exchange->silentMode());
     updates.setSilent(exchange->silentMode());
-    psImageData = std::make_unique<PSImageData>(exchange->verifiedBlock(), exchange->plane(0), exchange->plane(1),
-                                                exchange->plane(2), exchange->profile(), exchange->strings());
+    psImageData = std::make_unique<PSImageData>(exchange->verifiedBlock(), exchange->planeIo(0), exchange->planeIo(1),
+                                                exchange->planeIo(2), exchange->profile(), exchange->strings());
     engine->rootContext()->setContextProperty(QStringLiteral("tPSImageData"), psImageData.get());
     engine->load(QUrl(mainUrl));
     if (!rootWindow(*engine)) {

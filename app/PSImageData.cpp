@@ -9,6 +9,9 @@
 #include <QDebug>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <vector>
@@ -70,61 +73,151 @@ const std::vector<uint8_t> &plane16To8()
 
 } // namespace
 
-bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *plane1, const uint8_t *plane2,
+namespace {
+
+// Rows of each plane per step of a banded pass: three planes' steps stay in the cache.
+int planeStepRows(int rowBytes)
+{
+    return std::max(1, (128 << 10) / std::max(1, rowBytes));
+}
+
+// The calling thread's scratch rows of the three planes, reused from call to call.
+std::vector<uint8_t> *planeScratch()
+{
+    thread_local std::vector<uint8_t> s[3];
+    return s;
+}
+
+// Runs fn(y, rows of the three planes at row y) over [0, height) in parallel bands, the rows
+// read a step at a time. False when a plane could not be read.
+template <typename Fn>
+bool forPlaneRowsIn(const PlaneIo *planes, int height, int rowBytes, Fn &&fn)
+{
+    std::atomic<bool> ok{true};
+    const int step = planeStepRows(rowBytes);
+    forRowBands(height, [&](int y0, int y1) {
+        std::vector<uint8_t> *scratch = planeScratch();
+        for (int s0 = y0; s0 < y1 && ok.load(std::memory_order_relaxed); s0 += step) {
+            const int s1 = std::min(y1, s0 + step);
+            const uint64_t offset = uint64_t(s0) * uint32_t(rowBytes);
+            const size_t bytes = size_t(s1 - s0) * uint32_t(rowBytes);
+            const uint8_t *rows[3];
+            for (int c = 0; c < 3; ++c) {
+                rows[c] = planes[c].view(offset, bytes, scratch[c]);
+                if (!rows[c]) {
+                    ok = false;
+                    return;
+                }
+            }
+            for (int y = s0; y < s1; ++y) {
+                const size_t at = size_t(y - s0) * uint32_t(rowBytes);
+                fn(y, reinterpret_cast<const uint16_t *>(rows[0] + at), reinterpret_cast<const uint16_t *>(rows[1] + at),
+                   reinterpret_cast<const uint16_t *>(rows[2] + at));
+            }
+        }
+    });
+    return ok;
+}
+
+// Runs fn(y, rows of the three planes at row y) to fill [0, height) in parallel bands. Rows that
+// go through a plane's file are written whole, with zeros after the samples; a mapping keeps
+// them. False when a plane could not be written.
+template <typename Fn>
+bool forPlaneRowsOut(const PlaneIo *planes, int width, int height, int rowBytes, Fn &&fn)
+{
+    std::atomic<bool> ok{true};
+    const int step = planeStepRows(rowBytes);
+    forRowBands(height, [&](int y0, int y1) {
+        std::vector<uint8_t> *scratch = planeScratch();
+        for (int s0 = y0; s0 < y1 && ok.load(std::memory_order_relaxed); s0 += step) {
+            const int s1 = std::min(y1, s0 + step);
+            const uint64_t offset = uint64_t(s0) * uint32_t(rowBytes);
+            const size_t bytes = size_t(s1 - s0) * uint32_t(rowBytes);
+            uint8_t *rows[3];
+            for (int c = 0; c < 3; ++c) {
+                rows[c] = planes[c].staging(offset, bytes, scratch[c]);
+                if (!rows[c]) {
+                    ok = false;
+                    return;
+                }
+            }
+            for (int y = s0; y < s1; ++y) {
+                const size_t at = size_t(y - s0) * uint32_t(rowBytes);
+                uint16_t *r[3];
+                for (int c = 0; c < 3; ++c) {
+                    r[c] = reinterpret_cast<uint16_t *>(rows[c] + at);
+                    // staged rows are written whole: their padding as a fresh segment holds it
+                    if (planes[c].fd() >= 0)
+                        std::memset(r[c] + width, 0, size_t(rowBytes) - 2 * size_t(width));
+                }
+                fn(y, r[0], r[1], r[2]);
+            }
+            for (int c = 0; c < 3; ++c)
+                if (!planes[c].commit(offset, rows[c], bytes)) {
+                    ok = false;
+                    return;
+                }
+        }
+    });
+    return ok;
+}
+
+} // namespace
+
+bool planesToRgba8(int width, int height, const PlaneIo &plane0, const PlaneIo &plane1, const PlaneIo &plane2,
                    int rowBytes, int bytesPerSample, const uint8_t *profile, int profileLength, cv::Mat &out)
 {
     if (!planeLayoutValid(width, height, rowBytes, bytesPerSample))
         return false;
     try {
-        const uint8_t *planes[3] = {plane0, plane1, plane2};
-        auto rowOf = [&](int c, int y) {
-            return reinterpret_cast<const uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
-        };
+        const PlaneIo planes[3] = {plane0, plane1, plane2};
         if (!profile || profileLength <= 0) {
             // Both sides sRGB: straight from the planes into the working image, one pass.
             const std::vector<uint8_t> &to8 = plane16To8();
-            out = CvUtils::largeMat(height, width, CV_8UC4);
-            forRowBands(height, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const uint16_t *r = rowOf(0, y), *g = rowOf(1, y), *b = rowOf(2, y);
-                    uint8_t *o = out.ptr<uint8_t>(y);
-                    if (bytesPerSample == 2) {
-                        for (int x = 0; x < width; ++x, o += 4) {
-                            o[0] = to8[r[x] & 0x7FFF];
-                            o[1] = to8[g[x] & 0x7FFF];
-                            o[2] = to8[b[x] & 0x7FFF];
-                            o[3] = 255;
-                        }
-                    } else {
-                        // An 8-bit host sent v x 128: take v back exactly.
-                        for (int x = 0; x < width; ++x, o += 4) {
-                            o[0] = static_cast<uint8_t>((r[x] & 0x7FFF) >> 7);
-                            o[1] = static_cast<uint8_t>((g[x] & 0x7FFF) >> 7);
-                            o[2] = static_cast<uint8_t>((b[x] & 0x7FFF) >> 7);
-                            o[3] = 255;
-                        }
+            cv::Mat rgba = CvUtils::largeMat(height, width, CV_8UC4);
+            const bool read = forPlaneRowsIn(planes, height, rowBytes, [&](int y, const uint16_t *r, const uint16_t *g,
+                                                                           const uint16_t *b) {
+                uint8_t *o = rgba.ptr<uint8_t>(y);
+                if (bytesPerSample == 2) {
+                    for (int x = 0; x < width; ++x, o += 4) {
+                        o[0] = to8[r[x] & 0x7FFF];
+                        o[1] = to8[g[x] & 0x7FFF];
+                        o[2] = to8[b[x] & 0x7FFF];
+                        o[3] = 255;
+                    }
+                } else {
+                    // An 8-bit host sent v x 128: take v back exactly.
+                    for (int x = 0; x < width; ++x, o += 4) {
+                        o[0] = static_cast<uint8_t>((r[x] & 0x7FFF) >> 7);
+                        o[1] = static_cast<uint8_t>((g[x] & 0x7FFF) >> 7);
+                        o[2] = static_cast<uint8_t>((b[x] & 0x7FFF) >> 7);
+                        o[3] = 255;
                     }
                 }
             });
+            if (!read)
+                return false;
+            out = rgba;
             return true;
         }
         cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);
-        forRowBands(height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uint16_t *in[3] = {rowOf(0, y), rowOf(1, y), rowOf(2, y)};
-                if (bytesPerSample == 2) {
-                    uint16_t *o = host.ptr<uint16_t>(y);
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < 3; ++c)
-                            o[3 * x + c] = static_cast<uint16_t>((in[c][x] & 0x7FFF) * 2);
-                } else {
-                    uint8_t *o = host.ptr<uint8_t>(y);
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < 3; ++c)
-                            o[3 * x + c] = static_cast<uint8_t>((in[c][x] & 0x7FFF) >> 7);
-                }
+        const bool read = forPlaneRowsIn(planes, height, rowBytes, [&](int y, const uint16_t *r, const uint16_t *g,
+                                                                       const uint16_t *b) {
+            const uint16_t *in[3] = {r, g, b};
+            if (bytesPerSample == 2) {
+                uint16_t *o = host.ptr<uint16_t>(y);
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        o[3 * x + c] = static_cast<uint16_t>((in[c][x] & 0x7FFF) * 2);
+            } else {
+                uint8_t *o = host.ptr<uint8_t>(y);
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        o[3 * x + c] = static_cast<uint8_t>((in[c][x] & 0x7FFF) >> 7);
             }
         });
+        if (!read)
+            return false;
         out = CvUtils::largeMat(height, width, CV_8UC4);
         return convertHostColours(host, out, true, profile, profileLength);
     } catch (const std::exception &e) {
@@ -133,61 +226,51 @@ bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *
     }
 }
 
-bool rgba8ToPlanes(int width, int height, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, int rowBytes,
-                   int bytesPerSample, const uint8_t *profile, int profileLength, const cv::Mat &rgba)
+bool rgba8ToPlanes(int width, int height, const PlaneIo &plane0, const PlaneIo &plane1, const PlaneIo &plane2,
+                   int rowBytes, int bytesPerSample, const uint8_t *profile, int profileLength, const cv::Mat &rgba)
 {
     if (!planeLayoutValid(width, height, rowBytes, bytesPerSample) || rgba.type() != CV_8UC4 ||
         rgba.cols != width || rgba.rows != height)
         return false;
     try {
-        uint8_t *planes[3] = {plane0, plane1, plane2};
-        auto rowOf = [&](int c, int y) {
-            return reinterpret_cast<uint16_t *>(planes[c] + static_cast<size_t>(y) * rowBytes);
-        };
+        const PlaneIo planes[3] = {plane0, plane1, plane2};
         if (!profile || profileLength <= 0) {
             // Both sides sRGB: v x 257 / 2 for a 16-bit host, v x 128 for an 8-bit one, in one pass.
             const int mul = bytesPerSample == 2 ? 257 : 256;
-            forRowBands(height, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const uint8_t *in = rgba.ptr<uint8_t>(y);
-                    uint16_t *r = rowOf(0, y), *g = rowOf(1, y), *b = rowOf(2, y);
-                    for (int x = 0; x < width; ++x, in += 4) {
-                        r[x] = static_cast<uint16_t>((in[0] * mul) >> 1);
-                        g[x] = static_cast<uint16_t>((in[1] * mul) >> 1);
-                        b[x] = static_cast<uint16_t>((in[2] * mul) >> 1);
-                    }
+            return forPlaneRowsOut(planes, width, height, rowBytes, [&](int y, uint16_t *r, uint16_t *g, uint16_t *b) {
+                const uint8_t *in = rgba.ptr<uint8_t>(y);
+                for (int x = 0; x < width; ++x, in += 4) {
+                    r[x] = static_cast<uint16_t>((in[0] * mul) >> 1);
+                    g[x] = static_cast<uint16_t>((in[1] * mul) >> 1);
+                    b[x] = static_cast<uint16_t>((in[2] * mul) >> 1);
                 }
             });
-            return true;
         }
         cv::Mat host(height, width, bytesPerSample == 2 ? CV_16UC3 : CV_8UC3);
         if (!convertHostColours(rgba, host, false, profile, profileLength))
             return false;
-        forRowBands(height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                uint16_t *o[3] = {rowOf(0, y), rowOf(1, y), rowOf(2, y)};
-                if (bytesPerSample == 2) {
-                    const uint16_t *in = host.ptr<uint16_t>(y);
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < 3; ++c)
-                            o[c][x] = static_cast<uint16_t>(in[3 * x + c] >> 1);
-                } else {
-                    const uint8_t *in = host.ptr<uint8_t>(y);
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < 3; ++c)
-                            o[c][x] = static_cast<uint16_t>(in[3 * x + c] * 128);
-                }
+        return forPlaneRowsOut(planes, width, height, rowBytes, [&](int y, uint16_t *r, uint16_t *g, uint16_t *b) {
+            uint16_t *o[3] = {r, g, b};
+            if (bytesPerSample == 2) {
+                const uint16_t *in = host.ptr<uint16_t>(y);
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        o[c][x] = static_cast<uint16_t>(in[3 * x + c] >> 1);
+            } else {
+                const uint8_t *in = host.ptr<uint8_t>(y);
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        o[c][x] = static_cast<uint16_t>(in[3 * x + c] * 128);
             }
         });
-        return true;
     } catch (const std::exception &e) {
         std::cerr << "Could not do color conversion because of " << e.what() << std::endl;
         return false;
     }
 }
 
-PSImageData::PSImageData(IpcParamBlock *block, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2,
-                         const uint8_t *profile, ParamStrings *strings, QObject *parent)
+PSImageData::PSImageData(IpcParamBlock *block, const PlaneIo &plane0, const PlaneIo &plane1,
+                         const PlaneIo &plane2, const uint8_t *profile, ParamStrings *strings, QObject *parent)
     : QObject(parent), m_block(block), m_planes{plane0, plane1, plane2}, m_profile(profile), m_strings(strings),
       m_width(block->width), m_height(block->height), m_rowBytes(block->rowBytes),
       m_bytesPerSample(block->bytesPerSample), m_profileLength(block->profileLength)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ESTImage.h"
+#include "PlaneIo.h"
 
 #include <QObject>
 #include <QStringList>
@@ -13,11 +14,13 @@ struct ParamStrings;
 
 // Host planes (15-bit samples, rowBytes apart) to an 8-bit RGBA image in the working
 // profile; bytesPerSample is the host's sample size (1 or 2). False on failure.
-bool planesToRgba8(int width, int height, const uint8_t *plane0, const uint8_t *plane1, const uint8_t *plane2,
+bool planesToRgba8(int width, int height, const PlaneIo &plane0, const PlaneIo &plane1, const PlaneIo &plane2,
                    int rowBytes, int bytesPerSample, const uint8_t *profile, int profileLength, cv::Mat &out);
-// An 8-bit RGBA image of width x height in the working profile back into the planes.
-bool rgba8ToPlanes(int width, int height, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, int rowBytes,
-                   int bytesPerSample, const uint8_t *profile, int profileLength, const cv::Mat &rgba);
+// An 8-bit RGBA image of width x height in the working profile back into the planes. Bytes after
+// each row's samples stay as they are in a mapping; through a plane's file they are written as
+// zeros, as a new segment holds them.
+bool rgba8ToPlanes(int width, int height, const PlaneIo &plane0, const PlaneIo &plane1, const PlaneIo &plane2,
+                   int rowBytes, int bytesPerSample, const uint8_t *profile, int profileLength, const cv::Mat &rgba);
 
 // Bridge between the host's image and parameter strings (shared memory) and the QML shell.
 class PSImageData : public QObject
@@ -26,8 +29,8 @@ class PSImageData : public QObject
 public:
     // block: the parameter block as checked at start-up (PluginModeExchange::verifiedBlock()),
     // whose sizes the bridge copies; the planes hold at least rowBytes x height bytes each.
-    PSImageData(IpcParamBlock *block, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, const uint8_t *profile,
-                ParamStrings *strings, QObject *parent = nullptr);
+    PSImageData(IpcParamBlock *block, const PlaneIo &plane0, const PlaneIo &plane1, const PlaneIo &plane2,
+                const uint8_t *profile, ParamStrings *strings, QObject *parent = nullptr);
     ~PSImageData() override;
 
     Q_INVOKABLE ESTImage getPSImage();
@@ -41,7 +44,7 @@ signals:
 private:
     ESTImage m_image;
     IpcParamBlock *m_block;
-    uint8_t *m_planes[3];
+    PlaneIo m_planes[3];
     const uint8_t *m_profile;
     ParamStrings *m_strings;
     int32_t m_width;

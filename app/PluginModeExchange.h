@@ -2,6 +2,7 @@
 
 #include "IpcParamBlock.h"
 #include "ParamStrings.h"
+#include "PlaneIo.h"
 #include "ShMemSegment.h"
 
 #include <memory>
@@ -40,6 +41,8 @@ public:
     // the peer can change the live block at any time.
     IpcParamBlock *verifiedBlock() { return &m_verified; }
     uint8_t *plane(int i) const { return m_planes[i] ? m_planes[i]->data() : nullptr; }
+    // The plane with its file, for bulk copies.
+    PlaneIo planeIo(int i) const { return m_planes[i] ? PlaneIo(m_planes[i]->data(), m_planes[i]->fd()) : PlaneIo(); }
     const uint8_t *profile() const { return m_icc ? m_icc->data() : nullptr; }
     ParamStrings *strings() { return &m_strings; }
 

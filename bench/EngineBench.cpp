@@ -135,8 +135,9 @@ void BM_IdleRequest(benchmark::State &state)
     }
 }
 
-// The same request's processor work called directly on the engine thread.
-void BM_DirectSimple(benchmark::State &state)
+// The same request's processor work called directly on the engine thread; with idleMs, after
+// the same idle spell as the request (caches and the GL driver's threads as cold).
+void directSimple(benchmark::State &state, unsigned long idleMs)
 {
     Simple simple;
     const ESTImage full(noise(PH, PW), 1, QPoint()), in(noise(PH, PW), 1, QPoint());
@@ -149,6 +150,8 @@ void BM_DirectSimple(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         params["brightness"] = (i++ % 2) ? 0.2 : 0.1;
+        if (idleMs)
+            QThread::msleep(idleMs);
         double seconds = 0;
         runOnEngine([&] {
             QElapsedTimer t;
@@ -162,10 +165,21 @@ void BM_DirectSimple(benchmark::State &state)
     runOnEngine([&] { delete proc; });
 }
 
+void BM_DirectSimple(benchmark::State &state)
+{
+    directSimple(state, 0);
+}
+
+void BM_DirectSimpleAfterIdle(benchmark::State &state)
+{
+    directSimple(state, 2000);
+}
+
 } // namespace
 
 BENCHMARK(BM_IdleRequest)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_DirectSimple)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_DirectSimpleAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_EngineRoi)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_DirectRoi)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_EngineBlend)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
@@ -178,6 +192,8 @@ int main(int argc, char **argv)
     const int rc = kvbench::runAndCompare(
         argc, argv,
         {{"idle-request-latency", "BM_IdleRequest", "direct-call", "BM_DirectSimple", 1, "ms"},
+         {"idle-request-latency-both-idle", "BM_IdleRequest", "direct-call-after-idle", "BM_DirectSimpleAfterIdle", 1,
+          "ms"},
          {"roi-24mp-dec4", "BM_EngineRoi", "opencv-direct", "BM_DirectRoi", 1, "ms"},
          {"blend-preview", "BM_EngineBlend", "blender-direct", "BM_DirectBlend", 1, "ms"}});
     TImprocServer::instance()->requestExit();

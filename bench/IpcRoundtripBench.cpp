@@ -1,6 +1,7 @@
 // Exchange of a 24-megapixel 16-bit image between the host and the program, without
 // processing: host -> planes (plug-in) -> working image (program) -> planes -> host. Beside memcpy,
-// the floor of the same bytes through fresh shared pages, which a virtual machine may make dear.
+// two floors of the same traffic: through the segment files (as the exchange moves it) and
+// through fresh mappings of the segments, whose first touches a virtual machine may make dear.
 
 #include "BenchCompare.h"
 
@@ -9,6 +10,7 @@
 #include "PSImageData.h"
 #include "PlaneTransfer.h"
 #include "PluginGlobals.h"
+#include "RowBands.h"
 #include "ShMemSegment.h"
 
 #include <algorithm>
@@ -67,21 +69,27 @@ void BM_IpcRoundTrip(benchmark::State &state)
         for (int p = 0; p < 3; ++p)
             planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
         ms[0] += msSince(t);
+        PlaneIo io[3];
         for (int p = 0; p < 3; ++p)
-            ReadPlaneRows(p, planes[p]->data(), rowBytes);
+            io[p] = PlaneIo(planes[p]->data(), planes[p]->fd());
+        for (int p = 0; p < 3; ++p)
+            ReadPlaneRows(p, io[p], rowBytes);
         ms[1] += msSince(t);
         {
             std::unique_ptr<ByteSegment> opened[3];
             for (int p = 0; p < 3; ++p)
                 opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
             ms[0] += msSince(t);
+            PlaneIo seen[3];
+            for (int p = 0; p < 3; ++p)
+                seen[p] = PlaneIo(opened[p]->data(), opened[p]->fd());
             cv::Mat rgba;
-            planesToRgba8(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            planesToRgba8(W, H, seen[0], seen[1], seen[2], rowBytes, 2, nullptr, 0, rgba);
             ms[2] += msSince(t);
-            rgba8ToPlanes(W, H, opened[0]->data(), opened[1]->data(), opened[2]->data(), rowBytes, 2, nullptr, 0, rgba);
+            rgba8ToPlanes(W, H, seen[0], seen[1], seen[2], rowBytes, 2, nullptr, 0, rgba);
             ms[3] += msSince(t);
         }
-        WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), rowBytes);
+        WritePlanes(io[0], io[1], io[2], rowBytes);
         h.call(-1); // the host takes the last plane
         ms[4] += msSince(t);
         for (int i = 0; i < 5; ++i)
@@ -124,6 +132,54 @@ void BM_SharedPagesFloor(benchmark::State &state)
     }
 }
 
+// The same traffic through the segment files, as the exchange moves it: the plug-in creates the
+// planes and writes them in bands, the program reads and writes them back in parallel bands, the
+// plug-in reads them; no conversion, no host.
+void BM_SegmentFileFloor(benchmark::State &state)
+{
+    const int32_t rowBytes = IpcParamBlock::rowBytesFor(W);
+    const uint64_t planeBytes = IpcParamBlock::planeBytesFor(rowBytes, H);
+    const size_t band = size_t(rowBytes) * std::max(1, (256 << 10) / rowBytes);
+    const uint64_t rowsBytes = uint64_t(rowBytes) * H;
+    std::vector<uint8_t> buf(band, 1);
+    auto each = [&](uint64_t from, uint64_t to, auto &&fn) {
+        for (uint64_t o = from; o < to; o += band)
+            fn(o, size_t(std::min<uint64_t>(band, to - o)));
+    };
+    for (auto _ : state) {
+        std::unique_ptr<ByteSegment> planes[3];
+        for (int p = 0; p < 3; ++p) {
+            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
+            const PlaneIo io(planes[p]->data(), planes[p]->fd());
+            each(0, rowsBytes, [&](uint64_t o, size_t n) { io.write(o, buf.data(), n); });
+        }
+        {
+            std::unique_ptr<ByteSegment> opened[3];
+            PlaneIo io[3];
+            for (int p = 0; p < 3; ++p) {
+                opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+                io[p] = PlaneIo(opened[p]->data(), opened[p]->fd());
+            }
+            for (bool out : {false, true})
+                forRowBands(H, [&](int y0, int y1) {
+                    std::vector<uint8_t> mine(band);
+                    for (int p = 0; p < 3; ++p)
+                        each(uint64_t(y0) * rowBytes, uint64_t(y1) * rowBytes, [&](uint64_t o, size_t n) {
+                            if (out)
+                                io[p].write(o, mine.data(), n);
+                            else
+                                io[p].read(o, mine.data(), n);
+                        });
+                });
+        }
+        for (int p = 0; p < 3; ++p) {
+            const PlaneIo io(planes[p]->data(), planes[p]->fd());
+            each(0, rowsBytes, [&](uint64_t o, size_t n) { io.read(o, buf.data(), n); });
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+
 void BM_Memcpy(benchmark::State &state)
 {
     const std::vector<uint16_t> &src = host().image();
@@ -138,6 +194,7 @@ void BM_Memcpy(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_IpcRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_SegmentFileFloor)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_SharedPagesFloor)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
@@ -145,8 +202,10 @@ int main(int argc, char **argv)
 {
     const int rc = kvbench::runAndCompare(argc, argv,
                                           {{"ipc-roundtrip-24mp", "BM_IpcRoundTrip", "memcpy", "BM_Memcpy", 1, "ms"},
-                                           {"ipc-roundtrip-24mp-shared", "BM_IpcRoundTrip", "shared-pages-floor",
-                                            "BM_SharedPagesFloor", 1, "ms"},
+                                           {"ipc-roundtrip-24mp-files", "BM_IpcRoundTrip", "segment-file-floor",
+                                            "BM_SegmentFileFloor", 1, "ms"},
+                                           {"segment-file-floor", "BM_SegmentFileFloor", "memcpy", "BM_Memcpy", 1,
+                                            "ms"},
                                            {"shared-pages-floor", "BM_SharedPagesFloor", "memcpy", "BM_Memcpy", 1,
                                             "ms"}});
     std::printf("ipc-roundtrip-24mp split (median ms):");

@@ -1,5 +1,7 @@
 #include "CvUtils.h"
 
+#include "LargeMatAllocator.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -89,7 +91,8 @@ void CvUtils::adviseLargePages(void *data, size_t bytes)
 
 cv::Mat CvUtils::largeMat(int rows, int cols, int type)
 {
-    cv::Mat m(rows, cols, type);
-    adviseLargePages(m.data, m.total() * m.elemSize());
+    cv::Mat m;
+    m.allocator = LargeMatAllocator::instance();
+    m.create(rows, cols, type);
     return m;
 }

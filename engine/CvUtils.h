@@ -12,7 +12,7 @@ void merge(const std::vector<cv::Mat> &planes, cv::Mat &out);
 // Separates the channels of an 8UC4, 8UC3, 16UC3 or 32FC3 matrix.
 void split(const cv::Mat &src, std::vector<cv::Mat> &planes);
 // A new matrix whose memory the kernel may back with large pages (far fewer page faults on the
-// first write of a full-size image); untouched until written.
+// first write of a full-size image), or a recycled buffer of the same size; contents undefined.
 cv::Mat largeMat(int rows, int cols, int type);
 // The same advice for a buffer already allocated.
 void adviseLargePages(void *data, size_t bytes);

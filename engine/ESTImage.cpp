@@ -155,12 +155,15 @@ ESTImage::ESTImage(const cv::Mat &src, int dec, const QPoint &offset)
             cv::Mat half = CvUtils::largeMat(hh, (src.cols + 1) / 2, CV_8UC4);
             cv::Mat y = CvUtils::largeMat(src.rows, src.cols, CV_8UC1);
             forRowBands(hh, [&](int r0, int r1) {
-                const int a = std::max(0, 2 * r0 - 2), b = std::min(h, 2 * r1 + 2);
-                cv::Mat part;
-                pyrDownHalf(src.rowRange(a, b), part);
-                part.rowRange(r0 - a / 2, r1 - a / 2).copyTo(half.rowRange(r0, r1));
-                for (int row = 2 * r0; row < std::min(2 * r1, h); ++row)
-                    lumaRow(src.ptr<uchar>(row), y.ptr<uchar>(row), src.cols);
+                for (int s0 = r0; s0 < r1; s0 += kBandStepRows) {
+                    const int s1 = std::min(r1, s0 + kBandStepRows);
+                    const int a = std::max(0, 2 * s0 - 2), b = std::min(h, 2 * s1 + 2);
+                    cv::Mat part = bandScratch(1, (b - a + 1) / 2, half.cols, CV_8UC4);
+                    pyrDownHalf(src.rowRange(a, b), part);
+                    part.rowRange(s0 - a / 2, s1 - a / 2).copyTo(half.rowRange(s0, s1));
+                    for (int row = 2 * s0; row < std::min(2 * s1, h); ++row)
+                        lumaRow(src.ptr<uchar>(row), y.ptr<uchar>(row), src.cols);
+                }
             }, 8);
             d = new ESTImageData(0, dec, offset, half, y, TUid().get());
             return;
@@ -277,6 +280,15 @@ cv::Mat lumaFromRGBA(const cv::Mat &rgba)
             lumaRow(rgba.ptr<uchar>(y), out.ptr<uchar>(y), rgba.cols);
     });
     return out;
+}
+
+cv::Mat bandScratch(int slot, int rows, int cols, int type)
+{
+    thread_local cv::Mat buffers[2];
+    cv::Mat &b = buffers[slot];
+    if (b.type() != type || b.cols != cols || b.rows < rows)
+        b.create(std::max(rows, (kBandStepRows + 2) * 2), cols, type);
+    return b.rowRange(0, rows);
 }
 
 void pyrDownHalf(const cv::Mat &src, cv::Mat &dst)

@@ -85,6 +85,11 @@ void pyrDownHalf(const cv::Mat &src, cv::Mat &dst);
 // cv::pyrUp to exactly the target size, BORDER_REFLECT_101.
 void pyrUpToSize(const cv::Mat &src, cv::Mat &dst, const cv::Size &size);
 
+// Rows of the half plane taken per step of a banded pass.
+constexpr int kBandStepRows = 32;
+// Rows x cols of type in a buffer kept by the calling thread (slot 0 or 1), reused by its next call.
+cv::Mat bandScratch(int slot, int rows, int cols, int type);
+
 // pyrUpToSize without the whole result: bands of src's rows, each taken with one row of context
 // above and below, are upsampled in parallel, so every band equals the same rows of the whole
 // result. fn(up, y0, y1, upRow0) gets result rows [y0, y1) as rows y - upRow0 of up.
@@ -93,10 +98,14 @@ void pyrUpToSizeInBands(const cv::Mat &src, const cv::Size &size, Fn &&fn)
 {
     const int h = src.rows, H = size.height;
     forRowBands(h, [&](int r0, int r1) {
-        const int a = std::max(0, r0 - 1), b = std::min(h, r1 + 1);
-        const int rows = 2 * (b - a) - (b == h ? 2 * h - H : 0);
-        cv::Mat up;
-        pyrUpToSize(src.rowRange(a, b), up, cv::Size(size.width, rows));
-        fn(up, 2 * r0, std::min(2 * r1, H), 2 * a);
+        // Steps of a few rows into a buffer the thread keeps, so no band writes fresh pages.
+        for (int s0 = r0; s0 < r1; s0 += kBandStepRows) {
+            const int s1 = std::min(r1, s0 + kBandStepRows);
+            const int a = std::max(0, s0 - 1), b = std::min(h, s1 + 1);
+            const int rows = 2 * (b - a) - (b == h ? 2 * h - H : 0);
+            cv::Mat up = bandScratch(0, rows, size.width, src.type());
+            pyrUpToSize(src.rowRange(a, b), up, cv::Size(size.width, rows));
+            fn(up, 2 * s0, std::min(2 * s1, H), 2 * a);
+        }
     }, 8);
 }

@@ -190,9 +190,12 @@ void runExchange(bool showUI)
         planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], static_cast<uint64_t>(planeBytes)));
     // A plane the host did not deliver: stop before launch.
     const bool selection = HasSelection();
+    PlaneIo planeIo[3];
+    for (int p = 0; p < 3; ++p)
+        planeIo[p] = PlaneIo(planes[p]->data(), planes[p]->fd());
     for (int p = 0; p < 3; ++p) {
-        const bool read = selection ? ReadPlaneRect(p, planes[p]->data(), block->rowBytes)
-                                    : ReadPlaneRows(p, planes[p]->data(), block->rowBytes);
+        const bool read = selection ? ReadPlaneRect(p, planeIo[p], block->rowBytes)
+                                    : ReadPlaneRows(p, planeIo[p], block->rowBytes);
         if (!read) {
             TraceInt("PX-doStart() - Error: readInData failure, plane", p);
             ShowCannotProceed("Error: readInData failure.");
@@ -241,7 +244,7 @@ void runExchange(bool showUI)
             TraceText("PX-doStart()", "Error: parameter lock not released");
             HandleOutStatus(KvIpc::kStatusPending, std::string());
         }
-        WritePlanes(planes[0]->data(), planes[1]->data(), planes[2]->data(), block->rowBytes);
+        WritePlanes(planeIo[0], planeIo[1], planeIo[2], block->rowBytes);
         if (lock == ReadBackLock::Held) {
             ParamStrings back;
             std::memcpy(&back, &block->strings, sizeof(ParamStrings));

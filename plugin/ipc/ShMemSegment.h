@@ -66,6 +66,9 @@ public:
     ShMemSegment &operator=(const ShMemSegment &) = delete;
 
     T *data() const { return m_data; }
+    // The shared-memory file behind data(), for bulk copies by pread/pwrite (PlaneIo); the
+    // mapping itself is only faulted in where it is touched.
+    int fd() const { return m_shm ? m_shm->get_mapping_handle().handle : -1; }
     uint64_t count() const { return m_count; }
     SegmentInfo *info() const { return m_info; }
     const std::string &name() const { return m_name; }
@@ -172,17 +175,6 @@ private:
             throw ShMemError::OutOfMemory;
     }
 
-    // Maps every page of the region in one call instead of one fault per page on first touch.
-    // Kernels without MADV_POPULATE_WRITE refuse it and the pages fault in as before.
-    void populate()
-    {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-        if (m_region && m_region->get_size() > 0)
-            ::madvise(m_region->get_address(), m_region->get_size(), MADV_POPULATE_WRITE);
-    }
-
     void create()
     {
         using namespace boost::interprocess;
@@ -214,7 +206,6 @@ private:
             shm_t::remove(m_infoName.c_str());
             throw;
         }
-        populate();
         m_data = static_cast<T *>(m_region->get_address());
         m_info = static_cast<SegmentInfo *>(m_infoRegion->get_address());
         std::memset(guard(), kGuardValue, kGuardBytes);
@@ -243,7 +234,6 @@ private:
             throw ShMemError::OpenFailed;
         }
         m_count = count;
-        populate();
         m_data = static_cast<T *>(m_region->get_address());
     }
 

@@ -140,6 +140,61 @@ TEST(PlaneConversion, RefusesInconsistentSizes)
     EXPECT_EQ(planes.at(0, 0, 0), 0xFFFF);
 }
 
+// Planes in real segments, moved through the segment files, give what the mappings give: the
+// image, the samples written back, zeros after the samples; a refused file falls back on the
+// mapping, and with neither the conversion fails.
+TEST(PlaneConversion, ThroughTheSegmentFilesAsThroughTheMappings)
+{
+    const int w = 301, h = 257;
+    const int rowBytes = IpcParamBlock::rowBytesFor(w);
+    const uint64_t bytes = IpcParamBlock::planeBytesFor(rowBytes, h);
+    for (int bps : {2, 1}) {
+        SCOPED_TRACE(bps);
+        std::unique_ptr<ByteSegment> seg[3];
+        Planes mem(w, h);
+        uint32_t rnd = 99u + unsigned(bps);
+        for (int p = 0; p < 3; ++p) {
+            seg[p].reset(new ByteSegment(("kvTestPlaneIo" + std::to_string(getpid()) + "_" + std::to_string(p)).c_str(),
+                                         bytes));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    rnd = rnd * 1664525u + 1013904223u;
+                    mem.at(p, y, x) = uint16_t(bps == 2 ? (rnd >> 9) % 32768 : ((rnd >> 9) % 256) * 128);
+                }
+            for (int y = 0; y < h; ++y)
+                std::memcpy(seg[p]->data() + size_t(y) * rowBytes, &mem.at(p, y, 0), size_t(w) * 2);
+        }
+        const PlaneIo io[3] = {PlaneIo(seg[0]->data(), seg[0]->fd()), PlaneIo(seg[1]->data(), seg[1]->fd()),
+                               PlaneIo(seg[2]->data(), seg[2]->fd())};
+        cv::Mat viaMap, viaFile;
+        ASSERT_TRUE(planesToRgba8(w, h, mem.ptr(0), mem.ptr(1), mem.ptr(2), rowBytes, bps, nullptr, 0, viaMap));
+        ASSERT_TRUE(planesToRgba8(w, h, io[0], io[1], io[2], rowBytes, bps, nullptr, 0, viaFile));
+        EXPECT_EQ(cv::norm(viaMap, viaFile, cv::NORM_INF), 0);
+
+        cv::Mat result(h, w, CV_8UC4);
+        cv::randu(result, 0, 256);
+        ASSERT_TRUE(rgba8ToPlanes(w, h, mem.ptr(0), mem.ptr(1), mem.ptr(2), rowBytes, bps, nullptr, 0, result));
+        ASSERT_TRUE(rgba8ToPlanes(w, h, io[0], io[1], io[2], rowBytes, bps, nullptr, 0, result));
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < h; ++y) {
+                const uint16_t *row = reinterpret_cast<const uint16_t *>(seg[p]->data() + size_t(y) * rowBytes);
+                ASSERT_EQ(std::memcmp(row, &mem.at(p, y, 0), size_t(w) * 2), 0) << p << "," << y;
+                for (int x = w; x < rowBytes / 2; ++x)
+                    ASSERT_EQ(row[x], 0) << p << "," << y << "," << x;
+            }
+
+        // a file that refuses the copy: the mapping serves; neither: a failure
+        const PlaneIo refused(seg[0]->data(), 1 << 20);
+        cv::Mat viaFallback;
+        ASSERT_TRUE(planesToRgba8(w, h, refused, io[1], io[2], rowBytes, bps, nullptr, 0, viaFallback));
+        cv::Mat fromPlanes;
+        ASSERT_TRUE(planesToRgba8(w, h, io[0], io[1], io[2], rowBytes, bps, nullptr, 0, fromPlanes));
+        EXPECT_EQ(cv::norm(viaFallback, fromPlanes, cv::NORM_INF), 0);
+        EXPECT_FALSE(planesToRgba8(w, h, PlaneIo(nullptr, 1 << 20), io[1], io[2], rowBytes, bps, nullptr, 0, viaFallback));
+        EXPECT_FALSE(rgba8ToPlanes(w, h, io[0], PlaneIo(nullptr, 1 << 20), io[2], rowBytes, bps, nullptr, 0, result));
+    }
+}
+
 struct BridgeFixture : ::testing::Test
 {
     IpcParamBlock block{};

@@ -1,5 +1,6 @@
 #include "CvUtils.h"
 #include "ESTImage.h"
+#include "LargeMatAllocator.h"
 #include "TUid.h"
 
 #include <QImage>
@@ -324,4 +325,36 @@ TEST(CvUtils, MergeAndSplitRoundTrip)
     cv::Mat keep(1, 1, CV_8UC1, cv::Scalar(5));
     CvUtils::merge({cv::Mat(2, 2, CV_16SC1)}, keep);
     EXPECT_EQ(keep.at<uchar>(0, 0), 5);
+}
+
+// Full-size matrices reuse a freed buffer of the same size; the idle buffers stay within their
+// bound, and small matrices are not kept.
+TEST(LargeMatAllocator, RecyclesSameSizeBuffersWithinTheBound)
+{
+    LargeMatAllocator *pool = LargeMatAllocator::instance();
+    pool->releaseIdle();
+    const uchar *first;
+    {
+        cv::Mat a = CvUtils::largeMat(2000, 1500, CV_8UC4); // 12 MB
+        first = a.data;
+        a.setTo(cv::Scalar::all(7));
+    }
+    EXPECT_EQ(pool->idleBytes(), size_t(2000) * 1500 * 4);
+    {
+        cv::Mat b = CvUtils::largeMat(2000, 1500, CV_8UC4);
+        EXPECT_EQ(b.data, first);
+        EXPECT_EQ(pool->idleBytes(), 0u);
+        cv::Mat c = CvUtils::largeMat(100, 100, CV_8UC4);
+        EXPECT_EQ(c.total(), 10000u);
+    }
+    EXPECT_EQ(pool->idleBytes(), size_t(2000) * 1500 * 4);
+    {
+        std::vector<cv::Mat> many;
+        for (int i = 0; i < 40; ++i)
+            many.push_back(CvUtils::largeMat(1000 + i, 1500, CV_8UC4)); // about 6 MB each, all sizes apart
+    }
+    EXPECT_LE(pool->idleBytes(), LargeMatAllocator::kIdleLimit);
+    EXPECT_GT(pool->idleBytes(), LargeMatAllocator::kIdleLimit / 2);
+    pool->releaseIdle();
+    EXPECT_EQ(pool->idleBytes(), 0u);
 }

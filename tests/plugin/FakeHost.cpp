@@ -23,6 +23,8 @@ FakeHandle *fh(Handle h)
     return reinterpret_cast<FakeHandle *>(h);
 }
 
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 bool isEmpty(const VRect &r)
 {
     return r.right <= r.left || r.bottom <= r.top;
@@ -209,12 +211,16 @@ void FakeHost::commitOutput()
         return;
     const VRect r = m_pendingOut;
     const int w = r.right - r.left, sb = m_sixteen ? 2 : 1;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const uint8_t *src = m_outBuffer.data() + static_cast<size_t>(y - r.top) * (w * sb + 8) + (x - r.left) * sb;
-            uint16_t v = sb == 2 ? static_cast<uint16_t>(src[0] | (src[1] << 8)) : src[0];
-            at(m_pendingPlane, y, x) = v;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t *row = m_outBuffer.data() + static_cast<size_t>(y - r.top) * (w * sb + 8);
+        uint16_t *dst = &at(m_pendingPlane, y, r.left);
+        if (sb == 2 && kLittleEndian) {
+            std::memcpy(dst, row, static_cast<size_t>(w) * 2);
+            continue;
         }
+        for (int x = 0; x < w; ++x, row += sb)
+            dst[x] = sb == 2 ? static_cast<uint16_t>(row[0] | (row[1] << 8)) : row[0];
+    }
     m_pendingPlane = -1;
 }
 
@@ -243,15 +249,21 @@ OSErr FakeHost::advanceState()
             return -108; // the host runs out of memory
         const int w = in.right - in.left;
         r.inRowBytes = w * sb + 8; // padded rows, as hosts do
-        h->m_inBuffer.assign(static_cast<size_t>(r.inRowBytes) * (in.bottom - in.top), 0xAB);
-        for (int y = in.top; y < in.bottom; ++y)
-            for (int x = in.left; x < in.right; ++x) {
-                uint8_t *dst = h->m_inBuffer.data() + static_cast<size_t>(y - in.top) * r.inRowBytes + (x - in.left) * sb;
-                const uint16_t v = h->at(r.inLoPlane, y, x);
-                dst[0] = static_cast<uint8_t>(v & 0xFF);
-                if (sb == 2)
-                    dst[1] = static_cast<uint8_t>(v >> 8);
+        h->m_inBuffer.resize(static_cast<size_t>(r.inRowBytes) * (in.bottom - in.top));
+        for (int y = in.top; y < in.bottom; ++y) {
+            uint8_t *dst = h->m_inBuffer.data() + static_cast<size_t>(y - in.top) * r.inRowBytes;
+            const uint16_t *src = &h->at(r.inLoPlane, y, in.left);
+            std::memset(dst + w * sb, 0xAB, 8); // the padding
+            if (sb == 2 && kLittleEndian) {
+                std::memcpy(dst, src, static_cast<size_t>(w) * 2);
+                continue;
             }
+            for (int x = 0; x < w; ++x, dst += sb) {
+                dst[0] = static_cast<uint8_t>(src[x] & 0xFF);
+                if (sb == 2)
+                    dst[1] = static_cast<uint8_t>(src[x] >> 8);
+            }
+        }
         r.inData = h->m_inBuffer.data();
     }
     if (!isEmpty(out)) {
