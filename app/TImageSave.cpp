@@ -11,6 +11,7 @@
 #include <exception>
 #include <future>
 #include <fcntl.h>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <unistd.h>
@@ -79,13 +80,52 @@ QString temporaryPathFor(const QFileInfo &target)
     }
 }
 
+// 8-bit RGBA working pixels into a file of the working space: the same values, only the layout
+// changes (16-bit samples are v * 257, as the colour transform of a space into itself gives).
+void copyWorkingRows(const cv::Mat &rgba, cv::Mat &dst)
+{
+    const int n = rgba.cols;
+    if (dst.type() == CV_8UC4) {
+        rgba.copyTo(dst);
+    } else if (dst.type() == CV_8UC3) {
+        cv::cvtColor(rgba, dst, cv::COLOR_RGBA2RGB);
+    } else if (dst.type() == CV_16UC4) {
+        rgba.convertTo(dst, CV_16U, 257.0);
+    } else {
+        CV_Assert(dst.type() == CV_16UC3);
+        cv::parallel_for_(cv::Range(0, rgba.rows), [&](const cv::Range &r) {
+            for (int y = r.start; y < r.end; ++y) {
+                const uchar *s = rgba.ptr<uchar>(y);
+                ushort *d = dst.ptr<ushort>(y);
+                int x = 0;
+#if CV_SIMD128
+                for (; x <= n - 16; x += 16) {
+                    cv::v_uint8x16 r8, g8, b8, a8;
+                    cv::v_load_deinterleave(s + 4 * x, r8, g8, b8, a8);
+                    cv::v_uint16x8 r0, r1, g0, g1, b0, b1;
+                    cv::v_expand(r8, r0, r1);
+                    cv::v_expand(g8, g0, g1);
+                    cv::v_expand(b8, b0, b1);
+                    cv::v_store_interleave(d + 3 * x, r0 | (r0 << 8), g0 | (g0 << 8), b0 | (b0 << 8));
+                    cv::v_store_interleave(d + 3 * x + 24, r1 | (r1 << 8), g1 | (g1 << 8), b1 | (b1 << 8));
+                }
+#endif
+                for (; x < n; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        d[3 * x + c] = ushort(s[4 * x + c] * 257);
+            }
+        }, std::max(1.0, rgba.rows / 16.0));
+    }
+}
+
 // Encodes rows in bands into an open file: the next band is converted on another thread while
 // this one is encoded, and the bytes written so far go to the disk as the encoder goes, so the
 // final flush only waits for the tail. convert(y0, y1, band) fills band with rows [y0, y1).
 template <typename Convert>
 bool writeBands(OIIO::ImageOutput &out, int fd, const OIIO::ImageSpec &s, int cvType, Convert convert)
 {
-    const int bandRows = 256;
+    // Small bands: the first one is ready at once and a band stays in the cache until it is encoded.
+    const int bandRows = 64;
     cv::Mat bands[2] = {cv::Mat(std::min(bandRows, s.height), s.width, cvType),
                         cv::Mat(std::min(bandRows, s.height), s.width, cvType)};
     auto rowsOf = [&](int y0) { return std::min(bandRows, s.height - y0); };
@@ -262,8 +302,13 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
         ExifOrientation::undo(buffer, orientation);
     }
     // Otherwise the rows are converted band by band while the previous band is encoded.
+    const bool workingSpace = !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
     auto convert = [&](int y0, int y1, cv::Mat &band) {
         cv::Mat dst = band.rowRange(0, y1 - y0);
+        if (workingSpace && rgba.type() == CV_8UC4) {
+            copyWorkingRows(rgba.rowRange(y0, y1), dst);
+            return;
+        }
         colorManager.convertImageProfile(rgba.rowRange(y0, y1), dst, s, TYPE_RGBA_8, layout, WorkingToEmbedded,
                                          nch == 4);
     };

@@ -34,6 +34,26 @@ void logLine(const std::string &text)
     qWarning().noquote() << QString::fromStdString(text);
 }
 
+// 16-bit RGB(A) rows of a file in the working space into 8-bit RGBA: colour rounded to the
+// nearest level ((v + 128) / 257 is v * 255 / 65535 rounded), alpha truncated (v / 257), as the
+// colour transform of a space into itself and its alpha copy give.
+void workingRowsFrom16(const cv::Mat &src, cv::Mat &dst)
+{
+    const int n = src.cols, nch = src.channels();
+    cv::parallel_for_(cv::Range(0, src.rows), [&](const cv::Range &r) {
+        for (int y = r.start; y < r.end; ++y) {
+            const ushort *s = src.ptr<ushort>(y);
+            uchar *d = dst.ptr<uchar>(y);
+            for (int x = 0; x < n; ++x, s += nch, d += 4) {
+                d[0] = uchar((unsigned(s[0]) + 128) / 257);
+                d[1] = uchar((unsigned(s[1]) + 128) / 257);
+                d[2] = uchar((unsigned(s[2]) + 128) / 257);
+                d[3] = nch == 4 ? uchar(s[3] / 257) : uchar(255);
+            }
+        }
+    }, std::max(1.0, src.rows / 16.0));
+}
+
 } // namespace
 
 bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager)
@@ -82,9 +102,26 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     // 8-bit colour is read straight into the RGBA result and converted there; other layouts go
     // through a buffer of their own.
     const bool inPlace = !wide && nch != 1;
+    // 16-bit colour without a profile, stored as shown: read in bands, each made RGBA at once,
+    // without a buffer of the whole file.
+    const bool banded = wide && nch != 1 && !spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false) &&
+                        (orientation < 2 || orientation > 8);
     cv::Mat pixels;
     bool read = false;
-    if (inPlace) {
+    if (banded) {
+        out.create(spec.height, spec.width, CV_8UC4);
+        const int bandRows = 256;
+        cv::Mat band(std::min(bandRows, spec.height), spec.width, CV_16UC(nch));
+        read = true;
+        for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
+            const int y1 = std::min(spec.height, y0 + bandRows);
+            read = in->read_scanlines(0, 0, y0, y1, 0, 0, nch, readFormat, band.data);
+            if (read) {
+                cv::Mat rows = out.rowRange(y0, y1);
+                workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
+            }
+        }
+    } else if (inPlace) {
         out.create(spec.height, spec.width, CV_8UC4);
         read = in->read_image(0, 0, 0, nch, readFormat, out.data, 4, OIIO::stride_t(out.step));
     } else {
@@ -99,7 +136,9 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     }
 
     try {
-        if (inPlace) {
+        if (banded) {
+            // Converted as read.
+        } else if (inPlace) {
             colorManager.convertImageProfile(out, out, spec, TYPE_RGBA_8, TYPE_RGBA_8, EmbeddedToWorking, false);
             if (nch == 3)
                 ColorManager::fillAlpha(out, out, TYPE_RGB_8, TYPE_RGBA_8);

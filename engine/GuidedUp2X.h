@@ -10,8 +10,10 @@ public:
     GuidedUp2X(const cv::Mat &guide, float eps, int radius);
     virtual ~GuidedUp2X();
 
-    // guide: the constructor's guide; half: 8-bit, the guide's half size.
-    cv::Mat apply(const cv::Mat &guide, const cv::Mat &half) const;
+    // guide: the constructor's guide; half: 8-bit, the guide's half size. The full-size rows are
+    // made in bands of bandRows half rows (0: bands sized for the thread pool); every band size
+    // gives the same result.
+    cv::Mat apply(const cv::Mat &guide, const cv::Mat &half, int bandRows = 0) const;
 
     int radius() const { return m_radius; }
     float eps() const { return m_eps; }

@@ -171,6 +171,55 @@ TEST_F(ImageSaveTest, TiffAndPngDepthChannelsAndCompression)
     EXPECT_LT(QFileInfo(qpath("level9.png")).size(), 1000);
 }
 
+// Without a profile the file is in the working space: every sample is the working pixel's own
+// value (times 257 at 16 bits), alpha as it was, over several bands of rows and a ragged width.
+TEST_F(ImageSaveTest, FilesWithoutAProfileHoldTheWorkingPixels)
+{
+    openSource("src.tif", fixtures::colourChart(37, 150));
+    cv::Mat rgba(150, 37, CV_8UC4);
+    cv::RNG(7).fill(rgba, cv::RNG::UNIFORM, 0, 256);
+    const struct
+    {
+        Options options;
+        const char *file;
+    } cases[] = {
+        {{{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "NONE"}, {"TIFF_BITDEPTH", "16 bits"}, {"SAVE_ALPHA", "false"}},
+         "rgb16.tif"},
+        {{{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "LZW"}, {"TIFF_BITDEPTH", "16 bits"}, {"SAVE_ALPHA", "true"}},
+         "rgba16.tif"},
+        {{{"IMAGE_FORMAT", "TIFF"}, {"TIFF_COMPRESSION", "NONE"}, {"TIFF_BITDEPTH", "8 bits"}, {"SAVE_ALPHA", "false"}},
+         "rgb8.tif"},
+        {{{"IMAGE_FORMAT", "PNG"}, {"PNG_COMPRESSION", "Best Speed"}, {"PNG_BITDEPTH", "16 bits"},
+          {"PNG_INTERLACE", "NONE"}},
+         "rgba16.png"},
+    };
+    for (const auto &c : cases) {
+        std::map<std::string, std::string> options;
+        for (auto it = c.options.cbegin(); it != c.options.cend(); ++it)
+            options[it.key().toStdString()] = it.value().toString().toStdString();
+        ASSERT_TRUE(write(c.file, rgba, options)) << c.file;
+        // Read as stored: unassociated alpha stays as written.
+        OIIO::ImageSpec config;
+        config.attribute("oiio:UnassociatedAlpha", 1);
+        auto in = OIIO::ImageInput::open(path(c.file), &config);
+        ASSERT_TRUE(in) << c.file;
+        const OIIO::ImageSpec &s = in->spec();
+        EXPECT_TRUE(!s.find_attribute("ICCProfile")) << c.file;
+        const bool wide = s.format.size() == 2;
+        cv::Mat back(s.height, s.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, s.nchannels));
+        ASSERT_TRUE(in->read_image(0, 0, 0, s.nchannels, wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8,
+                                   back.data))
+            << c.file;
+        cv::Mat expected = rgba;
+        if (back.channels() == 3)
+            cv::cvtColor(rgba, expected, cv::COLOR_RGBA2RGB);
+        if (wide)
+            expected.convertTo(expected, CV_16U, 257.0);
+        ASSERT_EQ(back.type(), expected.type()) << c.file;
+        EXPECT_EQ(cv::norm(back, expected, cv::NORM_INF), 0) << c.file;
+    }
+}
+
 TEST_F(ImageSaveTest, ColourSpacesEmbedTheirProfileAndConvertThePixels)
 {
     openSource("src.tif", fixtures::colourChart(48, 16));

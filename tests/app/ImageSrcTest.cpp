@@ -149,6 +149,42 @@ TEST_F(ImageSrcTest, SampleLayoutsBecomeOpaqueEightBitRgba)
     EXPECT_LE(fixtures::maxDiff(rgba, withAlpha), 1);
 }
 
+// 16-bit files without a profile over more rows than one read band: every colour sample rounds
+// to the nearest 8-bit level, alpha keeps its truncated level.
+TEST_F(ImageSrcTest, SixteenBitFilesWithoutAProfileConvertEverySample)
+{
+    const struct
+    {
+        int channels;
+        const char *compression;
+        const char *name;
+    } cases[] = {{3, "none", "rgb16.tif"}, {4, "lzw", "rgba16.tif"}};
+    for (const auto &c : cases) {
+        cv::Mat src(300, 37, CV_16UC(c.channels));
+        cv::randu(src, 0, 65536);
+        ASSERT_TRUE(fixtures::write(path(c.name), src, [&](OIIO::ImageSpec &s) {
+            s.attribute("Compression", c.compression);
+            if (c.channels == 4)
+                s.attribute("oiio:UnassociatedAlpha", 1);
+        }));
+        cv::Mat rgba;
+        OIIO::ImageSpec spec;
+        ASSERT_TRUE(readImageFile(path(c.name), rgba, spec, ColorManager::instance())) << c.name;
+        ASSERT_EQ(rgba.type(), CV_8UC4);
+        ASSERT_EQ(rgba.size(), src.size());
+        int wrong = 0;
+        for (int y = 0; y < src.rows; ++y)
+            for (int x = 0; x < src.cols; ++x) {
+                const ushort *v = src.ptr<ushort>(y) + x * c.channels;
+                const uchar *p = rgba.ptr<uchar>(y) + 4 * x;
+                for (int k = 0; k < 3; ++k)
+                    wrong += p[k] != std::lround(v[k] * 255.0 / 65535.0);
+                wrong += p[3] != (c.channels == 4 ? v[3] / 257 : 255);
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
 {
     cv::Mat greyAlpha(4, 4, CV_8UC2, cv::Scalar(10, 255));

@@ -95,3 +95,21 @@ TEST(GuidedUp2X, OwnReductionGivesTheGuideBack)
     cv::absdiff(out(inner), guide(inner), diff);
     EXPECT_LT(cv::mean(diff)[0], 2.0);
 }
+
+TEST(GuidedUp2X, BandsOfAnySizeGiveTheWholeImageResult)
+{
+    // Even and odd sizes; bands of one half row upward, down to a last band shorter than the rest.
+    const cv::Size sizes[] = {{37, 29}, {40, 34}, {19, 8}};
+    for (const cv::Size &size : sizes) {
+        const cv::Mat guide = texture(size.height, size.width, size.width);
+        const cv::Mat half = texture((size.height + 1) / 2, (size.width + 1) / 2, size.height);
+        GuidedUp2X up(guide, 1e-4f, 2);
+        const cv::Mat whole = up.apply(guide, half, half.rows);
+        for (int bandRows : {1, 2, 3, 5, 0}) {
+            SCOPED_TRACE(size.width * 100 + bandRows);
+            const cv::Mat banded = up.apply(guide, half, bandRows);
+            ASSERT_EQ(banded.size(), guide.size());
+            EXPECT_EQ(cv::norm(banded, whole, cv::NORM_INF), 0);
+        }
+    }
+}
