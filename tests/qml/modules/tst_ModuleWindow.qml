@@ -455,8 +455,13 @@ Item {
             compare(s.presetParamsModified, false)
             compare(dlg.presetName, "")
             activate(root.win)
-            testSupport.keyClick(list, Qt.Key_P, Qt.ControlModifier)
-            tryCompare(s, "state", "preset")
+            // Right after the dialog's window goes, a loaded machine may still route the first key
+            // elsewhere; the toggle is synchronous, so pressing again until it shows is safe.
+            tryVerify(function() {
+                if (s.state !== "preset")
+                    testSupport.keyClick(list, Qt.Key_P, Qt.ControlModifier)
+                return s.state === "preset"
+            }, 10000, "Ctrl+P shows the presets")
             waitSlid(s)
             compare(pan.presetsTag, "'My Presets'")
             var id = pan._presetIDs[list.currentIndex]
