@@ -21,6 +21,7 @@ Item {
     // A blended picture keeps its colour at half resolution again: a few levels at colour edges.
     readonly property int chromaTolerance: 10
     readonly property string maskScreen: Qt.resolvedUrl("screens/TestMaskBaseScreen.qml")
+    readonly property string ownOverlayScreen: Qt.resolvedUrl("screens/TestMaskBaseOverlayScreen.qml")
 
     TUtils { id: tu }
     TImageSrc { id: reader }
@@ -148,9 +149,9 @@ Item {
             compare(w, [], "unexpected warnings")
         }
 
-        function load() {
+        function load(url) {
             loadedSpy.clear()
-            root.proc.loadModule("simple", root.maskScreen)
+            root.proc.loadModule("simple", url === undefined ? root.maskScreen : url)
             tryCompare(loadedSpy, "count", 1, 30000)
             compare(root.win.isBusy, false)
             readySpy.target = screen()
@@ -568,6 +569,27 @@ Item {
             compare(w.canBackward, false)
             compare(testSupport.maxDiffOutside(w.output, full, 0, 0, 0, 0), 0)
             root.win.isImageModified = false
+        }
+
+        // A screen's own overlay: set up with the screen, cleared by the brush, gone with the screen.
+        function test_z_own_overlay() {
+            unload()
+            load(root.ownOverlayScreen)
+            var s = screen()
+            var o = overlay()
+            verify(o !== null, "the screen's overlay")
+            compare(o.objectName, "testOwnOverlay")
+            verify(o.tmodule === s, "the overlay has the screen")
+            compare(o.assigned, 1)
+            brushOn()
+            verify(overlay().mask === mask(), "the mask overlay in its place")
+            s.enableMaskBrush(false)
+            compare(overlay(), null)
+            compare(s.controlVisible, true)
+            shutSpy.clear()
+            s.acts.cancel.trigger()
+            tryCompare(shutSpy, "count", 1, 30000)
+            compare(overlay(), null)
         }
     }
 }
