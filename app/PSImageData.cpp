@@ -88,35 +88,48 @@ std::vector<uint8_t> *planeScratch()
     return s;
 }
 
+// Runs step(offset, bytes, rows y0..y1, scratch) over [0, height) in parallel bands, a cache-sized
+// step of rows at a time; a step that returns false stops the pass. False when one did.
+template <typename Step>
+bool forPlaneSteps(int height, int rowBytes, Step &&step)
+{
+    std::atomic<bool> ok{true};
+    const int stepRows = planeStepRows(rowBytes);
+    forRowBands(height, [&](int y0, int y1) {
+        std::vector<uint8_t> *scratch = planeScratch();
+        for (int s0 = y0; s0 < y1 && ok.load(std::memory_order_relaxed); s0 += stepRows) {
+            const int s1 = std::min(y1, s0 + stepRows);
+            const uint64_t offset = uint64_t(s0) * uint32_t(rowBytes);
+            const size_t bytes = size_t(s1 - s0) * uint32_t(rowBytes);
+            if (!step(offset, bytes, s0, s1, scratch)) {
+                ok = false;
+                return;
+            }
+        }
+    });
+    return ok;
+}
+
 // Runs fn(y, rows of the three planes at row y) over [0, height) in parallel bands, the rows
 // read a step at a time. False when a plane could not be read.
 template <typename Fn>
 bool forPlaneRowsIn(const PlaneIo *planes, int height, int rowBytes, Fn &&fn)
 {
-    std::atomic<bool> ok{true};
-    const int step = planeStepRows(rowBytes);
-    forRowBands(height, [&](int y0, int y1) {
-        std::vector<uint8_t> *scratch = planeScratch();
-        for (int s0 = y0; s0 < y1 && ok.load(std::memory_order_relaxed); s0 += step) {
-            const int s1 = std::min(y1, s0 + step);
-            const uint64_t offset = uint64_t(s0) * uint32_t(rowBytes);
-            const size_t bytes = size_t(s1 - s0) * uint32_t(rowBytes);
-            const uint8_t *rows[3];
-            for (int c = 0; c < 3; ++c) {
-                rows[c] = planes[c].view(offset, bytes, scratch[c]);
-                if (!rows[c]) {
-                    ok = false;
-                    return;
-                }
-            }
-            for (int y = s0; y < s1; ++y) {
-                const size_t at = size_t(y - s0) * uint32_t(rowBytes);
-                fn(y, reinterpret_cast<const uint16_t *>(rows[0] + at), reinterpret_cast<const uint16_t *>(rows[1] + at),
-                   reinterpret_cast<const uint16_t *>(rows[2] + at));
-            }
+    return forPlaneSteps(height, rowBytes, [&](uint64_t offset, size_t bytes, int s0, int s1,
+                                               std::vector<uint8_t> *scratch) {
+        const uint8_t *rows[3];
+        for (int c = 0; c < 3; ++c) {
+            rows[c] = planes[c].view(offset, bytes, scratch[c]);
+            if (!rows[c])
+                return false;
         }
+        for (int y = s0; y < s1; ++y) {
+            const size_t at = size_t(y - s0) * uint32_t(rowBytes);
+            fn(y, reinterpret_cast<const uint16_t *>(rows[0] + at), reinterpret_cast<const uint16_t *>(rows[1] + at),
+               reinterpret_cast<const uint16_t *>(rows[2] + at));
+        }
+        return true;
     });
-    return ok;
 }
 
 // Runs fn(y, rows of the three planes at row y) to fill [0, height) in parallel bands. Rows that
@@ -125,41 +138,30 @@ bool forPlaneRowsIn(const PlaneIo *planes, int height, int rowBytes, Fn &&fn)
 template <typename Fn>
 bool forPlaneRowsOut(const PlaneIo *planes, int width, int height, int rowBytes, Fn &&fn)
 {
-    std::atomic<bool> ok{true};
-    const int step = planeStepRows(rowBytes);
-    forRowBands(height, [&](int y0, int y1) {
-        std::vector<uint8_t> *scratch = planeScratch();
-        for (int s0 = y0; s0 < y1 && ok.load(std::memory_order_relaxed); s0 += step) {
-            const int s1 = std::min(y1, s0 + step);
-            const uint64_t offset = uint64_t(s0) * uint32_t(rowBytes);
-            const size_t bytes = size_t(s1 - s0) * uint32_t(rowBytes);
-            uint8_t *rows[3];
-            for (int c = 0; c < 3; ++c) {
-                rows[c] = planes[c].staging(offset, bytes, scratch[c]);
-                if (!rows[c]) {
-                    ok = false;
-                    return;
-                }
-            }
-            for (int y = s0; y < s1; ++y) {
-                const size_t at = size_t(y - s0) * uint32_t(rowBytes);
-                uint16_t *r[3];
-                for (int c = 0; c < 3; ++c) {
-                    r[c] = reinterpret_cast<uint16_t *>(rows[c] + at);
-                    // staged rows are written whole: their padding as a fresh segment holds it
-                    if (planes[c].fd() >= 0)
-                        std::memset(r[c] + width, 0, size_t(rowBytes) - 2 * size_t(width));
-                }
-                fn(y, r[0], r[1], r[2]);
-            }
-            for (int c = 0; c < 3; ++c)
-                if (!planes[c].commit(offset, rows[c], bytes)) {
-                    ok = false;
-                    return;
-                }
+    return forPlaneSteps(height, rowBytes, [&](uint64_t offset, size_t bytes, int s0, int s1,
+                                               std::vector<uint8_t> *scratch) {
+        uint8_t *rows[3];
+        for (int c = 0; c < 3; ++c) {
+            rows[c] = planes[c].staging(offset, bytes, scratch[c]);
+            if (!rows[c])
+                return false;
         }
+        for (int y = s0; y < s1; ++y) {
+            const size_t at = size_t(y - s0) * uint32_t(rowBytes);
+            uint16_t *r[3];
+            for (int c = 0; c < 3; ++c) {
+                r[c] = reinterpret_cast<uint16_t *>(rows[c] + at);
+                // staged rows are written whole: their padding as a fresh segment holds it
+                if (planes[c].fd() >= 0)
+                    std::memset(r[c] + width, 0, size_t(rowBytes) - 2 * size_t(width));
+            }
+            fn(y, r[0], r[1], r[2]);
+        }
+        for (int c = 0; c < 3; ++c)
+            if (!planes[c].commit(offset, rows[c], bytes))
+                return false;
+        return true;
     });
-    return ok;
 }
 
 } // namespace
