@@ -150,7 +150,7 @@ bool writeBands(OIIO::ImageOutput &out, int fd, const OIIO::ImageSpec &s, int cv
 
 // Writes buffer (or, without one, the rows convert makes) to path and flushes it to the disk once.
 template <typename Convert>
-bool writeDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::Mat &buffer, OIIO::stride_t xstride,
+bool writeDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::Mat &buffer,
                   int cvType, Convert convert, std::string &error,
                   std::exception_ptr &failure)
 {
@@ -167,7 +167,7 @@ bool writeDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::M
     bool ok = false;
     try {
         if (!buffer.empty())
-            ok = out->write_image(s.format, buffer.data, xstride, OIIO::stride_t(buffer.step));
+            ok = out->write_image(s.format, buffer.data, OIIO::AutoStride, OIIO::stride_t(buffer.step));
         else
             ok = writeBands(*out, fd, s, cvType, convert);
         if (!ok)
@@ -290,11 +290,10 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     const bool turned = orientation >= 2 && orientation <= 8;
     const int cvType = CV_MAKETYPE(wide ? CV_16U : CV_8U, nch);
     cv::Mat buffer;
-    OIIO::stride_t xstride = OIIO::AutoStride;
-    if (!wide && rgba.type() == CV_8UC4 && !turned && !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+    if (!wide && nch == 4 && rgba.type() == CV_8UC4 && !turned &&
+        !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
         // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
         buffer = rgba;
-        xstride = 4;
     } else if (turned) {
         // The stored layout differs from the shown one: the whole image is converted and turned first.
         buffer.create(rgba.size(), cvType);
@@ -328,7 +327,7 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
 
     std::string error;
     std::exception_ptr failure;
-    if (!writeDurably(tmpPath, s, buffer, xstride, cvType, convert, error, failure)) {
+    if (!writeDurably(tmpPath, s, buffer, cvType, convert, error, failure)) {
         QFile::remove(tmp);
         if (failure)
             std::rethrow_exception(failure);
