@@ -1,5 +1,6 @@
 #include "ESTImage.h"
 #include "CvUtils.h"
+#include "Rgba8Pyramid.h"
 #include "RowBands.h"
 #include "TUid.h"
 
@@ -154,6 +155,11 @@ ESTImage::ESTImage(const cv::Mat &src, int dec, const QPoint &offset)
             const int h = src.rows, hh = (h + 1) / 2;
             cv::Mat half = CvUtils::largeMat(hh, (src.cols + 1) / 2, CV_8UC4);
             cv::Mat y = CvUtils::largeMat(src.rows, src.cols, CV_8UC1);
+            if (Rgba8Pyramid::usable(src.size())) {
+                forRowBands(hh, [&](int r0, int r1) { Rgba8Pyramid::downRows(src, r0, r1, half, y); }, 8);
+                d = new ESTImageData(0, dec, offset, half, y, TUid().get());
+                return;
+            }
             forRowBands(hh, [&](int r0, int r1) {
                 for (int s0 = r0; s0 < r1; s0 += kBandStepRows) {
                     const int s1 = std::min(r1, s0 + kBandStepRows);
@@ -211,6 +217,12 @@ cv::Mat ESTImage::toRGBA() const
         return out;
     }
     cv::Mat out = CvUtils::largeMat(s.height(), s.width(), CV_8UC4);
+    if (Rgba8Pyramid::usable(out.size())) {
+        forRowBands(d->halfRGBA.rows, [&](int r0, int r1) {
+            Rgba8Pyramid::upRows(d->halfRGBA, d->fullY, r0, r1, out, false);
+        }, 8);
+        return out;
+    }
     pyrUpToSizeInBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
         for (int y = y0; y < y1; ++y)
             restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
@@ -264,6 +276,12 @@ QImage ESTImage::toQImage() const
     if (img.isNull())
         return QImage();
     cv::Mat view(s.height(), s.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
+    if (Rgba8Pyramid::usable(view.size())) {
+        forRowBands(d->halfRGBA.rows, [&](int r0, int r1) {
+            Rgba8Pyramid::upRows(d->halfRGBA, d->fullY, r0, r1, view, true);
+        }, 8);
+        return img;
+    }
     pyrUpToSizeInBands(d->halfRGBA, view.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
         for (int y = y0; y < y1; ++y)
             restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), view.ptr<uchar>(y), view.cols, 2, 0);

@@ -1,6 +1,7 @@
 #include "CvUtils.h"
 #include "ESTImage.h"
 #include "LargeMatAllocator.h"
+#include "Rgba8Pyramid.h"
 #include "TUid.h"
 
 #include <QImage>
@@ -191,17 +192,29 @@ TEST(ESTImage, ToQImageMatchesToRGBA)
     EXPECT_EQ(cv::norm(rgba, back, cv::NORM_INF), 0.0);
 }
 
-// The planes are built and rebuilt in row bands: every size must give exactly what one whole
-// pyramid step and a plain per-pixel pass give.
-TEST(ESTImage, BandedBuildAndRebuildEqualWholePlanePasses)
+// The planes are built and rebuilt in row bands, by the fused vector rows where the processor has
+// them and by the plain passes otherwise: every size must give exactly what one whole pyramid step
+// and a plain per-pixel pass give.
+class ESTImagePasses : public testing::TestWithParam<bool>
 {
-    const cv::Size sizes[] = {{5, 3}, {37, 41}, {64, 17}, {333, 1000}, {1001, 777}, {2, 2000}, {1200, 801}};
+protected:
+    void SetUp() override { Rgba8Pyramid::setEnabled(GetParam()); }
+    void TearDown() override { Rgba8Pyramid::setEnabled(true); }
+};
+
+TEST_P(ESTImagePasses, BandedBuildAndRebuildEqualWholePlanePasses)
+{
+    // Widths and heights on both sides of the vector steps, odd and even.
+    const cv::Size sizes[] = {{5, 3},   {37, 41},  {64, 17},   {333, 1000}, {1001, 777}, {2, 2000},
+                              {1200, 801}, {64, 4}, {65, 5},   {95, 6},     {127, 7},    {129, 9}};
     for (const cv::Size &sz : sizes) {
         SCOPED_TRACE(testing::Message() << sz.width << "x" << sz.height);
         const cv::Mat src = noiseRGBA(sz.width, sz.height, unsigned(sz.area()));
         cv::Mat smooth;
         cv::GaussianBlur(src, smooth, cv::Size(5, 5), 1.5);
-        for (const cv::Mat &in : {src, smooth}) {
+        // Channels at 0 or 255 only: the largest colour differences, clipped on the way back.
+        cv::Mat extreme = src > 127;
+        for (const cv::Mat &in : {src, smooth, extreme}) {
             const ESTImage im(in, 1, QPoint());
             cv::Mat half;
             cv::pyrDown(in, half, cv::Size((in.cols + 1) / 2, (in.rows + 1) / 2), cv::BORDER_REFLECT_101);
@@ -237,6 +250,8 @@ TEST(ESTImage, BandedBuildAndRebuildEqualWholePlanePasses)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FusedAndPlain, ESTImagePasses, testing::Bool());
 
 TEST(ESTImage, RegionToRGBAEqualsTheWholeImageCut)
 {
