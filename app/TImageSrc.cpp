@@ -99,8 +99,9 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         break;
     }
 
-    // 8-bit colour is read straight into the RGBA result and converted there; other layouts go
-    // through a buffer of their own.
+    // 8-bit colour is read in bands straight into the RGBA result (three channels widened with
+    // opaque alpha as each band arrives) and converted there; other layouts go through a buffer
+    // of their own.
     const bool inPlace = !wide && nch != 1;
     // 16-bit colour without a profile, stored as shown: read in bands, each made RGBA at once,
     // without a buffer of the whole file.
@@ -122,8 +123,26 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
             }
         }
     } else if (inPlace) {
-        out.create(spec.height, spec.width, CV_8UC4);
-        read = in->read_image(0, 0, 0, nch, readFormat, out.data, 4, OIIO::stride_t(out.step));
+        out = CvUtils::largeMat(spec.height, spec.width, CV_8UC4);
+        const int bandRows = 64;
+        cv::Mat band;
+        if (nch == 3)
+            band.create(std::min(bandRows, spec.height), spec.width, CV_8UC3);
+        read = true;
+        for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
+            const int y1 = std::min(spec.height, y0 + bandRows);
+            cv::Mat rows = out.rowRange(y0, y1);
+            if (nch == 4) {
+                read = in->read_scanlines(0, 0, y0, y1, 0, 0, 4, readFormat, rows.data, OIIO::AutoStride,
+                                          OIIO::stride_t(out.step));
+            } else {
+                cv::Mat part = band.rowRange(0, y1 - y0);
+                read = in->read_scanlines(0, 0, y0, y1, 0, 0, 3, readFormat, part.data, OIIO::AutoStride,
+                                          OIIO::stride_t(part.step));
+                if (read)
+                    cv::cvtColor(part, rows, cv::COLOR_RGB2RGBA);
+            }
+        }
     } else {
         pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
         read = in->read_image(0, 0, 0, nch, readFormat, pixels.data);
@@ -140,8 +159,6 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
             // Converted as read.
         } else if (inPlace) {
             colorManager.convertImageProfile(out, out, spec, TYPE_RGBA_8, TYPE_RGBA_8, EmbeddedToWorking, false);
-            if (nch == 3)
-                ColorManager::fillAlpha(out, out, TYPE_RGB_8, TYPE_RGBA_8);
             ExifOrientation::apply(out, orientation);
         } else {
             ExifOrientation::apply(pixels, orientation);

@@ -213,7 +213,8 @@ TEST_F(ImageSrcTest, EmbeddedProfileConversionAgreesWithTificc)
 {
     const QByteArray adobe = fixtures::fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
     ASSERT_FALSE(adobe.isEmpty());
-    const cv::Mat chart = fixtures::colourChart(120, 40);
+    // Taller than two read bands.
+    const cv::Mat chart = fixtures::colourChart(120, 150);
     const std::string in = path("adobe.tif"), ref = path("adobe-srgb.tif");
     ASSERT_TRUE(fixtures::write(in, chart, [&](OIIO::ImageSpec &s) { fixtures::setProfile(s, adobe); }));
     QFile::remove(QString::fromStdString(ref));
@@ -226,6 +227,9 @@ TEST_F(ImageSrcTest, EmbeddedProfileConversionAgreesWithTificc)
     ASSERT_TRUE(readImageFile(in, rgba, spec, ColorManager::instance()));
     EXPECT_LE(fixtures::maxDiff(rgbOf(rgba), expected), 1);
     EXPECT_GT(fixtures::maxDiff(rgbOf(rgba), chart), 10); // the profile really changed the colours
+    std::vector<cv::Mat> planes;
+    cv::split(rgba, planes);
+    EXPECT_EQ(cv::countNonZero(planes[3] != 255), 0);
 }
 
 TEST_F(ImageSrcTest, OpenImageFeedsTheOutputAndAnnouncesIt)
