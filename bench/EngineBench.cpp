@@ -177,9 +177,10 @@ void BM_DirectSimpleAfterIdle(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_IdleRequest)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
-BENCHMARK(BM_DirectSimple)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
-BENCHMARK(BM_DirectSimpleAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+// One request per idle spell, seven spells: the median is not moved by one slow wake of the machine.
+BENCHMARK(BM_IdleRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_DirectSimple)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_DirectSimpleAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_EngineRoi)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_DirectRoi)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_EngineBlend)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
