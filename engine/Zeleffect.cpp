@@ -280,6 +280,22 @@ void Zeleffect::emitUpdateStarted()
 
 // ---- typed JSON form ----
 
+namespace {
+
+// A rectangle edge rounded to the nearest whole pixel; values past the int range (a damaged
+// preset) are held at its ends.
+qint64 roundedEdge(double v)
+{
+    return qRound64(qBound(-2147483647.0, v, 2147483647.0));
+}
+
+double numberOrZero(double v)
+{
+    return std::isnan(v) ? 0.0 : v;
+}
+
+} // namespace
+
 QJsonObject Zeleffect::toJsonObject(const QVariant &value)
 {
     QJsonObject o;
@@ -309,11 +325,14 @@ QJsonObject Zeleffect::toJsonObject(const QVariant &value)
         break;
     case QMetaType::QRect:
     case QMetaType::QRectF: {
-        const QRect r = int(value.type()) == QMetaType::QRect ? value.toRect() : value.toRectF().toRect();
-        o.insert(QStringLiteral("rec_x"), r.left());
-        o.insert(QStringLiteral("rec_y"), r.top());
-        o.insert(QStringLiteral("rec_width"), r.right() - r.left() + 1);
-        o.insert(QStringLiteral("rec_height"), r.bottom() - r.top() + 1);
+        // Edges rounded as QRectF::toRect() rounds them.
+        const QRectF r = value.toRectF();
+        const double rx = numberOrZero(r.x()), ry = numberOrZero(r.y());
+        const qint64 x = roundedEdge(rx), y = roundedEdge(ry);
+        o.insert(QStringLiteral("rec_x"), x);
+        o.insert(QStringLiteral("rec_y"), y);
+        o.insert(QStringLiteral("rec_width"), roundedEdge(rx + numberOrZero(r.width())) - x);
+        o.insert(QStringLiteral("rec_height"), roundedEdge(ry + numberOrZero(r.height())) - y);
         break;
     }
     case QMetaType::QSize:

@@ -159,6 +159,9 @@ TEST(TypedJson, WritesCompactTypedObjects)
         {QVariant(QString("héllo")), R"({"string":"héllo"})"},
         {QVariant(QRect(10, 20, 30, 40)), R"({"rec_height":40,"rec_width":30,"rec_x":10,"rec_y":20})"},
         {QVariant(QRectF(1.4, 2.6, 3.0, 4.0)), R"({"rec_height":4,"rec_width":3,"rec_x":1,"rec_y":3})"},
+        // A damaged preset's rectangle: edges held at the int range, no overflow.
+        {QVariant(QRectF(6.7e15, -1e300, 1, qQNaN())),
+         R"({"rec_height":0,"rec_width":0,"rec_x":2147483647,"rec_y":-2147483647})"},
         {QVariant(QSize(0, 0)), R"({"height":0,"width":0})"},
         {QVariant(QSizeF(1.5, 2)), R"({"height":2,"width":1.5})"},
         {QVariant(QPoint(0, 0)), R"({"x":0,"y":0})"},
