@@ -101,6 +101,21 @@ inline void lumaRow(const uchar *s, uchar *o, int width)
         o[x] = uchar(luma(s[0], s[1], s[2]));
 }
 
+// dst (full size, four 8-bit channels): halfRGBA stepped up with the luma of fullY put back, R and
+// B at bytes 2 and 0 when bgra.
+void rebuildInto(const cv::Mat &halfRGBA, const cv::Mat &fullY, cv::Mat &dst, bool bgra)
+{
+    if (Rgba8Pyramid::usable(dst.size())) {
+        forRowBands(halfRGBA.rows, [&](int r0, int r1) { Rgba8Pyramid::upRows(halfRGBA, fullY, r0, r1, dst, bgra); }, 8);
+        return;
+    }
+    const int ir = bgra ? 2 : 0;
+    pyrUpToSizeInBands(halfRGBA, dst.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
+        for (int y = y0; y < y1; ++y)
+            restoreRow(up.ptr<uchar>(y - upRow0), fullY.ptr<uchar>(y), dst.ptr<uchar>(y), dst.cols, ir, 2 - ir);
+    });
+}
+
 } // namespace
 
 ESTImageData::ESTImageData()
@@ -217,16 +232,7 @@ cv::Mat ESTImage::toRGBA() const
         return out;
     }
     cv::Mat out = CvUtils::largeMat(s.height(), s.width(), CV_8UC4);
-    if (Rgba8Pyramid::usable(out.size())) {
-        forRowBands(d->halfRGBA.rows, [&](int r0, int r1) {
-            Rgba8Pyramid::upRows(d->halfRGBA, d->fullY, r0, r1, out, false);
-        }, 8);
-        return out;
-    }
-    pyrUpToSizeInBands(d->halfRGBA, out.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
-        for (int y = y0; y < y1; ++y)
-            restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), out.ptr<uchar>(y), out.cols, 0, 2);
-    });
+    rebuildInto(d->halfRGBA, d->fullY, out, false);
     return out;
 }
 
@@ -276,16 +282,7 @@ QImage ESTImage::toQImage() const
     if (img.isNull())
         return QImage();
     cv::Mat view(s.height(), s.width(), CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
-    if (Rgba8Pyramid::usable(view.size())) {
-        forRowBands(d->halfRGBA.rows, [&](int r0, int r1) {
-            Rgba8Pyramid::upRows(d->halfRGBA, d->fullY, r0, r1, view, true);
-        }, 8);
-        return img;
-    }
-    pyrUpToSizeInBands(d->halfRGBA, view.size(), [&](const cv::Mat &up, int y0, int y1, int upRow0) {
-        for (int y = y0; y < y1; ++y)
-            restoreRow(up.ptr<uchar>(y - upRow0), d->fullY.ptr<uchar>(y), view.ptr<uchar>(y), view.cols, 2, 0);
-    });
+    rebuildInto(d->halfRGBA, d->fullY, view, true);
     return img;
 }
 

@@ -16,6 +16,18 @@
 
 namespace {
 
+// A rectangle edge rounded to the nearest whole pixel; values past the int range (a damaged
+// preset) are held at its ends.
+qint64 roundedEdge(double v)
+{
+    return qRound64(qBound(-2147483647.0, v, 2147483647.0));
+}
+
+double numberOrZero(double v)
+{
+    return std::isnan(v) ? 0.0 : v;
+}
+
 bool isIntegerType(const QVariant &v)
 {
     switch (int(v.type())) {
@@ -279,22 +291,6 @@ void Zeleffect::emitUpdateStarted()
 }
 
 // ---- typed JSON form ----
-
-namespace {
-
-// A rectangle edge rounded to the nearest whole pixel; values past the int range (a damaged
-// preset) are held at its ends.
-qint64 roundedEdge(double v)
-{
-    return qRound64(qBound(-2147483647.0, v, 2147483647.0));
-}
-
-double numberOrZero(double v)
-{
-    return std::isnan(v) ? 0.0 : v;
-}
-
-} // namespace
 
 QJsonObject Zeleffect::toJsonObject(const QVariant &value)
 {
