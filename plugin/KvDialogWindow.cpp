@@ -169,6 +169,7 @@ void KvDialogWindow::setSize(int width, int height)
 {
     m_width = width;
     m_height = height;
+    m->x->XResizeWindow(m->d, m->win, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSizeHints hints{};
     hints.flags = PMinSize | PMaxSize;
     hints.min_width = hints.max_width = width;

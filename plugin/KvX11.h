@@ -13,7 +13,7 @@ public:
 
 #define KV_X11_FUNCTION(name) decltype(&::name) name = nullptr;
 #define KV_X11_FUNCTIONS(F)                                                                                   \
-    F(XOpenDisplay) F(XCloseDisplay) F(XCreateSimpleWindow) F(XDestroyWindow) F(XMapRaised) F(XMoveWindow)     \
+    F(XOpenDisplay) F(XCloseDisplay) F(XCreateSimpleWindow) F(XDestroyWindow) F(XMapRaised) F(XMoveWindow) F(XResizeWindow) \
     F(XStoreName) F(XSetClassHint) F(XSetTransientForHint) F(XSetWMNormalHints) F(XSetWMProtocols)              \
     F(XInternAtom) F(XChangeProperty) F(XSelectInput) F(XPending) F(XNextEvent) F(XFlush) F(XSync)              \
     F(XLookupKeysym) F(XGetWindowAttributes) F(XTranslateCoordinates) F(XSetErrorHandler) F(XCreateGC)          \

@@ -16,7 +16,6 @@
 #include <string>
 #include <fcntl.h>
 #include <csignal>
-#include <cerrno>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -205,13 +204,13 @@ protected:
                 << "[deployment]\nupdateUrl=http://127.0.0.1:9/korvaneauralo.txt\n";
         }
         for (const std::string &e : extraEnv) {
-            if (e[0] == '-') { // "-NAME": without NAME
-                env.erase(std::remove_if(env.begin(), env.end(),
-                                         [&](const std::string &v) { return v.compare(0, e.size(), e.substr(1) + "=") == 0; }),
-                          env.end());
-                continue;
-            }
-            env.push_back(e);
+            // "NAME=value" replaces NAME; "-NAME" removes it
+            const std::string name = e[0] == '-' ? e.substr(1) + "=" : e.substr(0, e.find('=') + 1);
+            env.erase(std::remove_if(env.begin(), env.end(),
+                                     [&](const std::string &v) { return v.compare(0, name.size(), name) == 0; }),
+                      env.end());
+            if (e[0] != '-')
+                env.push_back(e);
         }
         std::vector<char *> argv, envp;
         for (auto &a : args)
@@ -828,20 +827,15 @@ private:
     QWindow m_window;
 };
 
-// Reaps every child the test has, pressing Escape in the program's window until none is left.
-void endAbandonedPrograms()
+// Ends a program the run left behind: Escape in its window until it has ended.
+bool endAbandonedProgram(pid_t program)
 {
     std::atomic<bool> done{false};
     std::thread esc = escapeWhenShown(done);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < end) {
-        const pid_t r = waitpid(-1, nullptr, WNOHANG);
-        if (r < 0 && errno == ECHILD)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool ended = waitForExit(program, 120);
     done = true;
     esc.join();
+    return ended;
 }
 
 const char *const kWaitDialog = "--name '^Korvane Labs Plugin$'";
@@ -908,7 +902,10 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         HostRun r;
         std::thread runner([&] { r = run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}); });
         const std::string dialog = findWindow(kWaitDialog);
-        ASSERT_FALSE(findWindow(program).empty());
+        const std::string window = findWindow(program);
+        ASSERT_FALSE(window.empty());
+        const int pid = std::atoi(shellOutput("xdotool getwindowpid " + window).c_str());
+        ASSERT_GT(pid, 1);
         pressIn(dialog, "Escape");
         runner.join();
         EXPECT_EQ(r.get("result"), "-128");
@@ -916,7 +913,7 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         EXPECT_EQ(r.out.v, in.v);
         EXPECT_TRUE(windowGone(kWaitDialog));
         expectNoSegments();
-        endAbandonedPrograms();
+        EXPECT_TRUE(endAbandonedProgram(pid));
     }
     {
         HostRun r;
@@ -933,7 +930,8 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         const WindowProps w = windowProps(box);
         EXPECT_EQ(w.transientFor, host.hex());
         const QImage shot = grabWindow(box, "kv_cannot_proceed");
-        EXPECT_GT(inkIn(shot, 50, 0, shot.width() - 50, shot.height() - 40), 100); // the text
+        EXPECT_GT(inkIn(shot, 50, 0, shot.width() - 50, shot.height() - 40), 100); // the text,
+        EXPECT_EQ(inkIn(shot, shot.width() - 10, 0, 10, shot.height()), 0);       // not cut at the right
         pressIn(box, "Return");
         runner.join();
         EXPECT_EQ(r.get("result"), "-128");
@@ -941,7 +939,7 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         EXPECT_EQ(r.out.v, in.v);
         EXPECT_TRUE(windowGone("--name '^Cannot Proceed$'"));
         expectNoSegments();
-        endAbandonedPrograms();
+        EXPECT_TRUE(waitForExit(pid, 60));
     }
 }
 
@@ -954,6 +952,9 @@ TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscape)
     std::thread runner([&] { r = run(in, "hang", {"--window", host.id()}); });
     const std::string dialog = findWindow(kWaitDialog);
     ASSERT_FALSE(dialog.empty());
+    // the program has opened the exchange before Esc
+    for (int i = 0; i < 3000 && !std::ifstream(dir + "/program.log").good(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const WindowProps w = windowProps(dialog);
     EXPECT_EQ(w.name, "Korvane Labs Plugin");
     EXPECT_EQ(w.transientFor, host.hex());
@@ -1022,8 +1023,9 @@ TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
         EXPECT_TRUE(r.all("message").empty());
         EXPECT_EQ(r.all("browsed"), suite ? std::vector<std::string>{"http://www.korvanelabs.com"}
                                           : std::vector<std::string>());
-        if (suite)
+        if (suite) {
             EXPECT_FALSE(std::ifstream(record).good()) << "the opener ran although the host offers a browser";
+        }
         EXPECT_TRUE(windowGone("--classname '^About$'"));
     }
 }
@@ -1050,9 +1052,9 @@ TEST_P(EndToEnd, WithoutXRunsEndThroughTheHooks)
         EXPECT_EQ(crashed.get("result"), "-128");
         EXPECT_EQ(crashed.all("message"), std::vector<std::string>{"Cannot Proceed|Error: plug-in has crashed."});
         EXPECT_NE(crashed.get("ticks"), "0");
-        const HostRun given = run(in, "hang", with({"--esc-after", "3"}), c.env);
+        const HostRun given = run(in, "hang", with({"--esc-when-file", dir + "/program.log"}), c.env);
         EXPECT_EQ(given.get("result"), "-128");
-        EXPECT_EQ(given.get("ticks"), "3");
+        EXPECT_TRUE(given.all("message").empty());
         EXPECT_EQ(given.out.v, in.v);
         ASSERT_TRUE(waitForExit(std::stoi(given.program.at("pid")), 60));
         // no hook for boxes: the box is a line on stderr, the run is not held
