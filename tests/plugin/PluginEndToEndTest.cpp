@@ -26,6 +26,7 @@
 
 #ifdef KV_PROGRAM_DIR
 #include "EngineTask.h"
+#include "ProgramRunner.h"
 #include "RoraVuv.h"
 
 #include <QCoreApplication>
@@ -695,25 +696,14 @@ TEST_P(EndToEnd, RealProgramSilentWithUnconvertibleHostPlanesFails)
 
 // ---- the plug-in's own windows on the test's X server ----
 
-std::string shellOutput(const std::string &cmd)
-{
-    std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
+using kvtest::runCapture;
 
 // The first visible window that xdotool finds with these search arguments, "" after the time.
 std::string findWindow(const std::string &search, double seconds = 120)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        std::string id = shellOutput("xdotool search --onlyvisible " + search + " 2>/dev/null | head -1");
-        id.erase(id.find_last_not_of(" \n") + 1);
+        const std::string id = runCapture("xdotool search --onlyvisible " + search + " 2>/dev/null | head -1");
         if (!id.empty() || std::chrono::steady_clock::now() >= end)
             return id;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -723,7 +713,7 @@ std::string findWindow(const std::string &search, double seconds = 120)
 bool windowGone(const std::string &search, double seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!shellOutput("xdotool search --onlyvisible " + search + " 2>/dev/null").empty())
+    while (!runCapture("xdotool search --onlyvisible " + search + " 2>/dev/null").empty())
         if (std::chrono::steady_clock::now() >= end)
             return false;
         else
@@ -741,7 +731,7 @@ struct WindowProps
 WindowProps windowProps(const std::string &id)
 {
     WindowProps w;
-    std::istringstream props(shellOutput("xprop -id " + id + " WM_NAME WM_TRANSIENT_FOR WM_CLASS"));
+    std::istringstream props(runCapture("xprop -id " + id + " WM_NAME WM_TRANSIENT_FOR WM_CLASS"));
     std::string line;
     while (std::getline(props, line)) {
         const auto q = line.find('"');
@@ -752,7 +742,7 @@ WindowProps windowProps(const std::string &id)
         else if (line.rfind("WM_TRANSIENT_FOR", 0) == 0 && line.find('#') != std::string::npos)
             w.transientFor = line.substr(line.find('#') + 2);
     }
-    std::istringstream info(shellOutput("xwininfo -id " + id));
+    std::istringstream info(runCapture("xwininfo -id " + id));
     while (std::getline(info, line)) {
         auto value = [&](const char *key, int &v) {
             const auto k = line.find(key);
@@ -840,6 +830,32 @@ bool endAbandonedProgram(pid_t program)
 
 const char *const kWaitDialog = "--name '^Korvane Labs Plugin$'";
 
+// A host run on a thread of its own, joined at the latest when it goes out of scope.
+class AsyncRun
+{
+public:
+    template <class F>
+    explicit AsyncRun(F f) : m_thread([this, f] { m_run = f(); })
+    {
+    }
+    ~AsyncRun() { join(); }
+    const HostRun &join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_run;
+    }
+
+private:
+    HostRun m_run;
+    std::thread m_thread;
+};
+
+int pidOfWindow(const std::string &window)
+{
+    return std::atoi(runCapture("xdotool getwindowpid " + window).c_str());
+}
+
 // During a run of the real program the wait dialog is on the host's window with its title,
 // texts and picture; when the program answers (cancelled in its own window) it ends by itself.
 TEST_P(EndToEnd, RealProgramWaitDialogEndsWhenTheProgramAnswers)
@@ -849,9 +865,8 @@ TEST_P(EndToEnd, RealProgramWaitDialogEndsWhenTheProgramAnswers)
     setInstallPath(KV_PROGRAM_DIR);
     HostWindow host;
     const Image in = makeImage(21, 9, 255);
-    HostRun r;
-    std::thread runner([&] {
-        r = run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}, {"KVTRACE=1"});
+    AsyncRun runner([&] {
+        return run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}, {"KVTRACE=1"});
     });
     const std::string dialog = findWindow(kWaitDialog);
     ASSERT_FALSE(dialog.empty());
@@ -878,7 +893,7 @@ TEST_P(EndToEnd, RealProgramWaitDialogEndsWhenTheProgramAnswers)
     EXPECT_EQ(inkIn(shot, 70, 44, 380, 8), 0); // nothing between them
     std::atomic<bool> done{false};
     std::thread esc = escapeWhenShown(done);
-    runner.join();
+    const HostRun &r = runner.join();
     done = true;
     esc.join();
     EXPECT_EQ(r.get("result"), "-128");
@@ -899,15 +914,14 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
     const Image in = makeImage(21, 9, 255);
     const char *const program = "--name ' - Photoshop Plugin$'";
     {
-        HostRun r;
-        std::thread runner([&] { r = run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}); });
+        AsyncRun runner([&] { return run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}); });
         const std::string dialog = findWindow(kWaitDialog);
         const std::string window = findWindow(program);
         ASSERT_FALSE(window.empty());
-        const int pid = std::atoi(shellOutput("xdotool getwindowpid " + window).c_str());
+        const int pid = pidOfWindow(window);
         ASSERT_GT(pid, 1);
         pressIn(dialog, "Escape");
-        runner.join();
+        const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "-128");
         EXPECT_TRUE(r.all("message").empty());
         EXPECT_EQ(r.out.v, in.v);
@@ -916,13 +930,12 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         EXPECT_TRUE(endAbandonedProgram(pid));
     }
     {
-        HostRun r;
-        std::thread runner([&] {
-            r = run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id(), "--plugin-boxes"});
+        AsyncRun runner([&] {
+            return run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id(), "--plugin-boxes"});
         });
         const std::string window = findWindow(program);
         ASSERT_FALSE(window.empty());
-        const int pid = std::atoi(shellOutput("xdotool getwindowpid " + window).c_str());
+        const int pid = pidOfWindow(window);
         ASSERT_GT(pid, 1);
         kill(pid, SIGKILL);
         const std::string box = findWindow("--name '^Cannot Proceed$'");
@@ -933,7 +946,7 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         EXPECT_GT(inkIn(shot, 50, 0, shot.width() - 50, shot.height() - 40), 100); // the text,
         EXPECT_EQ(inkIn(shot, shot.width() - 10, 0, 10, shot.height()), 0);       // not cut at the right
         pressIn(box, "Return");
-        runner.join();
+        const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "-128");
         EXPECT_TRUE(r.all("message").empty()); // shown by the plug-in, not through the host
         EXPECT_EQ(r.out.v, in.v);
@@ -948,8 +961,7 @@ TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscape)
 {
     HostWindow host;
     const Image in = makeImage(8, 4, 255);
-    HostRun r;
-    std::thread runner([&] { r = run(in, "hang", {"--window", host.id()}); });
+    AsyncRun runner([&] { return run(in, "hang", {"--window", host.id()}); });
     const std::string dialog = findWindow(kWaitDialog);
     ASSERT_FALSE(dialog.empty());
     // the program has opened the exchange before Esc
@@ -961,7 +973,7 @@ TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscape)
     EXPECT_EQ(w.width, 456);
     grabWindow(dialog, "kv_wait_dialog_host" + std::to_string(GetParam()));
     pressIn(dialog, "Escape");
-    runner.join();
+    const HostRun &r = runner.join();
     EXPECT_EQ(r.get("result"), "-128");
     EXPECT_EQ(r.out.v, in.v);
     expectNoSegments();
@@ -990,8 +1002,7 @@ TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
         std::vector<std::string> options{"--about", "--window", host.id(), "--plugin-boxes"};
         if (suite)
             options.push_back("--browser-suite");
-        HostRun r;
-        std::thread runner([&] { r = run(makeImage(2, 2, 255), "none", options, {path}); });
+        AsyncRun runner([&] { return run(makeImage(2, 2, 255), "none", options, {path}); });
         const std::string about = findWindow("--classname '^About$'");
         ASSERT_FALSE(about.empty());
         const WindowProps w = windowProps(about);
@@ -1018,7 +1029,7 @@ TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
             // a click on the text closes it
             std::system(("xdotool mousemove --window " + about + " 150 60 click 1").c_str());
         }
-        runner.join();
+        const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "0");
         EXPECT_TRUE(r.all("message").empty());
         EXPECT_EQ(r.all("browsed"), suite ? std::vector<std::string>{"http://www.korvanelabs.com"}
