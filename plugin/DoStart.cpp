@@ -271,8 +271,9 @@ void runExchange(bool showUI)
 void ShowCannotProceed(const char *text)
 {
     gResult() = userCanceledErr;
+    const FilterRecord *fr = g.filterRecord;
     if (text)
-        KvPlatform::messageBox(text, "Cannot Proceed");
+        KvPlatform::messageBox(text, "Cannot Proceed", fr && fr->platformData ? fr->platformData->hwnd : 0);
 }
 
 bool IsMainProgramRunning()
@@ -320,6 +321,7 @@ KV_EXPORT intptr_t DissolveProc(void *window, uint32_t message, uintptr_t wParam
 {
     switch (message) {
     case WM_INITDIALOG:
+        KvPlatform::placeDialog(window);
         KvPlatform::setTimer(window, 1, 150);
         return 0;
     case WM_COMMAND:

@@ -23,7 +23,7 @@ typedef struct PIHandleRecord *Handle;
 typedef Handle PIDescriptorHandle;
 typedef struct PIOpaqueReadDescriptor *PIReadDescriptor;
 typedef struct PIOpaqueWriteDescriptor *PIWriteDescriptor;
-typedef struct SPBasicSuite SPBasicSuite;
+typedef int32_t SPErr;
 
 struct Point { int16 v, h; };
 struct Rect { int16 top, left, bottom, right; };
@@ -130,6 +130,13 @@ struct BigDocumentStruct
     VRect maskRect32;
     VPoint floatCoord32;
     VPoint wholeSize32;
+};
+
+// The first procedures of the host's basic suite: suites are acquired and released by name.
+struct SPBasicSuite
+{
+    SPErr (*AcquireSuite)(const char *name, int32 version, const void **suite);
+    SPErr (*ReleaseSuite)(const char *name, int32 version);
 };
 
 struct PlatformData

@@ -1,12 +1,15 @@
 #include "KvPlatform.h"
 
 #include "HostInterface.h"
+#include "KvPluginWindows.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <strings.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -25,6 +28,7 @@ struct Dialog
     uintptr_t timerId = 0;
     unsigned timerMs = 150;
     intptr_t owner = 0;
+    KvDialogWindow *window = nullptr; // the real window on X11
 };
 
 int (*g_keyHook)(void *) = nullptr;
@@ -57,6 +61,30 @@ void sleepMs(unsigned ms)
 {
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+int64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits one tick: on the window, Enter and Esc (and its close box) reach the procedure at once.
+void waitTick(Dialog &dlg, KvPlatform::DialogProc proc, unsigned ms)
+{
+    if (!dlg.window) {
+        sleepMs(ms);
+        return;
+    }
+    const int64_t end = nowMs() + ms;
+    for (int64_t left = ms; left > 0 && !dlg.ended; left = end - nowMs()) {
+        const KvDialogWindow::Event e = dlg.window->next(static_cast<int>(left));
+        if (e == KvDialogWindow::Event::Enter)
+            proc(&dlg, WM_COMMAND, IDOK, 0);
+        else if (e == KvDialogWindow::Event::Escape || e == KvDialogWindow::Event::Close)
+            proc(&dlg, WM_COMMAND, IDCANCEL, 0);
     }
 }
 
@@ -109,9 +137,15 @@ intptr_t KvPlatform::runDialog(DialogProc proc, intptr_t owner)
 {
     Dialog dlg;
     dlg.owner = owner;
+    std::unique_ptr<KvDialogWindow> window = KvPluginWindows::waitDialog(owner);
+    dlg.window = window.get();
     proc(&dlg, WM_INITDIALOG, 0, 0);
+    if (window && !dlg.ended)
+        window->show();
     while (!dlg.ended) {
-        sleepMs(dlg.timerOn ? dlg.timerMs : 150);
+        waitTick(dlg, proc, dlg.timerOn ? dlg.timerMs : 150);
+        if (dlg.ended)
+            break;
         if (g_keyHook) {
             const int key = g_keyHook(g_keyCtx);
             if (key == IDOK || key == IDCANCEL)
@@ -121,6 +155,13 @@ intptr_t KvPlatform::runDialog(DialogProc proc, intptr_t owner)
             proc(&dlg, WM_TIMER, dlg.timerId, 0);
     }
     return dlg.result;
+}
+
+void KvPlatform::placeDialog(void *dialog)
+{
+    auto *dlg = static_cast<Dialog *>(dialog);
+    if (dlg->window)
+        dlg->window->place(true);
 }
 
 void KvPlatform::endDialog(void *dialog, intptr_t result)
@@ -145,13 +186,52 @@ void KvPlatform::killTimer(void *dialog, uintptr_t id)
         dlg->timerOn = false;
 }
 
-void KvPlatform::messageBox(const char *text, const char *caption)
+void KvPlatform::messageBox(const char *text, const char *caption, intptr_t owner)
 {
     if (g_boxHook) {
         g_boxHook(text, caption, g_boxCtx);
         return;
     }
+    if (KvPluginWindows::messageBox(text, caption, owner))
+        return;
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+}
+
+void KvPlatform::aboutBox(const char *text, const char *caption, const char *webAddress, intptr_t owner,
+                          void (*openWeb)(void *), void *ctx)
+{
+    if (!g_boxHook && KvPluginWindows::aboutBox(text, webAddress, owner, openWeb, ctx))
+        return;
+    messageBox(text, caption, owner);
+}
+
+bool KvPlatform::isWebAddress(const char *url)
+{
+    if (!url)
+        return false;
+    const std::string u = url;
+    std::size_t hostStart = 0;
+    for (const char *scheme : {"http://", "https://"})
+        if (u.size() > std::strlen(scheme) && strncasecmp(u.c_str(), scheme, std::strlen(scheme)) == 0)
+            hostStart = std::strlen(scheme);
+    if (hostStart == 0 || u[hostStart] == '/' || u[hostStart] == '?' || u[hostStart] == '#')
+        return false;
+    for (unsigned char c : u)
+        if (c <= 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool KvPlatform::openWebAddress(const char *url)
+{
+    if (!isWebAddress(url))
+        return false;
+    char *argv[] = {const_cast<char *>("xdg-open"), const_cast<char *>(url), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    remember(child); // reaped at the next start
+    return true;
 }
 
 void KvPlatform::setDialogKeyHook(int (*hook)(void *), void *ctx)

@@ -4,6 +4,11 @@
 #include "Trace.h"
 
 #include <climits>
+#include <string>
+
+#ifndef KV_MAKER_WEB_ADDRESS
+#define KV_MAKER_WEB_ADDRESS "http://www.korvanelabs.com"
+#endif
 
 PluginGlobals g;
 
@@ -20,9 +25,39 @@ Handle sessionHandle()
     return g.data ? reinterpret_cast<Handle>(*g.data) : nullptr;
 }
 
-void showAbout()
+// The host's browser suite, as the host publishes it.
+constexpr const char *kBrowserSuite = "Photoshop Browser Suite";
+constexpr int32 kBrowserSuiteVersion = 2;
+struct BrowserSuite
 {
-    KvPlatform::messageBox(KvGetPluginResources()->aboutText, "Korvane Auralo");
+    SPErr (*OpenURLInDefaultBrowser)(char *url);
+};
+
+// Button 4: the maker's web address, through the host's browser suite when it offers one.
+void openMakerWebAddress(void *)
+{
+    static char address[] = KV_MAKER_WEB_ADDRESS;
+    if (!KvPlatform::isWebAddress(address))
+        return;
+    const void *suite = nullptr;
+    if (g.basic && g.basic->AcquireSuite &&
+        g.basic->AcquireSuite(kBrowserSuite, kBrowserSuiteVersion, &suite) == 0 && suite) {
+        const auto *browser = static_cast<const BrowserSuite *>(suite);
+        const bool opened = browser->OpenURLInDefaultBrowser && browser->OpenURLInDefaultBrowser(address) == 0;
+        if (g.basic->ReleaseSuite)
+            g.basic->ReleaseSuite(kBrowserSuite, kBrowserSuiteVersion);
+        if (opened)
+            return;
+    }
+    KvPlatform::openWebAddress(address);
+}
+
+void showAbout(const AboutRecord *about)
+{
+    // String 16000: at most 255 characters.
+    const std::string text = std::string(KvGetPluginResources()->aboutText).substr(0, 255);
+    const intptr_t owner = about && about->platformData ? about->platformData->hwnd : 0;
+    KvPlatform::aboutBox(text.c_str(), "Korvane Auralo", KV_MAKER_WEB_ADDRESS, owner, openMakerWebAddress, nullptr);
 }
 
 } // namespace
@@ -217,7 +252,7 @@ KV_EXPORT void PluginMain(int16 selector, void *filterRecord, intptr_t *data, in
     TraceInt("PX-Selector", selector);
     switch (selector) {
     case filterSelectorAbout:
-        showAbout();
+        showAbout(static_cast<const AboutRecord *>(filterRecord));
         break;
     case filterSelectorParameters:
         DoParameters();

@@ -114,12 +114,12 @@ TModuleBaseWithBlend {
             ["sel 22", "resources/saturation-s.png"],
             ["sel 23", "resources/saturation-s.png"],
             ["sel 24", "resources/saturation-s.png"],
-            ["Sel 25", "resources/saturation-s.png"],
+            ["sel 25", "resources/saturation-s.png"],
             ["sel 26", "resources/saturation-s.png"],
             ["sel 27", "resources/saturation-s.png"],
             ["sel 28", "resources/saturation-s.png"],
             ["sel 29", "resources/saturation-s.png"],
-            ["Sel 30", "resources/saturation-s.png"]
+            ["sel 30", "resources/saturation-s.png"]
             ]
             onValueChanged: mgui.writeKey("borderType", value)
         }

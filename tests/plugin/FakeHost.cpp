@@ -95,7 +95,7 @@ int16 FakeHost::call(int16 selector)
         setDescriptor(replay);
     int16 result = 0;
     if (selector == filterSelectorAbout) {
-        AboutRecord about{&m_platform, nullptr};
+        AboutRecord about{&m_platform, basic};
         m_entry(selector, &about, &m_data, &result);
     } else {
         m_entry(selector, &m_record, &m_data, &result);
@@ -121,7 +121,9 @@ void FakeHost::fillRecord()
     r.maxSpace = maxSpace;
     r.advanceState = advanceState;
     r.handleProcs = &m_handleProcs;
+    m_platform.hwnd = window;
     r.platformData = &m_platform;
+    r.sSPBasic = basic;
     r.descriptorParameters = &m_descParams;
     r.propertyProcs = &m_propertyProcs;
     r.supportsPadding = 1;

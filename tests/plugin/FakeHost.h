@@ -43,6 +43,8 @@ public:
     int32 maxSpace = 1 << 30;
     int16 imageMode = -1; // -1: RGB or RGB48 by the sample size
     int failReadAt = 0;   // when > 0, the read request with this number (from 1) fails
+    intptr_t window = 0x1234;      // the host's window handed in the platform data
+    SPBasicSuite *basic = nullptr; // the basic suite handed to the plug-in
 
     // Selectors; each returns the plug-in's result code.
     int16 call(int16 selector);

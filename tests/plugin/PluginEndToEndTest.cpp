@@ -26,10 +26,14 @@
 
 #ifdef KV_PROGRAM_DIR
 #include "EngineTask.h"
+#include "ProgramRunner.h"
 #include "RoraVuv.h"
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QWindow>
 #include <opencv2/core.hpp>
 #endif
 
@@ -200,7 +204,15 @@ protected:
                 << "[General]\n" << generalSettings
                 << "[deployment]\nupdateUrl=http://127.0.0.1:9/korvaneauralo.txt\n";
         }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        for (const std::string &e : extraEnv) {
+            // "NAME=value" replaces NAME; "-NAME" removes it
+            const std::string name = e[0] == '-' ? e.substr(1) + "=" : e.substr(0, e.find('=') + 1);
+            env.erase(std::remove_if(env.begin(), env.end(),
+                                     [&](const std::string &v) { return v.compare(0, name.size(), name) == 0; }),
+                      env.end());
+            if (e[0] != '-')
+                env.push_back(e);
+        }
         std::vector<char *> argv, envp;
         for (auto &a : args)
             argv.push_back(&a[0]);
@@ -211,7 +223,12 @@ protected:
         HostRun r;
         const auto t0 = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
             return r;
         int status = 0;
         waitpid(pid, &status, 0);
@@ -673,6 +690,395 @@ TEST_P(EndToEnd, RealProgramSilentWithUnconvertibleHostPlanesFails)
         const std::string trace = readTrace();
         EXPECT_NE(trace.find("PX-IPC OutStatus - 2\n"), std::string::npos) << trace;
         EXPECT_LT(r.seconds, 120);
+        expectNoSegments();
+    }
+}
+
+// ---- the plug-in's own windows on the test's X server ----
+
+using kvtest::runCapture;
+
+// The first visible window that xdotool finds with these search arguments, "" after the time.
+std::string findWindow(const std::string &search, double seconds = 120)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const std::string id = runCapture("xdotool search --onlyvisible " + search + " 2>/dev/null | head -1");
+        if (!id.empty() || std::chrono::steady_clock::now() >= end)
+            return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool windowGone(const std::string &search, double seconds = 60)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!runCapture("xdotool search --onlyvisible " + search + " 2>/dev/null").empty())
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return true;
+}
+
+// Name, transient-for window and class of a window, read with xprop.
+struct WindowProps
+{
+    std::string name, transientFor, className;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+WindowProps windowProps(const std::string &id)
+{
+    WindowProps w;
+    std::istringstream props(runCapture("xprop -id " + id + " WM_NAME WM_TRANSIENT_FOR WM_CLASS"));
+    std::string line;
+    while (std::getline(props, line)) {
+        const auto q = line.find('"');
+        if (line.rfind("WM_NAME", 0) == 0 && q != std::string::npos)
+            w.name = line.substr(q + 1, line.rfind('"') - q - 1);
+        else if (line.rfind("WM_CLASS", 0) == 0 && q != std::string::npos)
+            w.className = line.substr(q + 1, line.find('"', q + 1) - q - 1);
+        else if (line.rfind("WM_TRANSIENT_FOR", 0) == 0 && line.find('#') != std::string::npos)
+            w.transientFor = line.substr(line.find('#') + 2);
+    }
+    std::istringstream info(runCapture("xwininfo -id " + id));
+    while (std::getline(info, line)) {
+        auto value = [&](const char *key, int &v) {
+            const auto k = line.find(key);
+            if (k != std::string::npos)
+                v = std::atoi(line.c_str() + k + std::strlen(key));
+        };
+        value("Absolute upper-left X:", w.x);
+        value("Absolute upper-left Y:", w.y);
+        value("Width:", w.width);
+        value("Height:", w.height);
+    }
+    return w;
+}
+
+std::string hexId(WId id)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(id));
+    return buf;
+}
+
+void pressIn(const std::string &window, const std::string &key)
+{
+    std::system(("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key --clearmodifiers " + key).c_str());
+}
+
+// Dark samples (text) in a rectangle of a shot.
+int inkIn(const QImage &im, int x, int y, int w, int h)
+{
+    int n = 0;
+    for (int yy = y; yy < y + h && yy < im.height(); ++yy)
+        for (int xx = x; xx < x + w && xx < im.width(); ++xx)
+            n += qGray(im.pixel(xx, yy)) < 80;
+    return n;
+}
+
+// A shot of one window, raised, once it has drawn its text; kept in the test's temporary
+// folder for a look.
+QImage grabWindow(const std::string &id, const std::string &name)
+{
+    const std::string path = testing::TempDir() + "/" + name + ".png";
+    QImage shot;
+    for (int i = 0; i < 100; ++i) {
+        std::system(("xdotool windowraise " + id + " 2>/dev/null; import -window " + id + " '" + path +
+                     "' 2>/dev/null").c_str());
+        shot = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+        if (!shot.isNull() && inkIn(shot, 0, 0, shot.width(), shot.height()) > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf("screenshot: %s\n", path.c_str());
+    return shot;
+}
+
+// The host's window: an 800 x 600 window of the test at (100, 80).
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+        m_window.setTitle("kvtesthost window");
+        m_window.setGeometry(100, 80, 800, 600);
+        m_window.show();
+        findWindow("--name '^kvtesthost window$'", 30);
+        QCoreApplication::processEvents();
+    }
+    std::string id() const { return std::to_string(m_window.winId()); }
+    std::string hex() const { return hexId(m_window.winId()); }
+    WindowProps props() const { return windowProps(hex()); }
+
+private:
+    QWindow m_window;
+};
+
+// Ends a program the run left behind: Escape in its window until it has ended.
+bool endAbandonedProgram(pid_t program)
+{
+    std::atomic<bool> done{false};
+    std::thread esc = escapeWhenShown(done);
+    const bool ended = waitForExit(program, 120);
+    done = true;
+    esc.join();
+    return ended;
+}
+
+const char *const kWaitDialog = "--name '^Korvane Labs Plugin$'";
+
+// A host run on a thread of its own, joined at the latest when it goes out of scope.
+class AsyncRun
+{
+public:
+    template <class F>
+    explicit AsyncRun(F f) : m_thread([this, f] { m_run = f(); })
+    {
+    }
+    ~AsyncRun() { join(); }
+    const HostRun &join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_run;
+    }
+
+private:
+    HostRun m_run;
+    std::thread m_thread;
+};
+
+int pidOfWindow(const std::string &window)
+{
+    return std::atoi(runCapture("xdotool getwindowpid " + window).c_str());
+}
+
+// During a run of the real program the wait dialog is on the host's window with its title,
+// texts and picture; when the program answers (cancelled in its own window) it ends by itself.
+TEST_P(EndToEnd, RealProgramWaitDialogEndsWhenTheProgramAnswers)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 32-bit host's dialog is seen with the stand-in program";
+    setInstallPath(KV_PROGRAM_DIR);
+    HostWindow host;
+    const Image in = makeImage(21, 9, 255);
+    AsyncRun runner([&] {
+        return run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}, {"KVTRACE=1"});
+    });
+    const std::string dialog = findWindow(kWaitDialog);
+    ASSERT_FALSE(dialog.empty());
+    const WindowProps w = windowProps(dialog);
+    const WindowProps owner = host.props();
+    EXPECT_EQ(w.name, "Korvane Labs Plugin");
+    EXPECT_EQ(w.className, "DISSOLVEDIALOG");
+    EXPECT_EQ(w.transientFor, host.hex());
+    // 304 x 51 dialog units at 1.5 x 1.625 pixels; centred over the host's window, a third of
+    // the free height from its top
+    EXPECT_EQ(w.width, 456);
+    EXPECT_EQ(w.height, 83);
+    EXPECT_EQ(w.x, owner.x + (owner.width - 456) / 2);
+    EXPECT_EQ(w.y, owner.y + (owner.height - 83) / 3);
+    const QImage shot = grabWindow(dialog, "kv_wait_dialog");
+    ASSERT_EQ(shot.size(), QSize(456, 83));
+    // bitmap 103 at (10, 6) dialog units, as drawn at build time
+    const QImage picture = QImage(KV_PLUGIN_PICTURE_PNG).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(picture.size(), QSize(48, 48));
+    EXPECT_EQ(shot.copy(15, 10, 48, 48), picture);
+    // the two texts in their rows: at (48, 18) and (47, 33) dialog units
+    EXPECT_GT(inkIn(shot, 72, 29, 300, 13), 100);
+    EXPECT_GT(inkIn(shot, 70, 54, 380, 26), 200);
+    EXPECT_EQ(inkIn(shot, 70, 44, 380, 8), 0); // nothing between them
+    std::atomic<bool> done{false};
+    std::thread esc = escapeWhenShown(done);
+    const HostRun &r = runner.join();
+    done = true;
+    esc.join();
+    EXPECT_EQ(r.get("result"), "-128");
+    EXPECT_EQ(r.out.v, in.v);
+    EXPECT_NE(readTrace().find("PX-IPC OutStatus - 1\n"), std::string::npos);
+    EXPECT_TRUE(windowGone(kWaitDialog));
+    expectNoSegments();
+}
+
+// Esc in the wait dialog gives the run up while the program runs on; a program that is killed
+// makes the run fail with the "Cannot Proceed" box on the host's window, closed by Enter.
+TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 32-bit host's dialog is seen with the stand-in program";
+    setInstallPath(KV_PROGRAM_DIR);
+    HostWindow host;
+    const Image in = makeImage(21, 9, 255);
+    const char *const program = "--name ' - Photoshop Plugin$'";
+    {
+        AsyncRun runner([&] { return run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id()}); });
+        const std::string dialog = findWindow(kWaitDialog);
+        const std::string window = findWindow(program);
+        ASSERT_FALSE(window.empty());
+        const int pid = pidOfWindow(window);
+        ASSERT_GT(pid, 1);
+        pressIn(dialog, "Escape");
+        const HostRun &r = runner.join();
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_TRUE(r.all("message").empty());
+        EXPECT_EQ(r.out.v, in.v);
+        EXPECT_TRUE(windowGone(kWaitDialog));
+        expectNoSegments();
+        EXPECT_TRUE(endAbandonedProgram(pid));
+    }
+    {
+        AsyncRun runner([&] {
+            return run(in, "none", {"--replay", "keep", "--no-finish", "--window", host.id(), "--plugin-boxes"});
+        });
+        const std::string window = findWindow(program);
+        ASSERT_FALSE(window.empty());
+        const int pid = pidOfWindow(window);
+        ASSERT_GT(pid, 1);
+        kill(pid, SIGKILL);
+        const std::string box = findWindow("--name '^Cannot Proceed$'");
+        ASSERT_FALSE(box.empty());
+        const WindowProps w = windowProps(box);
+        EXPECT_EQ(w.transientFor, host.hex());
+        const QImage shot = grabWindow(box, "kv_cannot_proceed");
+        EXPECT_GT(inkIn(shot, 50, 0, shot.width() - 50, shot.height() - 40), 100); // the text,
+        EXPECT_EQ(inkIn(shot, shot.width() - 10, 0, 10, shot.height()), 0);       // not cut at the right
+        pressIn(box, "Return");
+        const HostRun &r = runner.join();
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_TRUE(r.all("message").empty()); // shown by the plug-in, not through the host
+        EXPECT_EQ(r.out.v, in.v);
+        EXPECT_TRUE(windowGone("--name '^Cannot Proceed$'"));
+        expectNoSegments();
+        EXPECT_TRUE(waitForExit(pid, 60));
+    }
+}
+
+// Both hosts: the wait dialog with the stand-in program, given up by Esc in it.
+TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscape)
+{
+    HostWindow host;
+    const Image in = makeImage(8, 4, 255);
+    AsyncRun runner([&] { return run(in, "hang", {"--window", host.id()}); });
+    const std::string dialog = findWindow(kWaitDialog);
+    ASSERT_FALSE(dialog.empty());
+    // the program has opened the exchange before Esc
+    for (int i = 0; i < 3000 && !std::ifstream(dir + "/program.log").good(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const WindowProps w = windowProps(dialog);
+    EXPECT_EQ(w.name, "Korvane Labs Plugin");
+    EXPECT_EQ(w.transientFor, host.hex());
+    EXPECT_EQ(w.width, 456);
+    grabWindow(dialog, "kv_wait_dialog_host" + std::to_string(GetParam()));
+    pressIn(dialog, "Escape");
+    const HostRun &r = runner.join();
+    EXPECT_EQ(r.get("result"), "-128");
+    EXPECT_EQ(r.out.v, in.v);
+    expectNoSegments();
+    ASSERT_EQ(r.program.count("pid"), 1u);
+    ASSERT_TRUE(waitForExit(std::stoi(r.program.at("pid")), 60));
+}
+
+// The About box: the text and the web button; the button opens the address through the host's
+// browser suite when it offers one, else through xdg-open (a stand-in on PATH); Esc or a click
+// elsewhere closes it.
+TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
+{
+    HostWindow host;
+    const std::string bin = dir + "/bin", record = dir + "/opened";
+    mkdir(bin.c_str(), 0700);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done > '" << record << ".tmp'\n"
+               << "mv '" << record << ".tmp' '" << record << "'\n";
+    }
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    const std::string path = "PATH=" + bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (const bool suite : {false, true}) {
+        SCOPED_TRACE(suite ? "browser suite" : "xdg-open");
+        std::remove(record.c_str());
+        std::vector<std::string> options{"--about", "--window", host.id(), "--plugin-boxes"};
+        if (suite)
+            options.push_back("--browser-suite");
+        AsyncRun runner([&] { return run(makeImage(2, 2, 255), "none", options, {path}); });
+        const std::string about = findWindow("--classname '^About$'");
+        ASSERT_FALSE(about.empty());
+        const WindowProps w = windowProps(about);
+        const WindowProps owner = host.props();
+        EXPECT_EQ(w.transientFor, host.hex());
+        EXPECT_EQ(w.width, 284); // 189 x 120 dialog units, centred over the host's window
+        EXPECT_EQ(w.height, 195);
+        EXPECT_EQ(w.x, owner.x + (owner.width - 284) / 2);
+        EXPECT_EQ(w.y, owner.y + (owner.height - 195) / 2);
+        const QImage shot = grabWindow(about, suite ? "kv_about_suite" : "kv_about");
+        EXPECT_GT(inkIn(shot, 24, 11, 250, 130), 300); // string 16000
+        EXPECT_GT(inkIn(shot, 20, 163, 200, 21), 50);  // button 4 with the address
+        // button 4 at (13, 100) dialog units
+        std::system(("xdotool mousemove --window " + about + " 30 170 click 1").c_str());
+        if (!suite) {
+            for (int i = 0; i < 1000 && !std::ifstream(record).good(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ifstream in(record);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            EXPECT_EQ(ss.str(), "<http://www.korvanelabs.com>\n");
+            pressIn(about, "Escape");
+        } else {
+            // a click on the text closes it
+            std::system(("xdotool mousemove --window " + about + " 150 60 click 1").c_str());
+        }
+        const HostRun &r = runner.join();
+        EXPECT_EQ(r.get("result"), "0");
+        EXPECT_TRUE(r.all("message").empty());
+        EXPECT_EQ(r.all("browsed"), suite ? std::vector<std::string>{"http://www.korvanelabs.com"}
+                                          : std::vector<std::string>());
+        if (suite) {
+            EXPECT_FALSE(std::ifstream(record).good()) << "the opener ran although the host offers a browser";
+        }
+        EXPECT_TRUE(windowGone("--classname '^About$'"));
+    }
+}
+
+// Without a display, or without the library, runs end as before: through the host's hooks
+// (the key hook ends the wait, boxes go to the hook or, without one, to stderr).
+TEST_P(EndToEnd, WithoutXRunsEndThroughTheHooks)
+{
+    const std::string lib = dir + "/nolib";
+    mkdir(lib.c_str(), 0700);
+    std::ofstream(lib + "/libX11.so.6").flush(); // an empty library: the loader stops at it
+    const Image in = makeImage(8, 4, 255);
+    const struct { const char *what; std::vector<std::string> env; std::vector<std::string> options; } cases[] = {
+        {"no DISPLAY", {"-DISPLAY"}, {}},
+        {"no libX11", {"LD_LIBRARY_PATH=" + lib}, {"--unset", "LD_LIBRARY_PATH"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto with = [&](std::vector<std::string> o) {
+            o.insert(o.end(), c.options.begin(), c.options.end());
+            return o;
+        };
+        const HostRun crashed = run(in, "crash", with({"--window", "0x1234"}), c.env);
+        EXPECT_EQ(crashed.get("result"), "-128");
+        EXPECT_EQ(crashed.all("message"), std::vector<std::string>{"Cannot Proceed|Error: plug-in has crashed."});
+        EXPECT_NE(crashed.get("ticks"), "0");
+        const HostRun given = run(in, "hang", with({"--esc-when-file", dir + "/program.log"}), c.env);
+        EXPECT_EQ(given.get("result"), "-128");
+        EXPECT_TRUE(given.all("message").empty());
+        EXPECT_EQ(given.out.v, in.v);
+        ASSERT_TRUE(waitForExit(std::stoi(given.program.at("pid")), 60));
+        // no hook for boxes: the box is a line on stderr, the run is not held
+        const HostRun plain = run(in, "crash", with({"--plugin-boxes"}), c.env);
+        EXPECT_EQ(plain.get("result"), "-128");
+        std::ifstream err(dir + "/host.err");
+        std::stringstream ss;
+        ss << err.rdbuf();
+        EXPECT_NE(ss.str().find("Cannot Proceed: Error: plug-in has crashed.\n"), std::string::npos) << ss.str();
+        const HostRun about = run(in, "none", with({"--about"}), c.env);
+        EXPECT_EQ(about.get("result"), "0");
+        ASSERT_EQ(about.all("message").size(), 1u);
+        EXPECT_EQ(about.all("message")[0].rfind("Korvane Auralo|Korvane Auralo", 0), 0u);
         expectNoSegments();
     }
 }

@@ -262,6 +262,47 @@ TEST(Selectors, AboutAndResources)
     KvSetMessageBoxHook(nullptr, nullptr);
 }
 
+// Only http and https addresses reach the opener, as one argument; a stand-in opener on PATH
+// records what it was given.
+TEST(WebAddress, OnlyHttpAndHttpsAreOpened)
+{
+    const std::string dir = tempDir("opener");
+    const std::string record = dir + "/args";
+    {
+        std::ofstream script(dir + "/xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << ".tmp'\n"
+               << "mv '" << record << ".tmp' '" << record << "'\n";
+    }
+    chmod((dir + "/xdg-open").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+    const struct { const char *url; bool web; } cases[] = {
+        {"http://www.korvanelabs.com", true},
+        {"HTTPS://www.korvanelabs.com/a?b=c;d", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"--help", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"http://host name", false},
+        {"http://host\nname", false},
+        {"ftp://host", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        std::remove(record.c_str());
+        EXPECT_EQ(KvPlatform::isWebAddress(c.url), c.web) << c.url;
+        EXPECT_EQ(KvPlatform::openWebAddress(c.url), c.web) << c.url;
+        if (c.web) {
+            for (int i = 0; i < 500 && readFile(record).empty(); ++i)
+                usleep(10000);
+            EXPECT_EQ(readFile(record), std::string(c.url) + "\n") << c.url;
+        }
+    }
+    EXPECT_FALSE(KvPlatform::isWebAddress(nullptr));
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST(Start, RefusedBeforeAnySegmentExists)
 {
     static std::vector<std::string> boxes;

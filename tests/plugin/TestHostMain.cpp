@@ -4,7 +4,13 @@
 //
 // kvtesthost PLUGIN IN.ppm OUT.ppm REPORT [--select top,left,bottom,right] [--esc-after N]
 //            [--esc-when-file PATH] [--replay S1|S2|...] [--silent] [--playing] [--no-bigdoc] [--no-finish]
-//            [--profile FILE] [--fail-read N]
+//            [--profile FILE] [--fail-read N] [--window ID] [--plugin-boxes] [--about] [--browser-suite]
+//            [--unset VAR]
+//
+// --window hands the host's X11 window ID to the plug-in; --plugin-boxes sets no message-box
+// hook, so the plug-in shows its boxes itself; --about calls the About selector only;
+// --browser-suite offers a browser suite that records the address it is asked to open;
+// --unset removes VAR after start-up (the loader has read it), so the program does not inherit it.
 
 #include "FakeHost.h"
 
@@ -23,6 +29,35 @@ std::vector<std::string> g_messages;
 int g_escAfter = -1;
 std::string g_escWhenFile;
 int g_ticks = 0;
+std::vector<std::string> g_browsed;
+
+constexpr const char *kBrowserSuite = "Photoshop Browser Suite";
+
+SPErr openInBrowser(char *url)
+{
+    g_browsed.push_back(url ? url : "");
+    return 0;
+}
+
+struct BrowserSuite
+{
+    SPErr (*OpenURLInDefaultBrowser)(char *url);
+} g_browserSuite{openInBrowser};
+
+SPErr acquireSuite(const char *name, int32 version, const void **suite)
+{
+    if (std::strcmp(name, kBrowserSuite) != 0 || version != 2)
+        return -1;
+    *suite = &g_browserSuite;
+    return 0;
+}
+
+SPErr releaseSuite(const char *, int32)
+{
+    return 0;
+}
+
+SPBasicSuite g_basic{acquireSuite, releaseSuite};
 
 void onMessageBox(const char *text, const char *caption, void *)
 {
@@ -118,6 +153,8 @@ int main(int argc, char **argv)
                 host.at(p, y, x) = rgb[(static_cast<size_t>(y) * w + x) * 3 + p];
 
     bool finish = true;
+    bool boxHook = true;
+    bool about = false;
     for (int i = 5; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--select" && i + 1 < argc) {
@@ -141,6 +178,16 @@ int main(int argc, char **argv)
             host.bigDocument = false;
         } else if (a == "--fail-read" && i + 1 < argc) {
             host.failReadAt = std::atoi(argv[++i]);
+        } else if (a == "--window" && i + 1 < argc) {
+            host.window = static_cast<intptr_t>(std::strtoll(argv[++i], nullptr, 0));
+        } else if (a == "--plugin-boxes") {
+            boxHook = false;
+        } else if (a == "--about") {
+            about = true;
+        } else if (a == "--browser-suite") {
+            host.basic = &g_basic;
+        } else if (a == "--unset" && i + 1 < argc) {
+            unsetenv(argv[++i]);
         } else if (a == "--no-finish") {
             finish = false;
         } else if (a == "--profile" && i + 1 < argc) {
@@ -149,9 +196,10 @@ int main(int argc, char **argv)
         }
     }
     setKeyHook(onDialogTick, nullptr);
-    setBoxHook(onMessageBox, nullptr);
+    if (boxHook)
+        setBoxHook(onMessageBox, nullptr);
 
-    const int16 result = host.runFilter(finish);
+    const int16 result = about ? host.call(filterSelectorAbout) : host.runFilter(finish);
     if (!writePpm(argv[3], host))
         return 2;
     std::ofstream rep(argv[4]);
@@ -161,6 +209,8 @@ int main(int argc, char **argv)
     rep << "write-requests=" << host.writeRequests << "\n";
     rep << "empty-requests=" << host.finalEmptyRequests << "\n";
     rep << "ticks=" << g_ticks << "\n";
+    for (const std::string &url : g_browsed)
+        rep << "browsed=" << url << "\n";
     for (std::string m : g_messages) {
         for (size_t i = 0; (i = m.find('\n', i)) != std::string::npos; i += 2)
             m.replace(i, 1, "\\n"); // one line per message

@@ -488,6 +488,10 @@ Item {
             var sel = controls(plist(s)).filter(function(c) { return typeName(c) === "PmSelection" })[0]
             reveal(s, sel)
             var lv = child(sel, "lview")
+            // 31 texts; a capital S on 0, 5, 10, 15 and 20 only.
+            compare(lv.count, 31)
+            for (var t = 0; t < 31; ++t)
+                compare(lv.model[t][0], (t % 5 === 0 && t <= 20 ? "Sel " : "sel ") + t)
             lv.positionViewAtIndex(13, ListView.Center)
             var item = lv.itemAtIndex(13)
             verify(item !== null)
