@@ -259,6 +259,96 @@ TEST(FlowProc, RequestThroughTheEngine)
     EXPECT_EQ(spy.at(1).at(1).value<ESTImage>().uid(), f.full.uid());
 }
 
+// A request that another of the same effect and tag supersedes while it runs: a preview stops
+// between two passes and is never drawn, the newer one runs at once; a full-size apply and a
+// thumbnail run to their end. A full apply queued behind a stopped preview still completes.
+TEST(FlowProc, StalePreviewStopsAndIsNotDrawn)
+{
+    struct Case
+    {
+        const char *tag;
+        bool stops;
+    };
+    const Case cases[] = {{"==procPreviewTag==", true},
+                          {"==fullPreviewTag==", false},
+                          {"6b1f3c2e-0d4a-4f7e-9a51-2c8e0f6d7b90", false}};
+    ASSERT_TRUE(engineRunning());
+    const cv::Mat pic = picture(1200, 800);
+    cv::Mat small;
+    cv::resize(pic, small, cv::Size(600, 400), 0, 0, cv::INTER_AREA);
+    const ESTImage full(pic, 1, QPoint());
+    const ESTImage preview(small, 2, QPoint());
+    const QString fullTag = QStringLiteral("==fullPreviewTag==");
+    QVariantMap older = lookParams();
+    QVariantMap newer = older;
+    newer["brightness"] = 0.3;
+    ESTImage freshOlder, freshNewer, freshFull;
+    RoraVuv reference;
+    ASSERT_TRUE(runOnEngine([&] {
+        auto render = [&](const ESTImage &in, const QVariantMap &params) {
+            FlowProcDev p(&reference);
+            p.procFullInput(full);
+            return p.updateOutput(full, in, ESTImage(), params);
+        };
+        freshOlder = render(preview, older);
+        freshNewer = render(preview, newer);
+        freshFull = render(full, newer);
+    }, 180000));
+    for (const Case &c : cases) {
+        RoraVuv effect;
+        effect.setFullInput(full);
+        effect.setInput(preview);
+        QSignalSpy outputs(&effect, &ZelImage::outputChanged);
+        QSignalSpy proced(&effect, &Zeleffect::proced);
+        QSignalSpy started(&effect, &Zeleffect::updateStarted);
+        effect.setParams(older);
+        effect.proc(c.tag);
+        ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }, 30000)) << c.tag;
+        effect.setParams(newer);
+        effect.proc(c.tag);
+        if (c.stops) {
+            effect.setInput(full);
+            effect.proc(fullTag);
+        }
+        ASSERT_TRUE(waitUntil([&] { return proced.count() == 2; }, 120000)) << c.tag;
+        QCoreApplication::processEvents();
+        ASSERT_EQ(proced.count(), 2) << c.tag;
+        ASSERT_EQ(outputs.count(), 2) << c.tag;
+        EXPECT_EQ(proced.at(0).at(0).toString(), QString(c.tag));
+        EXPECT_EQ(proced.at(1).at(0).toString(), c.stops ? fullTag : QString(c.tag));
+        // Drawn, as fresh processors render them: the older preview only when it was not stopped,
+        // then the newer request (or the apply behind the stopped one).
+        EXPECT_TRUE(samePixels(outputs.at(0).at(0).value<ESTImage>(), c.stops ? freshNewer : freshOlder)) << c.tag;
+        EXPECT_TRUE(samePixels(outputs.at(1).at(0).value<ESTImage>(), c.stops ? freshFull : freshNewer)) << c.tag;
+    }
+}
+
+// Id requests are never stopped by newer ones: each completes once, with its result.
+TEST(FlowProc, IdRequestsRunToTheirEnd)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage full(picture(1200, 800), 1, QPoint());
+    RoraVuv effect;
+    effect.setFullInput(full);
+    effect.setInput(full);
+    QSignalSpy done(&effect, &Zeleffect::procedCmd);
+    QSignalSpy started(&effect, &Zeleffect::updateStarted);
+    effect.setParams(lookParams());
+    const int first = effect.proc();
+    ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }, 30000));
+    QVariantMap newer = lookParams();
+    newer["brightness"] = 0.3;
+    effect.setParams(newer);
+    const int second = effect.proc();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 120000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(done.count(), 2);
+    EXPECT_EQ(done.at(0).at(0).toInt(), first);
+    EXPECT_EQ(done.at(1).at(0).toInt(), second);
+    EXPECT_TRUE(done.at(0).at(2).toBool());
+    EXPECT_TRUE(done.at(1).at(2).toBool());
+}
+
 // flow2 against the passes run one by one: sixteen directions of each flow from cleared
 // accumulators, then the mix; inverse 0 starts from black, any other value from white.
 TEST(FlowProc, FlowPassesMatchTheirSteps)
