@@ -190,6 +190,52 @@ TEST(FlowProc, SameRequestSameResult)
     }));
 }
 
+// One key changed alone after a full request: the steps before the first one that reads it keep
+// their outputs, and the picture is the one a fresh processor makes from scratch.
+TEST(FlowProc, StageReuseMatchesAFreshRun)
+{
+    QVariantMap stage2Only = RoraVuv::defaultTable();
+    stage2Only["radius1"] = 0.4;
+    stage2Only["sharpness1"] = 0.5;
+    stage2Only["smudgesize"] = 0.3;
+    struct Case
+    {
+        const char *key;
+        QVariant value;
+        bool fromStageOne; // the first step reading the key belongs to stage 1: no pass is saved
+        bool stage2Base = false;
+    };
+    const Case cases[] = {
+        {"postbrightness", 0.3, false},   {"postcontrast", -0.4, false},  {"postsaturation", -0.5, false},
+        {"vignette.strength", 0.6, false}, {"vignette.center.x", 0.5, false}, {"hsl.hue.red", 0.3, false},
+        {"postsharpness", 0.0, false},    {"smudgesize", 0.7, false},      {"smudgesize", 0.0, false},
+        {"brightness1", 0.2, false},      {"radius1", 0.0, false},         {"basesharpness1", 0.4, false},
+        {"brightness", 0.3, true},        {"radius", 0.0, true},           {"vignetteSize", 0.4, true},
+        {"basesharpness", 0.6, true},     {"sharpness", 0.9, true},        {"radius", 0.5, true, true},
+        {"postbrightness", -0.3, false, true}, {"sharpness", 0.4, true, true}};
+    Fixture f;
+    ASSERT_TRUE(runOnEngine([&] {
+        for (const Case &c : cases) {
+            const QVariantMap before = c.stage2Base ? stage2Only : lookParams();
+            QVariantMap after = before;
+            after[c.key] = c.value;
+            FlowProcDev p(&f.effect);
+            p.procFullInput(f.full);
+            p.updateOutput(f.full, f.full, ESTImage(), before);
+            const int allPasses = FlowProcDev::lastPassCount();
+            const ESTImage reused = p.updateOutput(f.full, f.full, ESTImage(), after);
+            const int passesAfter = FlowProcDev::lastPassCount();
+            FlowProcDev q(&f.effect);
+            q.procFullInput(f.full);
+            const ESTImage fresh = q.updateOutput(f.full, f.full, ESTImage(), after);
+            EXPECT_TRUE(samePixels(reused, fresh)) << c.key << " " << c.value.toDouble();
+            if (!c.fromStageOne) {
+                EXPECT_LT(passesAfter, allPasses) << c.key;
+            }
+        }
+    }, 120000));
+}
+
 TEST(FlowProc, WorkingPlanes)
 {
     Fixture f;
