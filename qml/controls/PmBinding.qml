@@ -42,10 +42,11 @@ QtObject {
     }
 
     onCoalesceChanged: {
-        if (!coalesce && _pending) {
-            _frame.stop()
+        if (coalesce)
+            return
+        _frame.stop()
+        if (_pending)
             _send()
-        }
     }
 
     // Starts the preview run: through the screen while its region must be set again.
