@@ -232,7 +232,7 @@ int TImprocServer::state() const
 bool TImprocServer::isCancelled() const
 {
     QThread::yieldCurrentThread();
-    return m_cancelFlag.load();
+    return m_cancelFlag.load() || (m_worker && m_worker->currentStale());
 }
 
 void TImprocServer::requestExit()

@@ -45,6 +45,7 @@ public:
 
     bool isRunning() const;
     int state() const;
+    // Cancelled, or the executing preview was made stale by a newer request.
     bool isCancelled() const;
     void requestExit();
     void emitError(const QString &text);

@@ -36,6 +36,9 @@ void TImprocWorker::addCmd(ZelCmd *cmd)
     QMutexLocker lock(&m_queueMutex);
     if (!m_queue.isEmpty() && cmd->supersedes(m_queue.last()))
         delete m_queue.takeLast();
+    // A preview that this command supersedes stops at its next pass boundary.
+    if (m_current && m_current->stoppable() && cmd->supersedes(m_current))
+        m_currentStale.store(true);
     m_queue.append(cmd);
     m_wakePending = true;
     m_wakeCond.wakeOne();
@@ -103,7 +106,16 @@ void TImprocWorker::clearQueueKeepDestroy()
 ZelCmd *TImprocWorker::takeFirst()
 {
     QMutexLocker lock(&m_queueMutex);
-    return m_queue.isEmpty() ? nullptr : m_queue.takeFirst();
+    m_current = m_queue.isEmpty() ? nullptr : m_queue.takeFirst();
+    m_currentStale.store(false);
+    return m_current;
+}
+
+void TImprocWorker::finishCurrent()
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_current = nullptr;
+    m_currentStale.store(false);
 }
 
 int TImprocWorker::queueSize() const
@@ -188,6 +200,7 @@ void TImprocWorker::runForever()
             } catch (...) {
                 server->emitError(QStringLiteral("Trapped when executing module"));
             }
+            finishCurrent();
             delete cmd;
             idle = 0;
             QThread::yieldCurrentThread();

@@ -27,8 +27,12 @@ public:
     void removeCmds(const QString &tag);
     void removeEffectCmds(quint64 effectId);
     void clearQueueKeepDestroy();
-    // First queued command, or null; the caller owns it.
+    // First queued command, or null; the caller owns it. It is the executing command until
+    // finishCurrent().
     ZelCmd *takeFirst();
+    void finishCurrent();
+    // The executing command was made stale by a newer one that supersedes it.
+    bool currentStale() const { return m_currentStale.load(); }
     int queueSize() const;
     QList<const ZelCmd *> queued() const;
     // Ends the worker's idle wait at once (new command, run flag or state changed).
@@ -54,6 +58,8 @@ private:
     QOpenGLContext *m_context = nullptr;
     mutable QMutex m_queueMutex;
     QList<ZelCmd *> m_queue;
+    ZelCmd *m_current = nullptr; // on m_queueMutex
+    std::atomic<bool> m_currentStale{false};
     QWaitCondition m_wakeCond; // on m_queueMutex
     bool m_wakePending = false;
     std::atomic<int> m_idleWaits[3] = {{100}, {500}, {1000}};

@@ -20,6 +20,8 @@ public:
     // True when the queued command is made redundant by this one.
     virtual bool supersedes(const ZelCmd *queued) const = 0;
     virtual void exec() = 0;
+    // True when a newer command that supersedes this one may stop it while it executes.
+    virtual bool stoppable() const { return false; }
 
     const Zeleffect *effect() const { return m_effect; }
     // Identity of the effect; unlike its address it is never reused.

@@ -27,6 +27,16 @@ bool ZelCmdProcParam::supersedes(const ZelCmd *queued) const
     return sameEffect(queued) && queued->kind() == ProcParam && queued->tag() == tag();
 }
 
+bool ZelCmdProcParam::isPreviewTag(const QString &tag)
+{
+    return tag == QLatin1String("==procPreviewTag==") || tag == QLatin1String("==origPreviewTag==");
+}
+
+bool ZelCmdProcParam::stoppable() const
+{
+    return kind() == ProcParam && isPreviewTag(tag());
+}
+
 void ZelCmdProcParam::exec()
 {
     report(run());

@@ -18,6 +18,11 @@ public:
 
     bool supersedes(const ZelCmd *queued) const override;
     void exec() override;
+    // Only previews: a full-size apply, a thumbnail or an id request always runs to its end.
+    bool stoppable() const override;
+
+    // The view tags of previews (the QML side's tagProcPreview and tagOrigPreview).
+    static bool isPreviewTag(const QString &tag);
 
     int cmdUid() const { return m_cmdUid; }
 

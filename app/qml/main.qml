@@ -31,7 +31,8 @@ ApplicationWindow {
     menuBar: TMainMenu { id: tMainMenu }
 
     property bool isMac: tAppDelegate.getSysInfo().indexOf("Mac") >= 0
-    property bool isRetina: Screen.pixelDensity > 3.5
+    // High density: more device pixels than logical ones, whatever the dots per millimetre.
+    property bool isRetina: _isHighDensity(Screen)
     property bool isImageLoaded: false
     property bool isImageModified: false
     property bool isProcViewChanged: false
@@ -46,6 +47,10 @@ ApplicationWindow {
     property string saveFileExt: ""
     property var saveFileParams
     property int fontSizeStd: Math.round(10 * fontScale)
+
+    function _isHighDensity(screen) {
+        return screen.devicePixelRatio > 1
+    }
 
     // Usage events go out only with the user's consent, through the analytics client.
     function trackUsage(eventName, properties) {

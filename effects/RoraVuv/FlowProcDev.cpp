@@ -20,6 +20,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
+#include <algorithm>
 #include <atomic>
 #include <opencv2/imgproc.hpp>
 
@@ -83,7 +84,7 @@ float FlowProcDev::clampParam(QVariantMap params, QString key, float low, float 
 
 bool FlowProcDev::stage1Changed(const QVariantMap &params) const
 {
-    return !FlowRules::sameKeys(params, cacheParams, FlowRules::stage1Keys());
+    return !FlowRules::sameKeys(params, runParams, FlowRules::stage1Keys());
 }
 
 bool FlowProcDev::stage1AtDefaults(const QVariantMap &params) const
@@ -200,73 +201,101 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         createTables();
     }
 
-    // Working plane.
+    // Working plane: which one, and whether the steps of the last request still hold for it.
     const int maxTexture = TImprocServer::instance()->glMaxTextureSize();
     const FlowRules::WorkPlan plan = FlowRules::workPlan(full.isEmpty() ? QSize() : full.size(), in.size(),
                                                          in.dec(), highRes, maxTexture);
-    if (plan.source == FlowRules::HalfPlane) {
-        workRGBA = full.halfRGBA().clone();
-        if (workRGBA.empty())
-            pyrDownHalf(full.toRGBA(), workRGBA);
-        workLuma = full.halfY();
-    } else if (plan.source == FlowRules::FullPlane) {
-        workRGBA = full.toRGBA();
-        workLuma = full.fullY();
-    } else {
-        workRGBA = in.toRGBA();
-        workLuma = in.fullY();
-    }
-    for (int i = 0; i < plan.halvings; ++i) {
-        cv::Mat r, y;
-        pyrDownHalf(workRGBA, r);
-        pyrDownHalf(workLuma, y);
-        workRGBA = r;
-        workLuma = y;
-    }
-    if (plan.halvings > 0)
-        qWarning() << "FlowProcDev: working plane reduced to" << plan.size << "to fit the GL texture limit"
-                   << maxTexture;
-    const int d = plan.dec;
-    const float U = plan.U;
-    const int w = workRGBA.cols;
-    const int h = workRGBA.rows;
-    if (w != targetWidth || h != targetHeight) {
-        for (ESFbo **t : {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work0, &work1, &work2}) {
-            delete *t;
-            *t = new ESFbo(w, h, 1);
-        }
-        targetWidth = w;
-        targetHeight = h;
-        baseHoldsCache = false;
-        createSidesTargets();
-    }
-    mark("prepare");
-
-    const float vSpread = FlowRules::rawParam(params, QStringLiteral("vignetteSpread"));
-    const float vSize = float(1.0 - double(FlowRules::rawParam(params, QStringLiteral("vignetteSize"))));
-
-    // Stage 1: its result belongs to this plane and these sixteen keys; it is a no-op at its defaults.
     PlaneKey key;
     key.inUid = in.uid();
     key.fullUid = full.isEmpty() ? 0 : full.uid();
     key.source = int(plan.source);
-    key.dec = d;
-    key.size = QSize(w, h);
+    key.dec = plan.dec;
+    key.size = plan.size;
+    if (newFullInput || !(key == runKey))
+        doneThrough = -1;
+    newFullInput = false;
+    // Steps before the first one whose keys changed keep their outputs. Stage 1 at its defaults
+    // leaves the line pass unrun, so leaving the defaults starts from that pass at the latest.
     const bool atDefaults1 = stage1AtDefaults(params);
-    const bool sameStage1 = !newFullInput && key == cacheKey && !stage1Changed(params) &&
-                            (atDefaults1 || (stage1Cache.rows == workLuma.rows && stage1Cache.cols == workLuma.cols));
-    if (sameStage1 || atDefaults1) {
-        qDebug() << "********************Skip first stage, using cached results**************************\n";
-        if (atDefaults1) {
-            stageInput = workRGBA.clone();
-            if (!(sameStage1 && baseHoldsCache))
-                baseTexture->upload(workRGBA);
-            stage1Cache.release();
+    int start = std::min(FlowRules::firstChangedStep(params, runParams), doneThrough + 1);
+    if (atDefaults1 != stage1AtDefaults(runParams))
+        start = std::min(start, int(FlowRules::Sharpen1));
+    doneThrough = start - 1;
+    runKey = key;
+    runParams = params;
+
+    const int d = plan.dec;
+    const float U = plan.U;
+    if (start <= FlowRules::Base2) {
+        if (plan.source == FlowRules::HalfPlane) {
+            workRGBA = full.halfRGBA().clone();
+            if (workRGBA.empty())
+                pyrDownHalf(full.toRGBA(), workRGBA);
+            workLuma = full.halfY();
+        } else if (plan.source == FlowRules::FullPlane) {
+            workRGBA = full.toRGBA();
+            workLuma = full.fullY();
         } else {
-            stageInput = stage1Cache.clone();
+            workRGBA = in.toRGBA();
+            workLuma = in.fullY();
         }
-        mark("stage1-skip");
-    } else {
+        for (int i = 0; i < plan.halvings; ++i) {
+            cv::Mat r, y;
+            pyrDownHalf(workRGBA, r);
+            pyrDownHalf(workLuma, y);
+            workRGBA = r;
+            workLuma = y;
+        }
+        if (plan.halvings > 0)
+            qWarning() << "FlowProcDev: working plane reduced to" << plan.size << "to fit the GL texture limit"
+                       << maxTexture;
+        const int w = workRGBA.cols;
+        const int h = workRGBA.rows;
+        if (w != targetWidth || h != targetHeight) {
+            for (ESFbo **t : {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work1, &work2, &sharpen1Out,
+                              &base2Out, &sharpen2Out, &flow2Out, &finishOut, &smudgeOut}) {
+                delete *t;
+                *t = new ESFbo(w, h, 1);
+            }
+            targetWidth = w;
+            targetHeight = h;
+            createSidesTargets();
+            if (start > 0) {
+                // Cannot happen for an unchanged plane; the outputs are gone with the targets.
+                doneThrough = -1;
+                return updateOutput(full, in, ESTImage(), params);
+            }
+        }
+    }
+    mark("prepare");
+    if (isCancelled())
+        return ESTImage();
+
+    const float vSpread = FlowRules::rawParam(params, QStringLiteral("vignetteSpread"));
+    const float vSize = float(1.0 - double(FlowRules::rawParam(params, QStringLiteral("vignetteSize"))));
+    // Each step from start on: its output replaces the one it had, then it counts as done.
+    auto done = [this](int step, const char *pass) {
+        mark(pass);
+        doneThrough = step;
+        return !isCancelled();
+    };
+
+    // Stage 1: the base step, then the line pass and the flow; a no-op while its keys are at defaults.
+    if (start <= FlowRules::Flow1 && !atDefaults1)
+        qDebug() << "********************Not Skip first stage, using cached results**************************\n";
+    else
+        qDebug() << "********************Skip first stage, using cached results**************************\n";
+    if (start <= FlowRules::Base1) {
+        const float basesharpness = clampParam(params, "basesharpness", 0, 1);
+        const float baseradius = clampParam(params, "baseradius", 0, 1);
+        baseProcess(workRGBA, basesharpness, baseradius * U, 0.3f);
+        if (isCancelled())
+            return ESTImage();
+        baseTexture->upload(workRGBA);
+        if (!done(FlowRules::Base1, "stage1-base"))
+            return ESTImage();
+    }
+    if (start <= FlowRules::Sharpen1 && !atDefaults1) {
         const float sharpness = clampParam(params, "sharpness", 0, 1);
         const float linewidth = clampParam(params, "linewidth", 0, 1);
         const float threshold = clampParam(params, "threshold", 0, 1);
@@ -275,91 +304,96 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         const float brightness = clampParam(params, "brightness", -1, 1);
         const float contrast = clampParam(params, "contrast", -1, 1);
         const float hue = clampParam(params, "hue", -1, 1);
-        const float basesharpness = clampParam(params, "basesharpness", 0, 1);
-        const float baseradius = clampParam(params, "baseradius", 0, 1);
-        baseProcess(workRGBA, basesharpness, baseradius * U, 0.3f);
-        mark("stage1-base");
-        baseTexture->upload(workRGBA);
-        mark("stage1-upload");
-        const qint64 t0 = clockMs();
-        const float radius = clampParam(params, "radius", 0, 1);
-        const float diffusion = clampParam(params, "diffusion", -1, 1);
-        const float scarify = clampParam(params, "scarify", 0, 1);
         const float inverse = clampParam(params, "inverse", 0, 1);
         const float L = FlowRules::lineWidth(linewidth, U);
         const float S = saturation >= 0 ? 3.0f * saturation + 1.0f : saturation + 1.0f;
         qDebug() << "sharpness:" << sharpness << " linewidth:" << L << " contrast:" << contrast
                  << "saturation:" << saturation;
-        sharpen(baseTexture, work0, work1, L, sharpness, threshold * 0.5f, colorization * 6.0f, S, brightness, hue,
-                contrast, inverse, vSize, vSpread, d);
-        mark("stage1-sharpen");
-        const qint64 t1 = clockMs();
-        ESFbo *res = work0;
-        if (radius > 0) {
-            flow2(work0, work1, radius, diffusion, scarify, inverse, U, d);
-            res = work1;
+        sharpen(baseTexture, sharpen1Out, work2, L, sharpness, threshold * 0.5f, colorization * 6.0f, S, brightness,
+                hue, contrast, inverse, vSize, vSpread, d);
+        if (!done(FlowRules::Sharpen1, "stage1-sharpen"))
+            return ESTImage();
+    }
+    if (start <= FlowRules::Flow1) {
+        if (atDefaults1) {
+            stage1Cache = workRGBA.clone();
+        } else {
+            const float radius = clampParam(params, "radius", 0, 1);
+            const float diffusion = clampParam(params, "diffusion", -1, 1);
+            const float scarify = clampParam(params, "scarify", 0, 1);
+            const float inverse = clampParam(params, "inverse", 0, 1);
+            ESFbo *res = sharpen1Out;
+            if (radius > 0) {
+                if (!flow2(sharpen1Out, work1, radius, diffusion, scarify, inverse, U, d))
+                    return ESTImage();
+                res = work1;
+            }
+            res->download(stage1Cache);
         }
-        mark("stage1-flow");
-        const qint64 t2 = clockMs();
-        qDebug() << "********************sharpen:" << (t1 - t0) << "******* flow:" << (t2 - t1) << "*************\n";
-        qDebug() << "********************Not Skip first stage, using cached results**************************\n";
-        res->download(stageInput);
-        stage1Cache = stageInput.clone();
-        mark("stage1-readback");
+        if (!done(FlowRules::Flow1, "stage1-flow"))
+            return ESTImage();
     }
-    cacheKey = key;
-    cacheParams = params;
-    baseHoldsCache = true;
 
-    // Stage 2 (its base step is still guided by the working luma).
-    baseProcess(stageInput, clampParam(params, "basesharpness1", -1, 1), clampParam(params, "baseradius1", -1, 1) * U,
-                0.3f);
-    mark("stage2-base");
-    const float sharpness1 = clampParam(params, "sharpness1", 0, 1);
-    const float linewidth1 = clampParam(params, "linewidth1", 0, 1);
-    const float colorization1 = clampParam(params, "colorization1", 0, 1);
-    const float saturation1 = clampParam(params, "saturation1", -1, 1);
-    const float brightness1 = clampParam(params, "brightness1", -1, 1);
-    const float threshold1 = clampParam(params, "threshold1", 0, 1);
-    const float hue1 = clampParam(params, "hue1", -1, 1);
-    const float contrast1 = clampParam(params, "contrast1", -1, 1);
-    const float inverse1 = clampParam(params, "inverse1", 0, 1);
-    work1->upload(stageInput);
-    mark("stage2-upload");
-    sharpen(work1, work0, work2, FlowRules::lineWidth(linewidth1, U), sharpness1, threshold1, colorization1,
-            saturation1, brightness1, hue1, contrast1, inverse1, vSize, vSpread, d);
-    mark("stage2-sharpen");
+    // Stage 2: its base step is still guided by the working luma.
+    if (start <= FlowRules::Base2) {
+        stageInput = stage1Cache.clone();
+        baseProcess(stageInput, clampParam(params, "basesharpness1", -1, 1),
+                    clampParam(params, "baseradius1", -1, 1) * U, 0.3f);
+        if (isCancelled())
+            return ESTImage();
+        base2Out->upload(stageInput);
+        if (!done(FlowRules::Base2, "stage2-base"))
+            return ESTImage();
+    }
+    if (start <= FlowRules::Sharpen2) {
+        const float sharpness1 = clampParam(params, "sharpness1", 0, 1);
+        const float linewidth1 = clampParam(params, "linewidth1", 0, 1);
+        const float colorization1 = clampParam(params, "colorization1", 0, 1);
+        const float saturation1 = clampParam(params, "saturation1", -1, 1);
+        const float brightness1 = clampParam(params, "brightness1", -1, 1);
+        const float threshold1 = clampParam(params, "threshold1", 0, 1);
+        const float hue1 = clampParam(params, "hue1", -1, 1);
+        const float contrast1 = clampParam(params, "contrast1", -1, 1);
+        const float inverse1 = clampParam(params, "inverse1", 0, 1);
+        sharpen(base2Out, sharpen2Out, work2, FlowRules::lineWidth(linewidth1, U), sharpness1, threshold1,
+                colorization1, saturation1, brightness1, hue1, contrast1, inverse1, vSize, vSpread, d);
+        if (!done(FlowRules::Sharpen2, "stage2-sharpen"))
+            return ESTImage();
+    }
     const float radius1 = clampParam(params, "radius1", 0, 1);
-    const float diffusion1 = clampParam(params, "diffusion1", -1, 1);
-    const float scarify1 = clampParam(params, "scarify1", 0, 1);
-    ESFbo *res = work0;
-    ESFbo *free1 = work1;
-    if (radius1 > 0) {
-        flow2(work0, work1, radius1, diffusion1, scarify1, inverse1, U, d);
-        res = work1;
-        free1 = work0;
+    ESFbo *stage2 = radius1 > 0 ? flow2Out : sharpen2Out;
+    if (start <= FlowRules::Flow2) {
+        if (radius1 > 0 &&
+            !flow2(sharpen2Out, flow2Out, radius1, clampParam(params, "diffusion1", -1, 1),
+                   clampParam(params, "scarify1", 0, 1), clampParam(params, "inverse1", 0, 1), U, d))
+            return ESTImage();
+        if (!done(FlowRules::Flow2, "stage2-flow"))
+            return ESTImage();
     }
-    mark("stage2-flow");
 
-    // Finishing and smudge.
-    postProcess(res, work2, free1, params, U);
-    mark("finish");
-    ESFbo *fin = free1;
+    // Finishing and smudge (the smudge follows the base image of stage 1).
+    if (start <= FlowRules::Finish) {
+        postProcess(stage2, work2, finishOut, params, U);
+        if (!done(FlowRules::Finish, "finish"))
+            return ESTImage();
+    }
     const float s = clampParam(params, "smudgesize", 0, 1) * U;
-    if (s > 0) {
-        smudge(baseTexture, fin, res, s, d);
-        fin = res;
+    ESFbo *fin = s > 0 ? smudgeOut : finishOut;
+    if (start <= FlowRules::Smudge) {
+        if (s > 0)
+            smudge(baseTexture, finishOut, smudgeOut, s, d);
+        if (!done(FlowRules::Smudge, "smudge"))
+            return ESTImage();
     }
-    mark("smudge");
 
-    fin->download(stageInput);
+    cv::Mat finalRGBA;
+    fin->download(finalRGBA);
     mark("readback");
     // The image value builds its own planes from the pixels, so the read-back serves directly.
-    const bool outputSize = stageInput.cols == in.size().width() && stageInput.rows == in.size().height();
+    const bool outputSize = finalRGBA.cols == in.size().width() && finalRGBA.rows == in.size().height();
     if (!outputSize)
-        cv::resize(stageInput, resultRGBA, cv::Size(in.size().width(), in.size().height()), 0, 0, cv::INTER_LINEAR);
-    newFullInput = false;
-    ESTImage out(outputSize ? stageInput : resultRGBA, in.dec(), in.offset());
+        cv::resize(finalRGBA, resultRGBA, cv::Size(in.size().width(), in.size().height()), 0, 0, cv::INTER_LINEAR);
+    ESTImage out(outputSize ? finalRGBA : resultRGBA, in.dec(), in.offset());
     mark("output");
     g_passCount = passes;
     if (g_profiling) {
@@ -442,11 +476,14 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
     const bool mixSides = scarify > 0.0f;
     if (mixSides && sidesFbo[0] && g_combinedFlows) {
         // The one-sided flows take the same samples as the two-sided one: all three in one pass each.
-        flowSides(in, sigma, diffusion, inverse);
+        if (!flowSides(in, sigma, diffusion, inverse))
+            return false;
     } else {
         // Sixteen directions folded into a running maximum (minimum), ping-ponged between result and
         // flowScratch; with no one-sided flows to mix, the last direction is drawn straight into out.
         auto sixteen = [&](auto *prog, auto setDirection, ESFbo *result, ESFbo *last) {
+            if (isCancelled())
+                return false;
             prog->size = QSize(w, h);
             prog->inverse = inverse;
             prog->build();
@@ -454,6 +491,8 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
             prog->bindInputTexture(*in, 0);
             prog->bindInputTexture(*gaussTexture, 1);
             for (int k = 0; k < 16; ++k) {
+                if (k > 0 && isCancelled())
+                    return false;
                 ESFbo *acc = (k % 2 == 0) ? result : flowScratch;
                 ESFbo *target = (k % 2 == 0) ? flowScratch : (k == 15 ? last : result);
                 setDirection(prog, float(k));
@@ -464,14 +503,16 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
                 ++passes;
                 f->glFinish();
             }
+            return true;
         };
         fastFlowProg->length = sigma;
-        sixteen(fastFlowProg, [&](GLFastFlow *p, float k) { p->bend = diffusion, p->direction = k; }, flowBoth,
-                mixSides ? flowBoth : out);
+        if (!sixteen(fastFlowProg, [&](GLFastFlow *p, float k) { p->bend = diffusion, p->direction = k; }, flowBoth,
+                     mixSides ? flowBoth : out))
+            return false;
         if (mixSides) {
             auto oneSided = [&](auto *p, float k) { p->radius = sigma, p->diffusion = diffusion, p->currdirection = k; };
-            sixteen(fastFlowAProg, oneSided, flowBack, flowBack);
-            sixteen(fastFlowBProg, oneSided, flowFwd, flowFwd);
+            if (!sixteen(fastFlowAProg, oneSided, flowBack, flowBack) || !sixteen(fastFlowBProg, oneSided, flowFwd, flowFwd))
+                return false;
         }
     }
     if (mixSides) {
@@ -609,7 +650,7 @@ void FlowProcDev::releaseSidesTargets()
     deleteAndNull(flowScratchFwd);
 }
 
-void FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inverse)
+bool FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inverse)
 {
     QOpenGLFunctions *f = gl();
     if (!fastFlowSidesProg)
@@ -624,6 +665,10 @@ void FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inver
     prog->bindInputTexture(*gaussTexture, 1);
     const ESFbo *accs[2][3] = {{flowBoth, flowBack, flowFwd}, {flowScratch, flowScratchBack, flowScratchFwd}};
     for (int k = 0; k < 16; ++k) {
+        if (isCancelled()) {
+            f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
         prog->bend = diffusion;
         prog->direction = float(k);
         prog->setUniforms();
@@ -635,6 +680,7 @@ void FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inver
         f->glFinish();
     }
     f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
 bool FlowProcDev::releaseGLResources()
@@ -642,7 +688,8 @@ bool FlowProcDev::releaseGLResources()
     releaseSidesTargets();
     deleteAndNull(fastFlowSidesProg);
     for (ESFbo **t : {&baseTexture, &gaussTexture, &hueTexture1, &hueTexture2, &flowScratch, &flowBack, &flowFwd,
-                      &flowBoth, &work0, &work1, &work2})
+                      &flowBoth, &work1, &work2, &sharpen1Out, &base2Out, &sharpen2Out, &flow2Out, &finishOut,
+                      &smudgeOut})
         deleteAndNull(*t);
     deleteAndNull(gaussianProg);
     deleteAndNull(sharpenProg);
@@ -657,6 +704,6 @@ bool FlowProcDev::releaseGLResources()
     deleteAndNull(hslProg);
     targetWidth = 0;
     targetHeight = 0;
-    baseHoldsCache = false;
+    doneThrough = -1;
     return true;
 }

@@ -40,6 +40,7 @@ public:
     bool sharpen(ESFbo *in, ESFbo *dst, ESFbo *blur, float lineWidth, float sharpness, float threshold,
                  float colorization, float saturation, float brightness, float hue, float contrast, float inverse,
                  float coverage, float spread, int dec);
+    // False when the request was stopped between two of its passes.
     bool flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, float scarify, float inverse, float U, int dec);
     bool postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &params, float U);
     bool smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int dec);
@@ -76,7 +77,7 @@ private:
     void run(GLProg *prog, const QList<ESFbo> &inputs, const ESFbo &out);
     void createSidesTargets();
     void releaseSidesTargets();
-    void flowSides(ESFbo *in, float sigma, float diffusion, float inverse);
+    bool flowSides(ESFbo *in, float sigma, float diffusion, float inverse);
     void mark(const char *pass);
 
     cv::Mat gaussTable;
@@ -94,9 +95,15 @@ private:
     GLFastFlowSides *fastFlowSidesProg = nullptr;
     GLuint sidesFbo[2] = {0, 0};
     int sidesSupport = -1; // -1 not yet known, 0 no, 1 yes
-    ESFbo *work0 = nullptr;
     ESFbo *work1 = nullptr;
     ESFbo *work2 = nullptr;
+    // Outputs of the steps (FlowRules::Step), kept for the next request; baseTexture is the first's.
+    ESFbo *sharpen1Out = nullptr;
+    ESFbo *base2Out = nullptr;
+    ESFbo *sharpen2Out = nullptr;
+    ESFbo *flow2Out = nullptr;
+    ESFbo *finishOut = nullptr;
+    ESFbo *smudgeOut = nullptr;
     cv::Mat workRGBA;
     cv::Mat workLuma;
     GLGaussian *gaussianProg = nullptr;
@@ -119,9 +126,9 @@ private:
     bool newFullInput = true;
     QVariantMap defaultCopy;
 
-    PlaneKey cacheKey;          // plane the cached stage 1 was computed for
-    QVariantMap cacheParams;    // parameters it was computed with
-    bool baseHoldsCache = false; // baseTexture holds the base image of that stage 1
+    PlaneKey runKey;        // plane of the last request
+    QVariantMap runParams;  // its parameters
+    int doneThrough = -1;   // its last step whose output is in place (stage1Cache for Flow1)
 
     QElapsedTimer passClock;
     int passes = 0;

@@ -1,6 +1,9 @@
 #include "FlowRules.h"
 #include "GLHSLAdjust.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +34,44 @@ const QStringList &FlowRules::stage1Keys()
                                      "basesharpness", "baseradius", "radius",    "diffusion",
                                      "scarify",    "inverse",       "vignetteSpread", "vignetteSize"};
     return keys;
+}
+
+int FlowRules::stepOf(const QString &key)
+{
+    static const QHash<QString, int> steps = [] {
+        QHash<QString, int> h;
+        const QList<QPair<int, QStringList>> reads = {
+            {Base1, {"basesharpness", "baseradius"}},
+            {Sharpen1, {"sharpness", "linewidth", "threshold", "colorization", "saturation", "brightness", "contrast",
+                        "hue", "inverse", "vignetteSpread", "vignetteSize"}},
+            {Flow1, {"radius", "diffusion", "scarify"}},
+            {Base2, {"basesharpness1", "baseradius1"}},
+            {Sharpen2, {"sharpness1", "linewidth1", "colorization1", "saturation1", "brightness1", "threshold1", "hue1",
+                        "contrast1", "inverse1"}},
+            {Flow2, {"radius1", "diffusion1", "scarify1"}},
+            {Smudge, {"smudgesize"}},
+            {StepCount, {"runningMode"}}};
+        for (const auto &r : reads)
+            for (const QString &k : r.second)
+                h.insert(k, r.first);
+        return h;
+    }();
+    return steps.value(key, Finish);
+}
+
+int FlowRules::firstChangedStep(const QVariantMap &a, const QVariantMap &b)
+{
+    int first = StepCount;
+    auto scan = [&first](const QVariantMap &x, const QVariantMap &y) {
+        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
+            const int s = stepOf(it.key());
+            if (s < first && it.value() != y.value(it.key()))
+                first = s;
+        }
+    };
+    scan(a, b);
+    scan(b, a);
+    return first;
 }
 
 bool FlowRules::sameKeys(const QVariantMap &a, const QVariantMap &b, const QStringList &keys)

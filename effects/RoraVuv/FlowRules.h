@@ -28,6 +28,14 @@ public:
     static float clampParam(const QVariantMap &params, const QString &key, float low, float high);
 
     static const QStringList &stage1Keys();
+
+    // Steps of a request in their order; each reads its own keys and the output of the steps before.
+    enum Step { Base1, Sharpen1, Flow1, Base2, Sharpen2, Flow2, Finish, Smudge, StepCount };
+    // The first step that reads the key: a key no step names is read by the finishing step;
+    // "runningMode" only chooses the working plane (StepCount).
+    static int stepOf(const QString &key);
+    // The first step that reads a key whose values differ between the maps; StepCount when none.
+    static int firstChangedStep(const QVariantMap &a, const QVariantMap &b);
     // True when every listed key has equal variants in both maps (missing equals only missing).
     static bool sameKeys(const QVariantMap &a, const QVariantMap &b, const QStringList &keys);
     // True when every key present in params equals the same key of defaults.

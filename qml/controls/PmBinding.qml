@@ -29,8 +29,39 @@ QtObject {
         return d === undefined ? 0 : d
     }
 
+    // While true (a slider held by the mouse), previews go out at most once a frame: the first at
+    // once, later ones with the frame's end; the one still waiting goes when it turns false.
+    property bool coalesce: false
+    property bool _pending: false
+    property Timer _frame: Timer {
+        interval: 16
+        onTriggered: {
+            if (binding._pending)
+                binding._send()
+        }
+    }
+
+    onCoalesceChanged: {
+        if (coalesce)
+            return
+        _frame.stop()
+        if (_pending)
+            _send()
+    }
+
     // Starts the preview run: through the screen while its region must be set again.
     function preview() {
+        if (coalesce && _frame.running) {
+            _pending = true
+            return
+        }
+        _send()
+    }
+
+    function _send() {
+        _pending = false
+        if (coalesce)
+            _frame.restart()
         if (bNeedSetPreviewRoi)
             proc(KC.tagProcPreview)
         else

@@ -28,6 +28,7 @@ Item {
     PmBinding {
         id: binding
         name: top.name
+        coalesce: sldr.pressed
     }
 
     RowLayout {

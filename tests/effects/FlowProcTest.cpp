@@ -190,6 +190,52 @@ TEST(FlowProc, SameRequestSameResult)
     }));
 }
 
+// One key changed alone after a full request: the steps before the first one that reads it keep
+// their outputs, and the picture is the one a fresh processor makes from scratch.
+TEST(FlowProc, StageReuseMatchesAFreshRun)
+{
+    QVariantMap stage2Only = RoraVuv::defaultTable();
+    stage2Only["radius1"] = 0.4;
+    stage2Only["sharpness1"] = 0.5;
+    stage2Only["smudgesize"] = 0.3;
+    struct Case
+    {
+        const char *key;
+        QVariant value;
+        bool fromStageOne; // the first step reading the key belongs to stage 1: no pass is saved
+        bool stage2Base = false;
+    };
+    const Case cases[] = {
+        {"postbrightness", 0.3, false},   {"postcontrast", -0.4, false},  {"postsaturation", -0.5, false},
+        {"vignette.strength", 0.6, false}, {"vignette.center.x", 0.5, false}, {"hsl.hue.red", 0.3, false},
+        {"postsharpness", 0.0, false},    {"smudgesize", 0.7, false},      {"smudgesize", 0.0, false},
+        {"brightness1", 0.2, false},      {"radius1", 0.0, false},         {"basesharpness1", 0.4, false},
+        {"brightness", 0.3, true},        {"radius", 0.0, true},           {"vignetteSize", 0.4, true},
+        {"basesharpness", 0.6, true},     {"sharpness", 0.9, true},        {"radius", 0.5, true, true},
+        {"postbrightness", -0.3, false, true}, {"sharpness", 0.4, true, true}};
+    Fixture f;
+    ASSERT_TRUE(runOnEngine([&] {
+        for (const Case &c : cases) {
+            const QVariantMap before = c.stage2Base ? stage2Only : lookParams();
+            QVariantMap after = before;
+            after[c.key] = c.value;
+            FlowProcDev p(&f.effect);
+            p.procFullInput(f.full);
+            p.updateOutput(f.full, f.full, ESTImage(), before);
+            const int allPasses = FlowProcDev::lastPassCount();
+            const ESTImage reused = p.updateOutput(f.full, f.full, ESTImage(), after);
+            const int passesAfter = FlowProcDev::lastPassCount();
+            FlowProcDev q(&f.effect);
+            q.procFullInput(f.full);
+            const ESTImage fresh = q.updateOutput(f.full, f.full, ESTImage(), after);
+            EXPECT_TRUE(samePixels(reused, fresh)) << c.key << " " << c.value.toDouble();
+            if (!c.fromStageOne) {
+                EXPECT_LT(passesAfter, allPasses) << c.key;
+            }
+        }
+    }, 120000));
+}
+
 TEST(FlowProc, WorkingPlanes)
 {
     Fixture f;
@@ -257,6 +303,96 @@ TEST(FlowProc, RequestThroughTheEngine)
     f.effect.proc("defaults");
     ASSERT_TRUE(waitUntil([&] { return spy.count() == 2; }, 30000));
     EXPECT_EQ(spy.at(1).at(1).value<ESTImage>().uid(), f.full.uid());
+}
+
+// A request that another of the same effect and tag supersedes while it runs: a preview stops
+// between two passes and is never drawn, the newer one runs at once; a full-size apply and a
+// thumbnail run to their end. A full apply queued behind a stopped preview still completes.
+TEST(FlowProc, StalePreviewStopsAndIsNotDrawn)
+{
+    struct Case
+    {
+        const char *tag;
+        bool stops;
+    };
+    const Case cases[] = {{"==procPreviewTag==", true},
+                          {"==fullPreviewTag==", false},
+                          {"6b1f3c2e-0d4a-4f7e-9a51-2c8e0f6d7b90", false}};
+    ASSERT_TRUE(engineRunning());
+    const cv::Mat pic = picture(1200, 800);
+    cv::Mat small;
+    cv::resize(pic, small, cv::Size(600, 400), 0, 0, cv::INTER_AREA);
+    const ESTImage full(pic, 1, QPoint());
+    const ESTImage preview(small, 2, QPoint());
+    const QString fullTag = QStringLiteral("==fullPreviewTag==");
+    QVariantMap older = lookParams();
+    QVariantMap newer = older;
+    newer["brightness"] = 0.3;
+    ESTImage freshOlder, freshNewer, freshFull;
+    RoraVuv reference;
+    ASSERT_TRUE(runOnEngine([&] {
+        auto render = [&](const ESTImage &in, const QVariantMap &params) {
+            FlowProcDev p(&reference);
+            p.procFullInput(full);
+            return p.updateOutput(full, in, ESTImage(), params);
+        };
+        freshOlder = render(preview, older);
+        freshNewer = render(preview, newer);
+        freshFull = render(full, newer);
+    }, 180000));
+    for (const Case &c : cases) {
+        RoraVuv effect;
+        effect.setFullInput(full);
+        effect.setInput(preview);
+        QSignalSpy outputs(&effect, &ZelImage::outputChanged);
+        QSignalSpy proced(&effect, &Zeleffect::proced);
+        QSignalSpy started(&effect, &Zeleffect::updateStarted);
+        effect.setParams(older);
+        effect.proc(c.tag);
+        ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }, 30000)) << c.tag;
+        effect.setParams(newer);
+        effect.proc(c.tag);
+        if (c.stops) {
+            effect.setInput(full);
+            effect.proc(fullTag);
+        }
+        ASSERT_TRUE(waitUntil([&] { return proced.count() == 2; }, 120000)) << c.tag;
+        QCoreApplication::processEvents();
+        ASSERT_EQ(proced.count(), 2) << c.tag;
+        ASSERT_EQ(outputs.count(), 2) << c.tag;
+        EXPECT_EQ(proced.at(0).at(0).toString(), QString(c.tag));
+        EXPECT_EQ(proced.at(1).at(0).toString(), c.stops ? fullTag : QString(c.tag));
+        // Drawn, as fresh processors render them: the older preview only when it was not stopped,
+        // then the newer request (or the apply behind the stopped one).
+        EXPECT_TRUE(samePixels(outputs.at(0).at(0).value<ESTImage>(), c.stops ? freshNewer : freshOlder)) << c.tag;
+        EXPECT_TRUE(samePixels(outputs.at(1).at(0).value<ESTImage>(), c.stops ? freshFull : freshNewer)) << c.tag;
+    }
+}
+
+// Id requests are never stopped by newer ones: each completes once, with its result.
+TEST(FlowProc, IdRequestsRunToTheirEnd)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage full(picture(1200, 800), 1, QPoint());
+    RoraVuv effect;
+    effect.setFullInput(full);
+    effect.setInput(full);
+    QSignalSpy done(&effect, &Zeleffect::procedCmd);
+    QSignalSpy started(&effect, &Zeleffect::updateStarted);
+    effect.setParams(lookParams());
+    const int first = effect.proc();
+    ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }, 30000));
+    QVariantMap newer = lookParams();
+    newer["brightness"] = 0.3;
+    effect.setParams(newer);
+    const int second = effect.proc();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }, 120000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(done.count(), 2);
+    EXPECT_EQ(done.at(0).at(0).toInt(), first);
+    EXPECT_EQ(done.at(1).at(0).toInt(), second);
+    EXPECT_TRUE(done.at(0).at(2).toBool());
+    EXPECT_TRUE(done.at(1).at(2).toBool());
 }
 
 // flow2 against the passes run one by one: sixteen directions of each flow from cleared

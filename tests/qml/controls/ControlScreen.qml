@@ -26,8 +26,11 @@ Item {
     property alias tActions: actions
     property var tImpServer: null
 
-    // What the screen's own entry points received.
+    // What the screen's own entry points received, and the parameters of each request.
     property var procTags: []
+    property var procParams: []
+    // Keeps bNeedSetPreviewRoi, so that every preview request comes through proc.
+    property bool holdPreviewRoi: false
     property var opacityModes: []
     // Keys that reached the window's handler: "press:<key>:<modifiers>" / "release:<key>".
     property var windowKeys: []
@@ -44,7 +47,9 @@ Item {
 
     function proc(tag) {
         procTags.push(tag)
-        bNeedSetPreviewRoi = false
+        procParams.push(procModule.params)
+        if (!holdPreviewRoi)
+            bNeedSetPreviewRoi = false
         procModule.proc(tag)
     }
 
@@ -102,6 +107,8 @@ Item {
 
     function resetMarks() {
         procTags = []
+        procParams = []
+        holdPreviewRoi = false
         opacityModes = []
         windowKeys = []
         presetParamsModified = false

@@ -132,6 +132,40 @@ ControlScreen {
             compare(screen.procTags.length, 0)
         }
 
+        // While the mouse moves, at most one preview request a frame (16 ms); the value at the
+        // release always goes out, once.
+        function test_dragPreviewsOncePerFrame() {
+            screen.bNeedSetPreviewRoi = true
+            screen.holdPreviewRoi = true
+            var y = sldr.height / 2
+            var key = "vignette.center.x"
+            var t0 = Date.now()
+            mousePress(sldr, xOf(0), y)
+            var moves = 30
+            for (var i = 1; i <= moves; ++i)
+                mouseMove(sldr, xOf(0) + (xOf(0.4) - xOf(0)) * i / moves, y, 0, Qt.LeftButton)
+            var elapsed = Date.now() - t0
+            var during = screen.procTags.length
+            verify(paramsSpy.count > 10, "commits while moving: " + paramsSpy.count)
+            verify(during >= 1 && during <= 1 + Math.floor(elapsed / 16), during + " requests in " + elapsed + " ms")
+            // The value of the last move goes out with the end of its frame.
+            tryVerify(function() {
+                var n = screen.procParams.length
+                return n > during && Math.abs(screen.procParams[n - 1][key] - 0.4) < 0.011
+            }, 2000)
+            // Two moves in one frame, then the release: the value at the release is the last request.
+            mouseMove(sldr, xOf(0.45), y, 0, Qt.LeftButton)
+            mouseMove(sldr, xOf(0.5), y, 0, Qt.LeftButton)
+            mouseRelease(sldr, xOf(0.5), y)
+            var n = screen.procParams.length
+            fuzzyCompare(m.params[key], 0.5, 0.011)
+            compare(screen.procParams[n - 1][key], m.params[key])
+            wait(100)
+            compare(screen.procParams.length, n)
+            verify(n < paramsSpy.count, n + " requests for " + paramsSpy.count + " commits")
+            tryVerify(function () { return procedSpy.count >= 1 }, 10000)
+        }
+
         function test_smallStepIsRefused() {
             row.stepSize = 0.005
             screen.settle(this)

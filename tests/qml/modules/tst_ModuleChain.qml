@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtTest 1.1
 import QtQuick.Dialogs 1.2
+import QtQuick.Window 2.2
 import TImageSrc 1.0
 import TUtils 1.0
 import "qrc:/"
@@ -133,6 +134,33 @@ Item {
             root.win.isRetina = data.retina
             compare(root.proc._computeDecWH(data.w, data.h, 1200, 1200), data.r)
             root.win.isRetina = keep
+        }
+
+        function test_high_density_data() {
+            return [
+                { tag: "96 dpi, ratio 1", screen: { pixelDensity: 3.8, devicePixelRatio: 1 }, r: false },
+                { tag: "96 dpi, ratio 2", screen: { pixelDensity: 3.8, devicePixelRatio: 2 }, r: true },
+                { tag: "220 dpi, ratio 1", screen: { pixelDensity: 8.7, devicePixelRatio: 1 }, r: false },
+                { tag: "ratio 1.5", screen: { pixelDensity: 5.6, devicePixelRatio: 1.5 }, r: true }
+            ]
+        }
+
+        function test_high_density(data) {
+            compare(root.win._isHighDensity(data.screen), data.r)
+        }
+
+        // The window's own screen (ratio 1 here): a 5640 x 3172 photo in a 1600 x 1000 window
+        // gets the standard-density box, not 2820 x 1586.
+        function test_preview_size_at_ratio_1() {
+            compare(Screen.devicePixelRatio, 1)
+            compare(root.win.isRetina, false)
+            var keepW = root.win.screenWidth, keepH = root.win.screenHeight
+            root.win.screenWidth = 1600
+            root.win.screenHeight = 1000
+            compare(root.proc._computeDecWH(5640, 3172, root.win.screenWidth - KC.widthRightPan,
+                                            root.win.screenHeight), [4, 1410, 792])
+            root.win.screenWidth = keepW
+            root.win.screenHeight = keepH
         }
 
         function test_thumbnail_box_data() {
