@@ -57,6 +57,27 @@ Rectangle {
             splitBeforeAfterEffect.dividerValue = _imgY(splitLine.y + splitLine.height * 0.5) / _procView.height
     }
 
+    // Zoom steps and frame drags keep the picture where a drag pan could bring it: on an axis
+    // where it is as large as the pane it covers the pane; a smaller one that shrank, or that
+    // the frame moved, stays inside it.
+    property real _paneZoom: 1.0
+    function _keepInPane(inside) {
+        if (_procView._imSize.width <= 0 || zoom <= 0)
+            return
+        var ox = originCenter.x * (1 - zoom) + translationX
+        var oy = originCenter.y * (1 - zoom) + translationY
+        var x = _paneEdge(_procView.x + ox, _procView.width * zoom, contentarea.width, inside) - ox
+        var y = _paneEdge(_procView.y + oy, _procView.height * zoom, contentarea.height, inside) - oy
+        if (x !== _procView.x || y !== _procView.y)
+            _placeViews(x, y)
+    }
+    // The leading edge of a picture span long in a pane size long.
+    function _paneEdge(edge, span, size, inside) {
+        if (span >= size)
+            return Math.min(0, Math.max(size - span, edge))
+        return inside ? Math.max(0, Math.min(size - span, edge)) : edge
+    }
+
     function setProcViewVisable(visble) {
         _procView.visible = visble
     }
@@ -150,6 +171,8 @@ Rectangle {
         var locY = _procView.y + translationY + originCenter.y + 1
         console.log("procRect loc orig", locX, locY)
         _updateProcRect()
+        _keepInPane(zoom < _paneZoom)
+        _paneZoom = zoom
         _updateDivider()
     }
     onWidthChanged: _updateProcRect()
@@ -554,6 +577,7 @@ void main()\r
                         var sx = _origView.width / navImage.width * zoom
                         var sy = _origView.height / navImage.height * zoom
                         root._placeViews(pressViewX - (x - pressX) * sx, pressViewY - (y - pressY) * sy)
+                    root._keepInPane(true)
                         previousPositionY = y
                         previousPositionX = x
                     }

@@ -29,20 +29,28 @@ Window {
     Rectangle {
         anchors.fill: parent
         color: "white"
+        // The texts wrap inside the window, each line centred.
         ColumnLayout {
             anchors.centerIn: parent
+            width: parent.width - 24
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: "Korvane Auralo v" + tAppDelegate.getVersion()
                 font.pointSize: fontSizeStd
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: tAppDelegate.getVersionBuild()
                 font.pointSize: fontSizeStd
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: deployment.publisherName + " (" + deployment.webSite + ")"
                 textFormat: Text.PlainText
                 font.pointSize: fontSizeStd
