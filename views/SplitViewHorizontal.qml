@@ -60,25 +60,25 @@ Rectangle {
             contentarea2.width = rest
     }
 
-    // Zoom steps and frame drags keep the picture where a drag pan could bring it: on an axis
-    // where it is as large as the pane it covers the pane; a smaller one that shrank, or that
-    // the frame moved, stays inside it.
+    // Zoom-outs and frame drags keep the picture where a drag pan could bring it: on an axis
+    // where it is as large as the pane it covers the pane, a smaller one stays inside it.
+    // (A zoom-in keeps the point under the cursor instead.)
     property real _paneZoom: 1.0
-    function _keepInPane(inside) {
+    function _keepInPane() {
         if (_procView._imSize.width <= 0 || zoom <= 0)
             return
         var ox = originCenter.x * (1 - zoom) + translationX
         var oy = originCenter.y * (1 - zoom) + translationY
-        var x = _paneEdge(_procView.x + ox, _procView.width * zoom, contentarea.width, inside) - ox
-        var y = _paneEdge(_procView.y + oy, _procView.height * zoom, contentarea.height, inside) - oy
+        var x = _paneEdge(_procView.x + ox, _procView.width * zoom, contentarea.width) - ox
+        var y = _paneEdge(_procView.y + oy, _procView.height * zoom, contentarea.height) - oy
         if (x !== _procView.x || y !== _procView.y)
             _placeViews(x, y)
     }
     // The leading edge of a picture span long in a pane size long.
-    function _paneEdge(edge, span, size, inside) {
+    function _paneEdge(edge, span, size) {
         if (span >= size)
             return Math.min(0, Math.max(size - span, edge))
-        return inside ? Math.max(0, Math.min(size - span, edge)) : edge
+        return Math.max(0, Math.min(size - span, edge))
     }
 
     function setProcViewVisable(visble) {
@@ -179,7 +179,8 @@ Rectangle {
         var locY = _procView.y + translationY + originCenter.y
         console.log("procRect loc orig", locX, locY)
         _updateProcRect()
-        _keepInPane(zoom < _paneZoom)
+        if (zoom < _paneZoom)
+            _keepInPane()
         _paneZoom = zoom
     }
     onWidthChanged: {
@@ -599,7 +600,7 @@ Rectangle {
                     var sx = _origView.width / navImage.width * zoom
                     var sy = _origView.height / navImage.height * zoom
                     root._placeViews(pressViewX - (x - pressX) * sx, pressViewY - (y - pressY) * sy)
-                    root._keepInPane(true)
+                    root._keepInPane()
                     previousPositionY = y
                     previousPositionX = x
                 }

@@ -71,14 +71,19 @@ TextField {
     text: _shown()
     horizontalAlignment: Text.AlignRight
     Layout.fillWidth: true
-    // Wide enough for either end of the range in the field's font, sign included.
+    // Wide enough for either end of the range in the field's font, the lower one always counted
+    // with a sign, so that the boxes of ranges such as 0..1 and -1..1 are alike.
     readonly property int textRoomWidth: Math.ceil(Math.max(lowEnd.advanceWidth, highEnd.advanceWidth)) + 14
     Layout.minimumWidth: textRoomWidth
     Layout.preferredWidth: textRoomWidth
     function _endText(v) {
-        return isFinite(v) ? Number(v).toFixed(2) : "-0.00"
+        return isFinite(v) ? Number(v).toFixed(2) : "0.00"
     }
-    TextMetrics { id: lowEnd; font: textFieldBase.font; text: textFieldBase._endText(textFieldBase.minimumValue) }
+    TextMetrics {
+        id: lowEnd
+        font: textFieldBase.font
+        text: "-" + textFieldBase._endText(Math.abs(textFieldBase.minimumValue))
+    }
     TextMetrics { id: highEnd; font: textFieldBase.font; text: textFieldBase._endText(textFieldBase.maximumValue) }
     font.pointSize: fontSizeStd
     validator: DoubleValidator {

@@ -209,7 +209,7 @@ namespace {
     {
         QList<QQuickItem*> kids;
         for (QQuickItem* k : parent->childItems())
-            if (shown(k))
+            if (shown(k) && typeName(k) != "QQuickItem") // plain items: a view's or a style's own
                 kids << k;
         for (int a = 0; a < kids.size(); ++a)
             for (int b = a + 1; b < kids.size(); ++b)

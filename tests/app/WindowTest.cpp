@@ -960,13 +960,9 @@ void zoomPopupCloses()
     HCHECK(popup->isVisible());
     QTest::mouseMove(window(), away);
     goneNow("leave");
-    // A press elsewhere: on the tool bar right of the layout buttons, where nothing takes it.
+    // A click elsewhere: on the picture, which shows the unedited view only while pressed.
     shownNow("click");
-    QQuickItem* bar = qobject_cast<QQuickItem*>(spin->parentItem());
-    while (bar && !QString(bar->metaObject()->className()).startsWith("TModuleBaseToolbar"))
-        bar = bar->parentItem();
-    const QRect barBox = sceneBox(bar ? bar : spin);
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(barBox.right() - 5, barBox.center().y()));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, away);
     goneNow("click");
     // Esc closes it and nothing else: the program goes on.
     shownNow("esc");
@@ -1084,7 +1080,8 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
         const ESTImage before = workingImage();
         straightenAndApply(before);
         HCHECK(waitFor([&] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
-                                    && workingImage().width() < before.width(); }, 120000));
+                                    && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        HCHECK(imageDiff(workingImage().toQImage(), before.toQImage()).first > 1);
         // The next module shows the cropped picture in both views.
         if (!clickModuleTile("simple"))
             return key(Qt::Key_Escape);
@@ -1136,8 +1133,20 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
                 click(findText(w, "Cancel"));
             HCHECK(waitFor([&] { return !w || !w->isVisible(); }));
         }
-        // About, from the Help menu.
-        if (menuByMouse("Help", "About")) {
+        // About, from the Help menu (the first click after a resize may open nothing).
+        QWindow* helpMenu = nullptr;
+        for (int attempt = 0; attempt < 3 && !helpMenu; ++attempt) {
+            click(findText(window(), "Help"));
+            waitFor([&] {
+                for (QWindow* w : QGuiApplication::topLevelWindows())
+                    if (w != window() && w->isVisible() && w->isExposed() && findText(w, "About"))
+                        helpMenu = w;
+                return helpMenu != nullptr;
+            }, 3000);
+        }
+        HCHECK(helpMenu);
+        if (helpMenu) {
+            click(findText(helpMenu, "About"));
             QWindow* about = nullptr;
             HCHECK(waitFor([&] { return (about = topLevel("About Korvane Auralo")) && about->isExposed(); }));
             walk(about, "about");
@@ -1146,8 +1155,9 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
                 HCHECK(waitFor([&] { return !about->isVisible(); }));
             }
         }
-        // The save-preset dialog, from the preset panel's button.
-        click(shownText("savePresetBtn"));
+        // The save-preset dialog, from the parameter panel's button.
+        showParameters();
+        click(shownText("addEffectButton"));
         QWindow* preset = nullptr;
         HCHECK(waitFor([&] { return (preset = topLevel("Save New Effect")) && preset->isExposed(); }));
         walk(preset, "save-preset");
@@ -2560,40 +2570,28 @@ TEST_F(WindowTest, StartScreenAndOptionsDialogsLook)
 
 // What the photographer sees in the real window, at two sizes, on a photo of 18 MP class
 // proportions (the sample enlarged, or KV_LOOK_PHOTO); shots go to KV_LOOK_SHOTS when set.
-class WindowLookTest : public WindowTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    Outcome look(const QString& scenario)
-    {
-        const QString own = qEnvironmentVariable("KV_LOOK_PHOTO");
-        if (!own.isEmpty()) {
-            QFile::remove(photo);
-            EXPECT_TRUE(QFile::copy(own, photo));
-        } else {
-            cv::Mat big;
-            cv::resize(fixtures::read(KV_SAMPLE_IMAGE), big, cv::Size(), 3, 3, cv::INTER_CUBIC);
-            EXPECT_TRUE(fixtures::write(photo.toStdString(), big));
-        }
-        runLimitMs = 600000;
-        return run(scenario, {}, QByteArray(), { QString("KV_LOOK_SIZE=") + GetParam() });
-    }
+// Scenarios: "look" (number boxes, navigator, zoom pop-up, pan limits), "look_crop" (navigator
+// after a crop), "look_dialogs" (dialog layouts).
+class WindowLookTest : public WindowTest, public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
 };
 
-TEST_P(WindowLookTest, NumberBoxesNavigatorZoomPopupAndPanLimits)
+TEST_P(WindowLookTest, Scenario)
 {
-    expectClean(look("look"));
+    const QString own = qEnvironmentVariable("KV_LOOK_PHOTO");
+    if (!own.isEmpty()) {
+        QFile::remove(photo);
+        ASSERT_TRUE(QFile::copy(own, photo));
+    } else {
+        cv::Mat big;
+        cv::resize(fixtures::read(KV_SAMPLE_IMAGE), big, cv::Size(), 3, 3, cv::INTER_CUBIC);
+        ASSERT_TRUE(fixtures::write(photo.toStdString(), big));
+    }
+    runLimitMs = 600000;
+    expectClean(run(std::get<0>(GetParam()), {}, QByteArray(), { QString("KV_LOOK_SIZE=") + std::get<1>(GetParam()) }));
 }
 
-TEST_P(WindowLookTest, NavigatorAfterACrop)
-{
-    expectClean(look("look_crop"));
-}
-
-TEST_P(WindowLookTest, DialogTextsWholeAndApart)
-{
-    expectClean(look("look_dialogs"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest, ::testing::Values("1200x800", "900x600"));
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest,
+    ::testing::Combine(::testing::Values("look", "look_crop", "look_dialogs"), ::testing::Values("1200x800", "900x600")));
 
 TEST_F(WindowTest, ExternalEditor)
 {

@@ -296,6 +296,7 @@ ControlScreen {
             verify(b.mapToItem(unbound, 0, 0).x >= s.mapToItem(unbound, 0, 0).x + s.width)
             unbound.minimumValue = -1
             unbound.maximumValue = 1
+            b.text = Qt.binding(function() { return b._shown() })
         }
 
         function test_hiddenAccentAtDefault() {
