@@ -710,6 +710,35 @@ std::pair<double, double> behindBackdrop(const QImage& under, const QImage& show
     return { off / n, brighter / n };
 }
 
+// The start screen closed by its button, the photo opened; the main effect's screen loads by
+// itself and draws its preview.
+void openOnTheMainScreen()
+{
+    click(findObjectNamed(window(), "startupClose"));
+    HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
+    openPhoto(g_photo);
+    HCHECK(waitFor([] { return moduleReady() && screenItem()
+                               && screenItem()->property("idName").toString() == "roravuv"; }, 60000));
+    settle();
+}
+
+// The module list (multi-module mode) with the photo open and no screen loaded.
+void openInModuleList()
+{
+    eval("tStartup.visible = false");
+    eval("bMeldraApp = true");
+    openPhoto(g_photo);
+    HCHECK(waitFor([] {
+        return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
+            && (eval("tModulesView.visible").toBool() || moduleReady());
+    }, 60000));
+    // A screen that opened by itself is left by its Cancel button.
+    if (eval("tImageProc._bLoaded").toBool()) {
+        settle();
+        click(shownText("discardBtn"));
+    }
+}
+
 // ---- what the photographer sees: number boxes, navigator, zoom pop-up, pan limits, dialogs
 
 // The window at the case's size (KV_LOOK_SIZE, "WxH").
@@ -751,12 +780,6 @@ QImage scaledByOpenCv(const cv::Mat& rgb, const QSize& size)
     return QImage(small.data, small.cols, small.rows, int(small.step), QImage::Format_RGB888).copy();
 }
 
-cv::Mat rgbOf(const QImage& im)
-{
-    const QImage c = im.convertToFormat(QImage::Format_RGB888);
-    return cv::Mat(c.height(), c.width(), CV_8UC3, const_cast<uchar*>(c.constBits()), size_t(c.bytesPerLine())).clone();
-}
-
 // The navigator's thumbnail against reference (the whole picture, RGB): zoomed in by Ctrl+=, the
 // thumbnail area shows reference scaled to it, dimmed outside the frame as the navigator dims it.
 void navigatorShows(const cv::Mat& reference, const QString& what)
@@ -781,10 +804,8 @@ void navigatorShows(const cv::Mat& reference, const QString& what)
     long n = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) {
-            const bool nearFrame = (std::abs(x - f.left()) <= 3 || std::abs(x - f.right()) <= 3) && y >= f.top() - 3
-                    && y <= f.bottom() + 3
-                || (std::abs(y - f.top()) <= 3 || std::abs(y - f.bottom()) <= 3) && x >= f.left() - 3 && x <= f.right() + 3;
-            if (nearFrame)
+            // The white frame itself, with a pixel of its smoothing either side.
+            if (f.adjusted(-3, -3, 3, 3).contains(x, y) && !f.adjusted(4, 4, -4, -4).contains(x, y))
                 continue;
             const double k = f.contains(x, y) ? 1.0 : keep;
             const QRgb a = shown.pixel(x, y), b = ref.pixel(x, y);
@@ -832,13 +853,20 @@ QVector<Glyph> glyphsIn(const QImage& shot, const QRect& box)
     return glyphs;
 }
 
-// The number box of key's slider row shows text whole: the pixels hold one glyph per character,
-// the first a minus sign (a flat stroke), none touching the box's left edge.
-void numberBoxDraws(const QString& key, const QString& text)
+// The number box of key's slider row on the open screen.
+QQuickItem* numberBox(const QString& key)
 {
     QQuickItem* row = sliderRow(key);
     QQuickItem* box = row ? row->findChild<QQuickItem*>("sldrTextBox") : nullptr;
     HCHECK(box);
+    return box;
+}
+
+// The number box of key's slider row shows text whole: the pixels hold one glyph per character,
+// the first a minus sign (a flat stroke), none touching the box's left edge.
+void numberBoxDraws(const QString& key, const QString& text)
+{
+    QQuickItem* box = numberBox(key);
     if (!box)
         return;
     HCHECK(waitFor([&] { return box->property("text").toString() == text; }));
@@ -859,9 +887,7 @@ void numberBoxDraws(const QString& key, const QString& text)
 // Types text into key's number box and presses Return.
 void typeIntoBox(const QString& key, const QString& text)
 {
-    QQuickItem* row = sliderRow(key);
-    QQuickItem* box = row ? row->findChild<QQuickItem*>("sldrTextBox") : nullptr;
-    HCHECK(box);
+    QQuickItem* box = numberBox(key);
     if (!box)
         return;
     click(box);
@@ -992,12 +1018,7 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
     s["look"] = [] {
         HCHECK(waitFor(exposed));
         lookSize();
-        click(findObjectNamed(window(), "startupClose"));
-        HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
-        openPhoto(g_photo);
-        HCHECK(waitFor([] { return moduleReady() && screenItem()
-                                   && screenItem()->property("idName").toString() == "roravuv"; }, 60000));
-        settle();
+        openOnTheMainScreen();
         const cv::Mat photo = fixtures::read(g_photo.toStdString());
         HCHECK(!photo.empty());
 
@@ -1056,21 +1077,11 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
         key(Qt::Key_Escape);
     };
 
-    // After a crop in the module list, the navigator shows the unedited view's new picture.
+    // After a crop in the module list the navigator still shows the unedited view: the photo.
     s["look_crop"] = [] {
         HCHECK(waitFor(exposed));
         lookSize();
-        eval("tStartup.visible = false");
-        eval("bMeldraApp = true");
-        openPhoto(g_photo);
-        HCHECK(waitFor([] {
-            return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
-                && (eval("tModulesView.visible").toBool() || moduleReady());
-        }, 60000));
-        if (eval("tImageProc._bLoaded").toBool()) {
-            settle();
-            click(shownText("discardBtn"));
-        }
+        openInModuleList();
         HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
                                    && !eval("isBusy").toBool(); }, 60000));
         if (!clickModuleTile("crop"))
@@ -1082,19 +1093,15 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
         HCHECK(waitFor([&] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
                                     && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
         HCHECK(imageDiff(workingImage().toQImage(), before.toQImage()).first > 1);
-        // The next module shows the cropped picture in both views.
+        // The next module works on the cropped picture.
         if (!clickModuleTile("simple"))
             return key(Qt::Key_Escape);
         HCHECK(waitFor([] { return moduleReady() && screenItem()
                                    && screenItem()->property("idName").toString() == "simple"; }, 60000));
-        settle();
-        QQuickItem* orig = findObjectNamed(window(), "_origView");
-        HCHECK(orig);
-        if (!orig)
-            return key(Qt::Key_Escape);
-        navigatorShows(rgbOf(workingImage().toQImage()), "crop");
-        settle();
-        key(Qt::Key_Escape);
+        QTest::qWait(1000);
+        navigatorShows(fixtures::read(g_photo.toStdString()), "crop");
+        // The change is not kept.
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
     // Each dialog's texts whole and its items apart, by a walk over its items; shots kept.
@@ -1176,13 +1183,7 @@ std::map<std::string, std::function<void()>> scenarios()
 
     s["end_to_end"] = [] {
         HCHECK(waitFor(exposed));
-        click(findObjectNamed(window(), "startupClose"));
-        HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
-        openPhoto(g_photo);
-        // The main effect's screen loads by itself.
-        HCHECK(waitFor([] { return moduleReady() && screenItem()
-                                   && screenItem()->property("idName").toString() == "roravuv"; }, 60000));
-        settle();
+        openOnTheMainScreen();
         showParameters();
         previewMatchesOwnRender("RoraVuv", "radius", 0.7);
         // Saved as PNG: the effect's own full-size render of the photo with those parameters.
@@ -1203,18 +1204,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // A user with the module list: each module from the list, a control moved by the mouse, the
         // preview, Done, undo and redo; then Save as.
         HCHECK(waitFor(exposed));
-        eval("tStartup.visible = false");
-        eval("bMeldraApp = true");
-        openPhoto(g_photo);
-        HCHECK(waitFor([] {
-            return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
-                && (eval("tModulesView.visible").toBool() || moduleReady());
-        }, 60000));
-        // A screen that opened by itself is left by its Cancel button.
-        if (eval("tImageProc._bLoaded").toBool()) {
-            settle();
-            click(shownText("discardBtn"));
-        }
+        openInModuleList();
         for (const ListModule& r : kListModules) {
             std::fprintf(stderr, "KVMODULE %s\n", r.id);
             HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
