@@ -50,10 +50,16 @@ Rectangle {
         _centreViews()
     }
 
-    // Zoom-outs and frame drags keep the picture where a drag pan could bring it: on an axis
-    // where it is as large as the pane it covers the pane, a smaller one stays inside it.
-    // (A zoom-in keeps the point under the cursor instead.)
+    // Zoom steps and frame drags keep the picture where a drag pan could bring it: on an axis
+    // where it is as large as the pane it covers the pane, a smaller one stays inside it. A
+    // wheel step in keeps the point under the cursor instead.
     property real _paneZoom: 1.0
+    property bool _wheelAnchor: false
+    function _wheelZoomIn() {
+        _wheelAnchor = true
+        zoomIn()
+        _wheelAnchor = false
+    }
     function _keepInPane() {
         if (_procView._imSize.width <= 0 || zoom <= 0)
             return
@@ -164,7 +170,7 @@ Rectangle {
         var locY = _procView.y + translationY + originCenter.y + 1
         console.log("procRect loc orig", locX, locY)
         _updateProcRect()
-        if (zoom < _paneZoom)
+        if (!_wheelAnchor || zoom < _paneZoom)
             _keepInPane()
         _paneZoom = zoom
     }
@@ -324,7 +330,7 @@ Rectangle {
                 }
                 console.log("wheel _procView.x", _procView.x, _procView.y)
                 if (up)
-                    zoomIn()
+                    _wheelZoomIn()
                 else
                     zoomOut()
             }

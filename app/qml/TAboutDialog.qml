@@ -51,7 +51,8 @@ Window {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: deployment.publisherName + " (" + deployment.webSite + ")"
+                // The address in parentheses on a line of its own: it is too long to share one.
+                text: deployment.publisherName + "\n(" + deployment.webSite + ")"
                 textFormat: Text.PlainText
                 font.pointSize: fontSizeStd
             }

@@ -1100,6 +1100,11 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
                                    && screenItem()->property("idName").toString() == "simple"; }, 60000));
         QTest::qWait(1000);
         navigatorShows(fixtures::read(g_photo.toStdString()), "crop");
+        // Zoomed in by the keys, the smaller picture still covers the view.
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        noBandBeside("crop-zoom-in");
+        key(Qt::Key_0, Qt::ControlModifier);
         // The change is not kept.
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
