@@ -289,8 +289,19 @@ namespace {
             checkSiblings(item, describe(item), faults);
         }
         if (item->inherits("QQuickItemView"))
-            if (auto* content = item->property("contentItem").value<QQuickItem*>())
+            if (auto* content = item->property("contentItem").value<QQuickItem*>()) {
                 checkSiblings(content, describe(item), faults);
+                // A view that does not scroll shows all of its delegates; a grid's stand apart.
+                const double cell = item->inherits("QQuickGridView") ? item->property("cellWidth").toDouble() : 0;
+                for (QQuickItem* k : content->childItems()) {
+                    if (!shown(k) || typeName(k) == "QQuickItem")
+                        continue;
+                    if (!item->property("interactive").toBool() && !inside(sceneRect(k), r))
+                        faults << describe(k) + " lies outside its " + describe(item);
+                    if (cell > 0 && k->width() + 4 > cell)
+                        faults << describe(k) + QString(" leaves no gap in its cell (%1 of %2)").arg(k->width()).arg(cell);
+                }
+            }
         for (QQuickItem* k : item->childItems())
             walkLayout(k, rootRect, shot, faults);
     }
