@@ -50,6 +50,33 @@ Rectangle {
         _centreViews()
     }
 
+    // Zoom steps and frame drags keep the picture where a drag pan could bring it: on an axis
+    // where it is as large as the pane it covers the pane, a smaller one stays inside it. A
+    // wheel step in keeps the point under the cursor instead.
+    property real _paneZoom: 1.0
+    property bool _wheelAnchor: false
+    function _wheelZoomIn() {
+        _wheelAnchor = true
+        zoomIn()
+        _wheelAnchor = false
+    }
+    function _keepInPane() {
+        if (_procView._imSize.width <= 0 || zoom <= 0)
+            return
+        var ox = originCenter.x * (1 - zoom) + translationX
+        var oy = originCenter.y * (1 - zoom) + translationY
+        var x = _paneEdge(_procView.x + ox, _procView.width * zoom, contentarea.width) - ox
+        var y = _paneEdge(_procView.y + oy, _procView.height * zoom, contentarea.height) - oy
+        if (x !== _procView.x || y !== _procView.y)
+            _placeViews(x, y)
+    }
+    // The leading edge of a picture span long in a pane size long.
+    function _paneEdge(edge, span, size) {
+        if (span >= size)
+            return Math.min(0, Math.max(size - span, edge))
+        return Math.max(0, Math.min(size - span, edge))
+    }
+
     function setProcViewVisable(visble) {
         _procView.visible = visble
     }
@@ -143,6 +170,9 @@ Rectangle {
         var locY = _procView.y + translationY + originCenter.y + 1
         console.log("procRect loc orig", locX, locY)
         _updateProcRect()
+        if (!_wheelAnchor || zoom < _paneZoom)
+            _keepInPane()
+        _paneZoom = zoom
     }
     onWidthChanged: console.log("width changed", width, height)
     onHeightChanged: console.log("width changed", width, height)
@@ -180,8 +210,9 @@ Rectangle {
             id: _origView
             objectName: "_origView"
             // Under a shown processed picture only while it has none: a smaller one (a crop in
-            // multi-module mode) would show the unedited picture around it.
-            visible: !_procView.visible || _procView._imSize.width <= 0
+            // multi-module mode) would show the unedited picture around it. Hidden by opacity, so
+            // that it still paints the navigator's picture.
+            opacity: !_procView.visible || _procView._imSize.width <= 0 ? 1 : 0
             x: root.width * 0.5 - width * 0.5
             y: root.height * 0.5 - height * 0.5
             transform: [
@@ -299,7 +330,7 @@ Rectangle {
                 }
                 console.log("wheel _procView.x", _procView.x, _procView.y)
                 if (up)
-                    zoomIn()
+                    _wheelZoomIn()
                 else
                     zoomOut()
             }
@@ -494,6 +525,7 @@ Rectangle {
                         var sx = _origView.width / navImage.width * zoom
                         var sy = _origView.height / navImage.height * zoom
                         root._placeViews(pressViewX - (x - pressX) * sx, pressViewY - (y - pressY) * sy)
+                    root._keepInPane()
                         previousPositionY = y
                         previousPositionX = x
                     }

@@ -60,6 +60,33 @@ Rectangle {
             contentarea2.width = rest
     }
 
+    // Zoom steps and frame drags keep the picture where a drag pan could bring it: on an axis
+    // where it is as large as the pane it covers the pane, a smaller one stays inside it. A
+    // wheel step in keeps the point under the cursor instead.
+    property real _paneZoom: 1.0
+    property bool _wheelAnchor: false
+    function _wheelZoomIn() {
+        _wheelAnchor = true
+        zoomIn()
+        _wheelAnchor = false
+    }
+    function _keepInPane() {
+        if (_procView._imSize.width <= 0 || zoom <= 0)
+            return
+        var ox = originCenter.x * (1 - zoom) + translationX
+        var oy = originCenter.y * (1 - zoom) + translationY
+        var x = _paneEdge(_procView.x + ox, _procView.width * zoom, contentarea.width) - ox
+        var y = _paneEdge(_procView.y + oy, _procView.height * zoom, contentarea.height) - oy
+        if (x !== _procView.x || y !== _procView.y)
+            _placeViews(x, y)
+    }
+    // The leading edge of a picture span long in a pane size long.
+    function _paneEdge(edge, span, size) {
+        if (span >= size)
+            return Math.min(0, Math.max(size - span, edge))
+        return Math.max(0, Math.min(size - span, edge))
+    }
+
     function setProcViewVisable(visble) {
         _procView.visible = visble
     }
@@ -158,6 +185,9 @@ Rectangle {
         var locY = _procView.y + translationY + originCenter.y
         console.log("procRect loc orig", locX, locY)
         _updateProcRect()
+        if (!_wheelAnchor || zoom < _paneZoom)
+            _keepInPane()
+        _paneZoom = zoom
     }
     onWidthChanged: {
         Qt.callLater(_resetPanes)
@@ -402,7 +432,7 @@ Rectangle {
         }
         console.log("wheel _procView.x", _procView.x, _procView.y)
         if (up)
-            zoomIn()
+            _wheelZoomIn()
         else
             zoomOut()
     }
@@ -576,6 +606,7 @@ Rectangle {
                     var sx = _origView.width / navImage.width * zoom
                     var sy = _origView.height / navImage.height * zoom
                     root._placeViews(pressViewX - (x - pressX) * sx, pressViewY - (y - pressY) * sy)
+                    root._keepInPane()
                     previousPositionY = y
                     previousPositionX = x
                 }

@@ -29,21 +29,30 @@ Window {
     Rectangle {
         anchors.fill: parent
         color: "white"
+        // The texts wrap inside the window, each line centred.
         ColumnLayout {
             anchors.centerIn: parent
+            width: parent.width - 24
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: "Korvane Auralo v" + tAppDelegate.getVersion()
                 font.pointSize: fontSizeStd
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: tAppDelegate.getVersionBuild()
                 font.pointSize: fontSizeStd
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: deployment.publisherName + " (" + deployment.webSite + ")"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                // The address in parentheses on a line of its own: it is too long to share one.
+                text: deployment.publisherName + "\n(" + deployment.webSite + ")"
                 textFormat: Text.PlainText
                 font.pointSize: fontSizeStd
             }

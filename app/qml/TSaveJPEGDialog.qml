@@ -123,6 +123,8 @@ Dialog {
                 }
             }
             GroupBox {
+                // A blank title: the frame leaves room for one, so the content starts below it.
+                title: " "
                 Layout.fillWidth: true
                 RowLayout {
                     anchors.fill: parent

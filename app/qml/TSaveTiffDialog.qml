@@ -1,4 +1,4 @@
-import QtQuick 2.1
+import QtQuick 2.4
 import QtQuick.Window 2.0
 import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.0
@@ -65,6 +65,18 @@ Dialog {
         ListElement { text: "Wide Gamut RGB" }
     }
 
+    // Every combo box as wide as the longest entry of the three lists beside the arrow, so the
+    // boxes line up at the right and show their texts whole.
+    FontMetrics { id: entryFont }
+    function _widest(model) {
+        var w = 0
+        for (var i = 0; i < model.count; ++i)
+            w = Math.max(w, entryFont.advanceWidth(model.get(i).text))
+        return w
+    }
+    readonly property int comboWidth: Math.ceil(Math.max(_widest(compressionChoices), _widest(bitDepthChoices),
+                                                         _widest(colorSpaceChoices))) + 40
+
     Item {
         anchors.fill: parent
         anchors.margins: 8
@@ -74,6 +86,8 @@ Dialog {
             anchors.fill: parent
             spacing: 4
             GroupBox {
+                // A blank title: the frame leaves room for one, so the content starts below it.
+                title: " "
                 Layout.fillWidth: true
                 ColumnLayout {
                     anchors.fill: parent
@@ -81,27 +95,27 @@ Dialog {
                     RowLayout {
                         spacing: 4
                         Layout.margins: 10
-                        Layout.alignment: Qt.AlignRight
-                        Label { text: qsTr("Image Compression:") }
+                        Layout.fillWidth: true
+                        Label { text: qsTr("Image Compression:"); Layout.fillWidth: true; horizontalAlignment: Text.AlignRight }
                         ComboBox {
                             id: compCombo
                             objectName: "compCombo"
                             model: compressionChoices
                             currentIndex: 0
-                            Layout.preferredWidth: rootWin.width / 1.6 * 0.6
+                            Layout.preferredWidth: rootWin.comboWidth
                         }
                     }
                     RowLayout {
                         spacing: 4
                         Layout.margins: 10
-                        Layout.alignment: Qt.AlignRight
-                        Label { text: qsTr("Bit Depth:") }
+                        Layout.fillWidth: true
+                        Label { text: qsTr("Bit Depth:"); Layout.fillWidth: true; horizontalAlignment: Text.AlignRight }
                         ComboBox {
                             id: bitDepthCombo
                             objectName: "bitDepthCombo"
                             model: bitDepthChoices
                             currentIndex: 1
-                            Layout.preferredWidth: rootWin.width / 1.6 * 0.6
+                            Layout.preferredWidth: rootWin.comboWidth
                         }
                     }
                     CheckBox {
@@ -117,19 +131,20 @@ Dialog {
                 }
             }
             GroupBox {
+                // A blank title: the frame leaves room for one, so the content starts below it.
+                title: " "
                 Layout.fillWidth: true
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 10
                     spacing: 4
-                    Layout.alignment: Qt.AlignRight
-                    Label { text: qsTr("Color Space:") }
+                    Label { text: qsTr("Color Space:"); Layout.fillWidth: true; horizontalAlignment: Text.AlignRight }
                     ComboBox {
                         id: colorSpaceCombo
                         objectName: "colorSpaceCombo"
                         model: colorSpaceChoices
                         currentIndex: 0
-                        Layout.preferredWidth: rootWin.width / 1.6 * 0.6
+                        Layout.preferredWidth: rootWin.comboWidth
                     }
                 }
             }

@@ -34,7 +34,8 @@ Item {
     RowLayout {
         id: grid
         anchors.fill: parent
-        spacing: 16
+        // 16, less where the number box needs the room for its widest value.
+        spacing: Math.max(4, Math.min(16, 58 - sldrTextBox.textRoomWidth))
 
         ColumnLayout {
             spacing: 0
@@ -59,7 +60,9 @@ Item {
                 minimumValue: -1
                 maximumValue: 1
                 stepSize: 0.01
-                Layout.preferredWidth: KC.widthRightPan - 44 - 58
+                // Narrower only where the number box needs more than the gap can give up.
+                Layout.preferredWidth: Math.min(KC.widthRightPan - 44 - 58,
+                                                KC.widthRightPan - 44 - grid.spacing - sldrTextBox.textRoomWidth)
                 Layout.alignment: Qt.AlignRight
                 activeFocusOnPress: true
                 // The row's default and change flag, for the accent bar inside the style.

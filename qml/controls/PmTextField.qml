@@ -1,4 +1,4 @@
-import QtQuick 2.3
+import QtQuick 2.4
 import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
@@ -71,6 +71,20 @@ TextField {
     text: _shown()
     horizontalAlignment: Text.AlignRight
     Layout.fillWidth: true
+    // Wide enough for either end of the range in the field's font, the lower one always counted
+    // with a sign, so that the boxes of ranges such as 0..1 and -1..1 are alike.
+    readonly property int textRoomWidth: Math.ceil(Math.max(lowEnd.advanceWidth, highEnd.advanceWidth)) + 14
+    Layout.minimumWidth: textRoomWidth
+    Layout.preferredWidth: textRoomWidth
+    function _endText(v) {
+        return isFinite(v) ? Number(v).toFixed(2) : "0.00"
+    }
+    TextMetrics {
+        id: lowEnd
+        font: textFieldBase.font
+        text: "-" + textFieldBase._endText(Math.abs(textFieldBase.minimumValue))
+    }
+    TextMetrics { id: highEnd; font: textFieldBase.font; text: textFieldBase._endText(textFieldBase.maximumValue) }
     font.pointSize: fontSizeStd
     validator: DoubleValidator {
         id: validator
@@ -97,6 +111,8 @@ TextField {
         textColor: KC.colorText
         selectedTextColor: KC.colorText
         selectionColor: "#0F9AF8"
+        // Fixed sides, counted in textRoomWidth (with the cursor's 2 pixels).
+        padding { top: 4; left: 6; right: 6; bottom: 4 }
         background: Rectangle {
             radius: 2
             color: control.hovered || control.activeFocus ? "#5F6161" : "#4E5050"

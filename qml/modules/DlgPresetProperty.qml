@@ -73,10 +73,11 @@ Dialog {
                 Layout.alignment: Qt.AlignTop
                 model: KC.presetTags
                 flow: GridView.FlowLeftToRight
-                cellWidth: dlg.rW * 0.25 + 15
+                // Two tags a row, each in its own half: the longest tags stand apart whole.
+                cellWidth: Math.floor(width / 2)
                 cellHeight: 36
-                contentHeight: cellHeight * KC.presetTags.length * 0.25
-                Layout.preferredHeight: cellHeight * KC.presetTags.length * 0.25
+                contentHeight: cellHeight * Math.ceil(KC.presetTags.length / 2)
+                Layout.preferredHeight: cellHeight * Math.ceil(KC.presetTags.length / 2)
                 interactive: false
                 delegate: CheckBox {
                     objectName: "tag_" + modelData

@@ -1,7 +1,8 @@
-import QtQuick 2.3
+import QtQuick 2.5
 import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
+import QtQuick.Window 2.2
 import "KmConfigure.js" as KC
 
 // View tool bar above the image: zoom mode, zoom in percent with a pop-up slider, the layout
@@ -160,6 +161,7 @@ TToolBar {
             x: leftGroup.x + zoomSpinBox.x
             y: 1 + leftGroup.y + zoomSpinBox.y + zoomSpinBox.height + 2
 
+            // Inside this area the slider keeps it hovered.
             MouseArea {
                 id: zoomSliderContainerMouseArea
                 anchors.fill: parent
@@ -168,22 +170,59 @@ TToolBar {
                     if (!containsMouse)
                         zoomSliderContainer.state = "zoomHidden"
                 }
+                Slider {
+                    id: zoomSlider
+                    objectName: "zoomSlider"
+                    anchors.centerIn: parent
+                    minimumValue: tImageMainView.minScale
+                    maximumValue: tImageMainView.maxScale
+                    value: tImageMainView.zoom
+                    onValueChanged: {
+                        if (tImageMainView.zoom !== value)
+                            tImageMainView.zoom = value
+                    }
+                    style: SliderStyle {
+                        groove: Rectangle { implicitWidth: 100; implicitHeight: 3; radius: 2; color: "#868989" }
+                        handle: Rectangle { width: 12; height: 12; radius: 6; color: "white" }
+                    }
+                }
             }
-            Slider {
-                id: zoomSlider
-                objectName: "zoomSlider"
-                anchors.centerIn: parent
-                minimumValue: tImageMainView.minScale
-                maximumValue: tImageMainView.maxScale
-                value: tImageMainView.zoom
-                onValueChanged: {
-                    if (tImageMainView.zoom !== value)
-                        tImageMainView.zoom = value
+
+            // Closes once the pointer has left both the box and the pop-up (a moment to cross the
+            // gap between them), on a press elsewhere in the window and on Esc.
+            readonly property bool pointerIn: zoomSpinBox.hovered || zoomSliderContainerMouseArea.containsMouse
+                                              || zoomSlider.pressed
+            onPointerInChanged: {
+                if (pointerIn)
+                    leaveTimer.stop()
+                else if (visible)
+                    leaveTimer.restart()
+            }
+            Timer {
+                id: leaveTimer
+                interval: 250
+                onTriggered: {
+                    if (!zoomSliderContainer.pointerIn)
+                        zoomSliderContainer.state = "zoomHidden"
                 }
-                style: SliderStyle {
-                    groove: Rectangle { implicitWidth: 100; implicitHeight: 3; radius: 2; color: "#868989" }
-                    handle: Rectangle { width: 12; height: 12; radius: 6; color: "white" }
+            }
+            MouseArea {
+                parent: viewToolBar.Window.contentItem
+                anchors.fill: parent
+                z: 1000
+                enabled: zoomSliderContainer.visible
+                onPressed: {
+                    var inPopup = zoomSliderContainer.contains(mapToItem(zoomSliderContainer, mouse.x, mouse.y))
+                    var inBox = zoomSpinBox.contains(mapToItem(zoomSpinBox, mouse.x, mouse.y))
+                    if (!inPopup && !inBox)
+                        zoomSliderContainer.state = "zoomHidden"
+                    mouse.accepted = false
                 }
+            }
+            Shortcut {
+                sequence: "Esc"
+                enabled: zoomSliderContainer.visible
+                onActivated: zoomSliderContainer.state = "zoomHidden"
             }
 
             states: [

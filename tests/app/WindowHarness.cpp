@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -161,6 +163,156 @@ QWindow* topLevel(const QString& title)
         if (w != window() && w->title() == title)
             return w;
     return nullptr;
+}
+
+namespace {
+    QString typeName(QQuickItem* i)
+    {
+        return QString::fromLatin1(i->metaObject()->className()).section("_QML", 0, 0);
+    }
+
+    QString describe(QQuickItem* i)
+    {
+        QString d = typeName(i);
+        if (!i->objectName().isEmpty())
+            d += " " + i->objectName();
+        const QString text = i->property("text").toString();
+        if (!text.isEmpty())
+            d += " \"" + text + "\"";
+        return d;
+    }
+
+    bool shown(QQuickItem* i)
+    {
+        return i->isVisible() && i->opacity() > 0 && i->width() > 0 && i->height() > 0;
+    }
+
+    QRectF sceneRect(QQuickItem* i)
+    {
+        return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    }
+
+    bool inside(const QRectF& inner, const QRectF& outer)
+    {
+        return inner.left() >= outer.left() - 1 && inner.top() >= outer.top() - 1 && inner.right() <= outer.right() + 1
+            && inner.bottom() <= outer.bottom() + 1;
+    }
+
+    // Overlap by more than a pixel both ways.
+    bool overlap(const QRectF& a, const QRectF& b)
+    {
+        const QRectF c = a.intersected(b);
+        return c.width() > 1 && c.height() > 1;
+    }
+
+    void checkSiblings(QQuickItem* parent, const QString& where, QStringList& faults)
+    {
+        QList<QQuickItem*> kids;
+        for (QQuickItem* k : parent->childItems())
+            if (shown(k) && typeName(k) != "QQuickItem") // plain items: a view's or a style's own
+                kids << k;
+        for (int a = 0; a < kids.size(); ++a)
+            for (int b = a + 1; b < kids.size(); ++b)
+                if (overlap(sceneRect(kids[a]), sceneRect(kids[b])))
+                    faults << describe(kids[a]) + " overlaps " + describe(kids[b]) + " in " + where;
+    }
+
+    // Every entry of a combo box fits the text field that the style leaves beside the arrow.
+    void checkComboBox(QQuickItem* combo, QStringList& faults)
+    {
+        QStyleOptionComboBox opt;
+        opt.rect = QRect(0, 0, int(combo->width()), int(combo->height()));
+        const QRect field = QApplication::style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField);
+        const QFontMetrics fm(QApplication::font("QComboBox"));
+        const int count = combo->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QVariant text;
+            QMetaObject::invokeMethod(combo, "textAt", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, i));
+            const int need = fm.horizontalAdvance(text.toString());
+            if (need > field.width())
+                faults << describe(combo) + QString(": \"%1\" needs %2 of %3").arg(text.toString()).arg(need).arg(field.width());
+        }
+    }
+
+    // The first line of the frame below a group box's top, from the pixels of its left side.
+    int frameTop(const QImage& shot, const QRect& box)
+    {
+        const int x = box.left() + 3;
+        const int bg = qGray(shot.pixel(x, box.top()));
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (std::abs(qGray(shot.pixel(x, y)) - bg) > 12)
+                return y;
+        return box.top();
+    }
+
+    void checkGroupContent(QQuickItem* item, int top, const QString& group, QStringList& faults)
+    {
+        if (!shown(item))
+            return;
+        const QString t = typeName(item);
+        if ((t.startsWith("ComboBox") || t.startsWith("CheckBox") || t.startsWith("Label") || t == "QQuickText")
+            && sceneRect(item).top() < top)
+            faults << describe(item) + QString(" starts at %1, above the frame of %2 at %3").arg(sceneRect(item).top()).arg(group).arg(top);
+        for (QQuickItem* k : item->childItems())
+            checkGroupContent(k, top, group, faults);
+    }
+
+    void walkLayout(QQuickItem* item, const QRectF& rootRect, const QImage& shot, QStringList& faults)
+    {
+        if (!shown(item))
+            return;
+        const QRectF r = sceneRect(item);
+        if (typeName(item).startsWith("ComboBox"))
+            checkComboBox(item, faults);
+        if (typeName(item).startsWith("GroupBox") && !shot.isNull())
+            for (QQuickItem* k : item->childItems())
+                if (k->objectName() == "container")
+                    checkGroupContent(k, frameTop(shot, r.toAlignedRect() & shot.rect()), describe(item), faults);
+        const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextInput")
+            || item->inherits("QQuickTextEdit");
+        if (text && !item->property("text").toString().isEmpty()) {
+            const double cw = item->property("contentWidth").toDouble(), ch = item->property("contentHeight").toDouble();
+            if (item->property("truncated").toBool())
+                faults << describe(item) + " is elided";
+            if (cw > item->width() + 1 || ch > item->height() + 1)
+                faults << describe(item) + QString(" needs %1x%2 in %3x%4").arg(cw).arg(ch).arg(item->width()).arg(item->height());
+            QQuickItem* parent = item->parentItem();
+            if (parent && parent->width() > 0 && parent->height() > 0 && !inside(r, sceneRect(parent)))
+                faults << describe(item) + " reaches out of " + describe(parent);
+            if (!inside(r, rootRect))
+                faults << describe(item) + " reaches out of the window";
+        }
+        if (item->inherits("QQuickLayout")) {
+            for (QQuickItem* k : item->childItems())
+                if (shown(k) && !inside(sceneRect(k), r))
+                    faults << describe(k) + " lies outside its " + describe(item);
+            checkSiblings(item, describe(item), faults);
+        }
+        if (item->inherits("QQuickItemView"))
+            if (auto* content = item->property("contentItem").value<QQuickItem*>()) {
+                checkSiblings(content, describe(item), faults);
+                // A view that does not scroll shows all of its delegates; a grid's stand apart.
+                const double cell = item->inherits("QQuickGridView") ? item->property("cellWidth").toDouble() : 0;
+                for (QQuickItem* k : content->childItems()) {
+                    if (!shown(k) || typeName(k) == "QQuickItem")
+                        continue;
+                    if (!item->property("interactive").toBool() && !inside(sceneRect(k), r))
+                        faults << describe(k) + " lies outside its " + describe(item);
+                    if (cell > 0 && k->width() + 4 > cell)
+                        faults << describe(k) + QString(" leaves no gap in its cell (%1 of %2)").arg(k->width()).arg(cell);
+                }
+            }
+        for (QQuickItem* k : item->childItems())
+            walkLayout(k, rootRect, shot, faults);
+    }
+} // namespace
+
+QStringList layoutFaults(QQuickItem* root, const QImage& shot)
+{
+    QStringList faults;
+    if (root)
+        walkLayout(root, sceneRect(root), shot, faults);
+    return faults;
 }
 
 } // namespace harness

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -36,6 +38,12 @@ void click(QQuickItem *item);
 bool activate(QWindow *w);
 // A top-level window other than the main window whose title equals title.
 QWindow *topLevel(const QString &title);
+// Layout faults of the shown items under root, one line each: a text cut, elided or reaching out
+// of its own box, its parent or root; a combo box entry longer than the box's text field (by the
+// application's style); an item that a layout places outside the layout; two siblings that a
+// layout or a list places over each other; with shot (the window's pixels), a group box's
+// content above the top line of its frame.
+QStringList layoutFaults(QQuickItem *root, const QImage &shot = QImage());
 
 } // namespace harness
 

@@ -710,19 +710,485 @@ std::pair<double, double> behindBackdrop(const QImage& under, const QImage& show
     return { off / n, brighter / n };
 }
 
+// The start screen closed by its button, the photo opened; the main effect's screen loads by
+// itself and draws its preview.
+void openOnTheMainScreen()
+{
+    click(findObjectNamed(window(), "startupClose"));
+    HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
+    openPhoto(g_photo);
+    HCHECK(waitFor([] { return moduleReady() && screenItem()
+                               && screenItem()->property("idName").toString() == "roravuv"; }, 60000));
+    settle();
+}
+
+// The module list (multi-module mode) with the photo open and no screen loaded.
+void openInModuleList()
+{
+    eval("tStartup.visible = false");
+    eval("bMeldraApp = true");
+    openPhoto(g_photo);
+    HCHECK(waitFor([] {
+        return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
+            && (eval("tModulesView.visible").toBool() || moduleReady());
+    }, 60000));
+    // A screen that opened by itself is left by its Cancel button.
+    if (eval("tImageProc._bLoaded").toBool()) {
+        settle();
+        click(shownText("discardBtn"));
+    }
+}
+
+// ---- what the photographer sees: number boxes, navigator, zoom pop-up, pan limits, dialogs
+
+// The window at the case's size (KV_LOOK_SIZE, "WxH").
+void lookSize()
+{
+    const QStringList wh = qEnvironmentVariable("KV_LOOK_SIZE", "1200x800").split('x');
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    window()->resize(size);
+    HCHECK(waitFor([&] { return window()->size() == size; }));
+    QTest::qWait(300);
+}
+
+QString lookShotDir()
+{
+    const QString dir = qEnvironmentVariable("KV_LOOK_SHOTS", g_workDir + "/shots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The window as shown, at one image pixel per window pixel; kept for looking at as name.png.
+QImage lookShot(const QString& name)
+{
+    QImage shot = window()->grabWindow().convertToFormat(QImage::Format_RGB888);
+    if (!name.isEmpty())
+        shot.save(QString("%1/%2-%3x%4.png").arg(lookShotDir(), name).arg(window()->width()).arg(window()->height()));
+    return shot;
+}
+
+QRect sceneBox(QQuickItem* i)
+{
+    return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())).toAlignedRect() : QRect();
+}
+
+// An RGB picture scaled by OpenCV to size.
+QImage scaledByOpenCv(const cv::Mat& rgb, const QSize& size)
+{
+    cv::Mat small;
+    cv::resize(rgb, small, cv::Size(size.width(), size.height()), 0, 0, cv::INTER_AREA);
+    return QImage(small.data, small.cols, small.rows, int(small.step), QImage::Format_RGB888).copy();
+}
+
+// The navigator's thumbnail against reference (the whole picture, RGB): zoomed in by Ctrl+=, the
+// thumbnail area shows reference scaled to it, dimmed outside the frame as the navigator dims it.
+void navigatorShows(const cv::Mat& reference, const QString& what)
+{
+    key(Qt::Key_Equal, Qt::ControlModifier);
+    QQuickItem* nav = nullptr;
+    HCHECK(waitFor([&] { return (nav = shownText("navWindow")) != nullptr; }));
+    QQuickItem* img = findObjectNamed(window(), "navImage");
+    QQuickItem* frame = findObjectNamed(window(), "navRect");
+    HCHECK(img && frame);
+    if (!nav || !img || !frame)
+        return;
+    QTest::qWait(500);
+    const QImage shot = lookShot("navigator-" + what);
+    const QRect r = sceneBox(img);
+    const QRect f = sceneBox(frame).translated(-r.topLeft());
+    const QImage shown = shot.copy(r);
+    const QImage ref = scaledByOpenCv(reference, r.size());
+    // Dimming outside the frame: black of alpha 0xaa at opacity 0.4.
+    const double keep = 1.0 - 0.4 * 0xaa / 255.0;
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            // The white frame itself, with a pixel of its smoothing either side.
+            if (f.adjusted(-3, -3, 3, 3).contains(x, y) && !f.adjusted(4, 4, -4, -4).contains(x, y))
+                continue;
+            const double k = f.contains(x, y) ? 1.0 : keep;
+            const QRgb a = shown.pixel(x, y), b = ref.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b) * k) + std::abs(qGreen(a) - qGreen(b) * k) + std::abs(qBlue(a) - qBlue(b) * k);
+            ++n;
+        }
+    const double mean = n ? sum / (3.0 * n) : 1e9;
+    if (!(mean < 8))
+        fail(__FILE__, __LINE__, QString("navigator %1: mean %2 from the picture scaled by OpenCV").arg(what).arg(mean));
+    key(Qt::Key_0, Qt::ControlModifier); // back to the fit
+}
+
+// Ink columns of a number box's text, grouped into glyphs: left and right ends and the rows they
+// span, from the window's pixels; the box's own background is the colour at its left edge.
+struct Glyph {
+    int left, right, top, bottom;
+};
+QVector<Glyph> glyphsIn(const QImage& shot, const QRect& box)
+{
+    const QRgb bg = shot.pixel(box.left() + 2, box.center().y());
+    const auto ink = [&](int x, int y) {
+        const QRgb p = shot.pixel(x, y);
+        return std::abs(qGray(p) - qGray(bg)) > 60;
+    };
+    QVector<Glyph> glyphs;
+    bool in = false;
+    for (int x = box.left() + 1; x < box.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+            if (ink(x, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        if (top >= 0) {
+            if (!in)
+                glyphs.push_back({ x, x, top, bottom });
+            Glyph& g = glyphs.last();
+            g.right = x;
+            g.top = std::min(g.top, top);
+            g.bottom = std::max(g.bottom, bottom);
+        }
+        in = top >= 0;
+    }
+    return glyphs;
+}
+
+// The number box of key's slider row on the open screen.
+QQuickItem* numberBox(const QString& key)
+{
+    QQuickItem* row = sliderRow(key);
+    QQuickItem* box = row ? row->findChild<QQuickItem*>("sldrTextBox") : nullptr;
+    HCHECK(box);
+    return box;
+}
+
+// The number box of key's slider row shows text whole: the pixels hold one glyph per character,
+// the first a minus sign (a flat stroke), none touching the box's left edge.
+void numberBoxDraws(const QString& key, const QString& text)
+{
+    QQuickItem* box = numberBox(key);
+    if (!box)
+        return;
+    HCHECK(waitFor([&] { return box->property("text").toString() == text; }));
+    QTest::qWait(300);
+    const QImage shot = lookShot("numberbox-" + key + text);
+    const QRect r = sceneBox(box);
+    const QVector<Glyph> g = glyphsIn(shot, r);
+    const QString got = QString("%1 glyphs from x %2 in the box at %3..%4")
+                            .arg(g.size()).arg(g.isEmpty() ? -1 : g.first().left).arg(r.left()).arg(r.right());
+    if (g.size() != text.size() || g.first().left <= r.left() + 2)
+        return fail(__FILE__, __LINE__, key + " \"" + text + "\": " + got);
+    const Glyph& minus = g.first();
+    if (!(minus.bottom - minus.top <= 2 && minus.right - minus.left >= 2
+            && minus.top > g[1].top + 2 && minus.bottom < g[1].bottom - 2))
+        fail(__FILE__, __LINE__, key + " \"" + text + "\": no minus sign first; " + got);
+}
+
+// Types text into key's number box and presses Return.
+void typeIntoBox(const QString& key, const QString& text)
+{
+    QQuickItem* box = numberBox(key);
+    if (!box)
+        return;
+    click(box);
+    QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text)
+        QTest::keyClick(window(), c.toLatin1());
+    QTest::keyClick(window(), Qt::Key_Return);
+    // On to the next control: no selection or cursor left in the box.
+    QTest::keyClick(window(), Qt::Key_Tab);
+}
+
+// The pane where the views stand, in window pixels.
+QRect paneBox()
+{
+    QQuickItem* pane = findObjectNamed(window(), "contentarea");
+    return sceneBox(pane);
+}
+
+// No background around the picture where it is as large as the pane: the outermost line of
+// pixels on each such side holds the picture, not the area's "#1a1a1a".
+void noBandBeside(const QString& what)
+{
+    QQuickItem* proc = findObjectNamed(window(), "_procView");
+    HCHECK(proc);
+    if (!proc)
+        return;
+    QTest::qWait(300);
+    const QImage shot = lookShot(what);
+    const QRect pane = paneBox();
+    const QRectF pic = proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height()));
+    const auto bgShare = [&](QPoint from, QPoint step, int n) {
+        int bg = 0;
+        for (int i = 0; i < n; ++i) {
+            const QRgb p = shot.pixel(from + step * i);
+            bg += std::abs(qRed(p) - 0x1a) <= 2 && std::abs(qGreen(p) - 0x1a) <= 2 && std::abs(qBlue(p) - 0x1a) <= 2;
+        }
+        return double(bg) / n;
+    };
+    const bool wide = pic.width() >= pane.width(), tall = pic.height() >= pane.height();
+    if (!wide && !tall)
+        fail(__FILE__, __LINE__, what + ": the picture is no longer larger than the view");
+    if (wide) {
+        if (bgShare(pane.topLeft() + QPoint(0, 0), QPoint(0, 1), pane.height()) > 0.1
+            || bgShare(QPoint(pane.right(), pane.top()), QPoint(0, 1), pane.height()) > 0.1)
+            fail(__FILE__, __LINE__, what + QString(": background at a side edge; picture %1..%2 in pane %3..%4")
+                                             .arg(pic.left()).arg(pic.right()).arg(pane.left()).arg(pane.right()));
+    }
+    if (tall) {
+        if (bgShare(pane.topLeft(), QPoint(1, 0), pane.width()) > 0.1
+            || bgShare(QPoint(pane.left(), pane.bottom()), QPoint(1, 0), pane.width()) > 0.1)
+            fail(__FILE__, __LINE__, what + QString(": background at the top or bottom; picture %1..%2 in pane %3..%4")
+                                             .arg(pic.top()).arg(pic.bottom()).arg(pane.top()).arg(pane.bottom()));
+    }
+}
+
+// Mean difference of two window regions per channel.
+double regionDiff(const QImage& a, const QImage& b, const QRect& r)
+{
+    return imageDiff(a.copy(r), b.copy(r)).first;
+}
+
+// The zoom box's pop-up: hover shows it; leaving, a press elsewhere and Esc close it.
+void zoomPopupCloses()
+{
+    QQuickItem* spin = findObjectNamed(window(), "zoomSpinBox");
+    QQuickItem* popup = itemNamed(window()->contentItem(), "zoomSliderContainer");
+    HCHECK(spin && popup);
+    if (!spin || !popup)
+        return;
+    const QPoint onBox = sceneBox(spin).center();
+    const QPoint away = paneBox().center();
+    QTest::mouseMove(window(), away);
+    QTest::qWait(400);
+    const QImage under = lookShot("");
+    const QRect area = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())).toAlignedRect();
+    const auto shownNow = [&](const char* what) {
+        QTest::mouseMove(window(), onBox - QPoint(3, 0));
+        QTest::mouseMove(window(), onBox);
+        HCHECK(waitFor([&] { return popup->isVisible() && popup->opacity() >= 1; }));
+        QTest::qWait(200);
+        const QImage shot = lookShot(QString("zoom-popup-shown-") + what);
+        if (!(regionDiff(shot, under, area) > 8))
+            fail(__FILE__, __LINE__, QString("pop-up not drawn before %1").arg(what));
+    };
+    const auto goneNow = [&](const char* what) {
+        HCHECK(waitFor([&] { return !popup->isVisible(); }, 3000));
+        QTest::qWait(300);
+        const double d = regionDiff(lookShot(QString("zoom-popup-after-") + what), under, area);
+        if (!(d < 2))
+            fail(__FILE__, __LINE__, QString("pop-up still drawn after %1: %2").arg(what).arg(d));
+    };
+    // Into the pop-up and out over the image.
+    shownNow("leave");
+    QTest::mouseMove(window(), area.center());
+    QTest::qWait(400);
+    HCHECK(popup->isVisible());
+    QTest::mouseMove(window(), away);
+    goneNow("leave");
+    // A click elsewhere: on the picture, which shows the unedited view only while pressed.
+    shownNow("click");
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, away);
+    goneNow("click");
+    // Esc closes it and nothing else: the program goes on.
+    shownNow("esc");
+    QTest::keyClick(window(), Qt::Key_Escape);
+    goneNow("esc");
+    QTest::qWait(300);
+    HCHECK(!QApplication::activeModalWidget() && !eval("tActions.isQuitting").toBool());
+    QTest::mouseMove(window(), away);
+}
+
+// Drags the navigator's frame far towards a corner, by the mouse.
+void dragFrameToCorner(QPoint direction)
+{
+    QQuickItem* frame = findObjectNamed(window(), "navRect");
+    HCHECK(frame && frame->isVisible());
+    if (!frame)
+        return;
+    const QPoint a = sceneBox(frame).center();
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(window(), a + direction * (i * 30), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, a + direction * 360);
+}
+
+void addLookScenarios(std::map<std::string, std::function<void()>>& s)
+{
+    s["look"] = [] {
+        HCHECK(waitFor(exposed));
+        lookSize();
+        openOnTheMainScreen();
+        const cv::Mat photo = fixtures::read(g_photo.toStdString());
+        HCHECK(!photo.empty());
+
+        // The navigator from the first preview, then after a panel switch (Ctrl+P).
+        navigatorShows(photo, "open");
+        key(Qt::Key_P, Qt::ControlModifier);
+        showParameters();
+        navigatorShows(photo, "panel-switch");
+
+        zoomPopupCloses();
+
+        // Pan limits: at the largest zoom moved to the top-left corner, then three zoom-outs and
+        // frame drags to two corners.
+        for (int i = 0; i < 8; ++i)
+            key(Qt::Key_Equal, Qt::ControlModifier);
+        const QRect pane = paneBox();
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, pane.center());
+        for (int i = 1; i <= 20; ++i)
+            QTest::mouseMove(window(), pane.center() + QPoint(i * 40, i * 30), 5);
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, pane.center() + QPoint(800, 600));
+        noBandBeside("pan-corner");
+        for (int i = 1; i <= 3; ++i) {
+            key(Qt::Key_Minus, Qt::ControlModifier);
+            QQuickItem* proc = findObjectNamed(window(), "_procView");
+            const double z = eval("tImageMainView.zoom").toDouble();
+            if (proc && (proc->width() * z >= pane.width() || proc->height() * z >= pane.height()))
+                noBandBeside(QString("zoom-out-%1").arg(i));
+        }
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        dragFrameToCorner(QPoint(1, 1));
+        noBandBeside("frame-bottom-right");
+        dragFrameToCorner(QPoint(-1, -1));
+        noBandBeside("frame-top-left");
+        key(Qt::Key_0, Qt::ControlModifier);
+
+        // The navigator in every layout, picked by the mouse.
+        for (const char* button : { "singleHSplitViewBtn", "singleVSplitViewBtn", "horizontalSplitViewBtn",
+                 "verticalSplitViewBtn", "singleViewBtn" }) {
+            click(findObjectNamed(window(), button));
+            HCHECK(waitFor([] { return itemNamed(window()->contentItem(), "navImage") != nullptr; }));
+            QTest::qWait(300);
+            navigatorShows(photo, button);
+        }
+        // Signed values whole in the number boxes: -1 by the slider, -0.61 typed.
+        dragSlider(sliderRow("saturation"), -1.5); // past the end: the knob stops at -1
+        numberBoxDraws("saturation", "-1.00");
+        typeIntoBox("brightness", "-0.61");
+        numberBoxDraws("brightness", "-0.61");
+        const QStringList faults = layoutFaults(qobject_cast<QQuickItem*>(screenItem()));
+        for (const QString& f : faults)
+            if (f.contains("TextInput") && f.contains(" needs "))
+                fail(__FILE__, __LINE__, "number box: " + f);
+
+        settle();
+        key(Qt::Key_Escape);
+    };
+
+    // After a crop in the module list the navigator still shows the unedited view: the photo.
+    s["look_crop"] = [] {
+        HCHECK(waitFor(exposed));
+        lookSize();
+        openInModuleList();
+        HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
+                                   && !eval("isBusy").toBool(); }, 60000));
+        if (!clickModuleTile("crop"))
+            return key(Qt::Key_Escape);
+        HCHECK(waitFor([] { return moduleReady() && screenItem()
+                                   && screenItem()->property("idName").toString() == "crop"; }, 60000));
+        const ESTImage before = workingImage();
+        straightenAndApply(before);
+        HCHECK(waitFor([&] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
+                                    && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        HCHECK(imageDiff(workingImage().toQImage(), before.toQImage()).first > 1);
+        // The next module works on the cropped picture.
+        if (!clickModuleTile("simple"))
+            return key(Qt::Key_Escape);
+        HCHECK(waitFor([] { return moduleReady() && screenItem()
+                                   && screenItem()->property("idName").toString() == "simple"; }, 60000));
+        QTest::qWait(1000);
+        navigatorShows(fixtures::read(g_photo.toStdString()), "crop");
+        // Zoomed in by the keys, the smaller picture still covers the view.
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        noBandBeside("crop-zoom-in");
+        key(Qt::Key_0, Qt::ControlModifier);
+        // The change is not kept.
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+
+    // Each dialog's texts whole and its items apart, by a walk over its items; shots kept.
+    s["look_dialogs"] = [] {
+        HCHECK(waitFor(exposed));
+        lookSize();
+        eval("tStartup.visible = false");
+        HCHECK(waitFor(moduleReady, 60000));
+        const auto walk = [](QWindow* w, const QString& name) {
+            auto* q = qobject_cast<QQuickWindow*>(w);
+            HCHECK(q);
+            if (!q)
+                return;
+            QTest::qWait(300);
+            const QImage shot = q->grabWindow();
+            shot.save(lookShotDir() + "/dialog-" + name + ".png");
+            for (const QString& f : layoutFaults(q->contentItem(), shot))
+                fail(__FILE__, __LINE__, name + ": " + f);
+        };
+        const std::pair<const char*, const char*> options[] = { { "tSaveJPegDialog", "JPEG Options" },
+            { "tSavePngDialog", "PNG Options" }, { "tSaveTiffDialog", "TIFF Options" } };
+        for (const auto& d : options) {
+            eval(QString("%1.visible = true").arg(d.first));
+            QWindow* w = nullptr;
+            HCHECK(waitFor([&] { return (w = topLevel(d.second)) && w->isExposed(); }));
+            walk(w, QString(d.second).section(' ', 0, 0).toLower());
+            // The combo boxes of a dialog stand one under the other, with the same edges.
+            QList<QRect> combos;
+            for (const char* name : { "compCombo", "bitDepthCombo", "colorSpaceCombo" })
+                if (QQuickItem* c = findObjectNamed(w, name))
+                    combos << sceneBox(c);
+            if (combos.size() == 3 && !(combos[0].left() == combos[1].left() && combos[1].left() == combos[2].left()
+                                          && combos[0].right() == combos[2].right()))
+                fail(__FILE__, __LINE__, QString("%1: combo boxes not lined up").arg(d.second));
+            if (w)
+                click(findText(w, "Cancel"));
+            HCHECK(waitFor([&] { return !w || !w->isVisible(); }));
+        }
+        // About, from the Help menu (the first click after a resize may open nothing).
+        QWindow* helpMenu = nullptr;
+        for (int attempt = 0; attempt < 3 && !helpMenu; ++attempt) {
+            click(findText(window(), "Help"));
+            waitFor([&] {
+                for (QWindow* w : QGuiApplication::topLevelWindows())
+                    if (w != window() && w->isVisible() && w->isExposed() && findText(w, "About"))
+                        helpMenu = w;
+                return helpMenu != nullptr;
+            }, 3000);
+        }
+        HCHECK(helpMenu);
+        if (helpMenu) {
+            click(findText(helpMenu, "About"));
+            QWindow* about = nullptr;
+            HCHECK(waitFor([&] { return (about = topLevel("About Korvane Auralo")) && about->isExposed(); }));
+            walk(about, "about");
+            if (about) {
+                click(findText(about, "OK"));
+                HCHECK(waitFor([&] { return !about->isVisible(); }));
+            }
+        }
+        // The save-preset dialog, from the parameter panel's button.
+        showParameters();
+        click(shownText("addEffectButton"));
+        QWindow* preset = nullptr;
+        HCHECK(waitFor([&] { return (preset = topLevel("Save New Effect")) && preset->isExposed(); }));
+        walk(preset, "save-preset");
+        if (preset) {
+            click(findText(preset, "Cancel"));
+            HCHECK(waitFor([&] { return !preset->isVisible(); }));
+        }
+        key(Qt::Key_Escape);
+    };
+}
+
 std::map<std::string, std::function<void()>> scenarios()
 {
     std::map<std::string, std::function<void()>> s;
+    addLookScenarios(s);
 
     s["end_to_end"] = [] {
         HCHECK(waitFor(exposed));
-        click(findObjectNamed(window(), "startupClose"));
-        HCHECK(waitFor([] { return !eval("tStartup.visible").toBool(); }));
-        openPhoto(g_photo);
-        // The main effect's screen loads by itself.
-        HCHECK(waitFor([] { return moduleReady() && screenItem()
-                                   && screenItem()->property("idName").toString() == "roravuv"; }, 60000));
-        settle();
+        openOnTheMainScreen();
         showParameters();
         previewMatchesOwnRender("RoraVuv", "radius", 0.7);
         // Saved as PNG: the effect's own full-size render of the photo with those parameters.
@@ -743,18 +1209,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // A user with the module list: each module from the list, a control moved by the mouse, the
         // preview, Done, undo and redo; then Save as.
         HCHECK(waitFor(exposed));
-        eval("tStartup.visible = false");
-        eval("bMeldraApp = true");
-        openPhoto(g_photo);
-        HCHECK(waitFor([] {
-            return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
-                && (eval("tModulesView.visible").toBool() || moduleReady());
-        }, 60000));
-        // A screen that opened by itself is left by its Cancel button.
-        if (eval("tImageProc._bLoaded").toBool()) {
-            settle();
-            click(shownText("discardBtn"));
-        }
+        openInModuleList();
         for (const ListModule& r : kListModules) {
             std::fprintf(stderr, "KVMODULE %s\n", r.id);
             HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
@@ -2107,6 +2562,31 @@ TEST_F(WindowTest, StartScreenAndOptionsDialogsLook)
         EXPECT_LT(d.second, 0.01) << name;
     }
 }
+
+// What the photographer sees in the real window, at two sizes, on a photo of 18 MP class
+// proportions (the sample enlarged, or KV_LOOK_PHOTO); shots go to KV_LOOK_SHOTS when set.
+// Scenarios: "look" (number boxes, navigator, zoom pop-up, pan limits), "look_crop" (navigator
+// after a crop), "look_dialogs" (dialog layouts).
+class WindowLookTest : public WindowTest, public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
+};
+
+TEST_P(WindowLookTest, Scenario)
+{
+    const QString own = qEnvironmentVariable("KV_LOOK_PHOTO");
+    if (!own.isEmpty()) {
+        QFile::remove(photo);
+        ASSERT_TRUE(QFile::copy(own, photo));
+    } else {
+        cv::Mat big;
+        cv::resize(fixtures::read(KV_SAMPLE_IMAGE), big, cv::Size(), 3, 3, cv::INTER_CUBIC);
+        ASSERT_TRUE(fixtures::write(photo.toStdString(), big));
+    }
+    runLimitMs = 600000;
+    expectClean(run(std::get<0>(GetParam()), {}, QByteArray(), { QString("KV_LOOK_SIZE=") + std::get<1>(GetParam()) }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest,
+    ::testing::Combine(::testing::Values("look", "look_crop", "look_dialogs"), ::testing::Values("1200x800", "900x600")));
 
 TEST_F(WindowTest, ExternalEditor)
 {

@@ -305,6 +305,34 @@ ControlScreen {
             return String(img.pixel(Math.floor(p.x), Math.floor(p.y)))
         }
 
+        // Either end of the range shows whole in the number box, sign included, beside a slider
+        // that still fits the row.
+        function test_numberBoxHoldsBothEnds_data() {
+            return [
+                { tag: "-1..1", lo: -1, hi: 1 },
+                { tag: "-100..100", lo: -100, hi: 100 },
+                { tag: "0..1", lo: 0, hi: 1 },
+                { tag: "-5..250", lo: -5, hi: 250 }
+            ]
+        }
+        function test_numberBoxHoldsBothEnds(data) {
+            var b = findChild(unbound, "sldrTextBox")
+            var s = findChild(unbound, "sldr")
+            unbound.minimumValue = data.lo
+            unbound.maximumValue = data.hi
+            var ends = [data.lo, data.hi]
+            for (var i = 0; i < ends.length; ++i) {
+                b.text = ends[i].toFixed(2)
+                waitForRendering(b)
+                verify(b.__contentWidth <= b.width - 12, b.text + " needs " + b.__contentWidth + " in " + b.width)
+            }
+            verify(s.width + b.width <= unbound.width, s.width + " + " + b.width + " in " + unbound.width)
+            verify(b.mapToItem(unbound, 0, 0).x >= s.mapToItem(unbound, 0, 0).x + s.width)
+            unbound.minimumValue = -1
+            unbound.maximumValue = 1
+            b.text = Qt.binding(function() { return b._shown() })
+        }
+
         function test_hiddenAccentAtDefault() {
             verify(!findChild(row, "sldrAccent").visible)
             verify(!row.hasChanged)
