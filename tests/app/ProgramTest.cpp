@@ -201,6 +201,31 @@ TEST_F(ProgramTest, PluginRunCancelledByEscapeKeepsTheHostImage)
     escape(*standalone, ws);
 }
 
+// A second plug-in run while the program is busy with one: refused at once through its own
+// segments with the in-use text, no window; the first run goes on.
+TEST_F(ProgramTest, ASecondPluginRunIsRefusedThroughItsOwnSegments)
+{
+    Segments seg(run, 1);
+    auto first = start("Korvane_Auralo");
+    const std::string w = waitWindowOf(first->pid);
+    ASSERT_FALSE(w.empty());
+    const IpcRunNames other = IpcRunNames::newRun();
+    Segments second(other, 1);
+    const uint64_t before = second.planeSum();
+    std::vector<std::string> otherEnv = env;
+    otherEnv.back() = other.environmentEntry();
+    Program refused(KV_PROGRAM, "Korvane_Auralo", {}, otherEnv);
+    ASSERT_TRUE(refused.finished(30000));
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(second.block()->status(), KvIpc::kStatusError);
+    EXPECT_EQ(second.block()->error(), KvIpc::kMemoryInUseText);
+    EXPECT_EQ(second.planeSum(), before);
+    EXPECT_EQ(second.params->lock(), 0);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusPending);
+    escape(*first, w);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusCancelled);
+}
+
 TEST_F(ProgramTest, PluginRunsThatCannotGoAheadEndAtOnce)
 {
     {
