@@ -78,6 +78,14 @@ int runMain(int argc, char **argv, const QString &mainUrl)
     SingleApplication app(argc, argv, key);
 
     if (app.isRunning()) {
+        if (kvLaunchMode(argc, argv) == KvAppDelegate::PhotoshopPlugin) {
+            // The program is busy with another run: this run is refused through its own segments,
+            // and the plug-in shows the refusal.
+            PluginModeExchange refused;
+            if (refused.open() == PluginModeExchange::Opened)
+                refused.refuse(KvIpc::kMemoryInUseText);
+            return 0;
+        }
         const QString name = QStringLiteral("Korvane Auralo");
         QMessageBox box(QMessageBox::Critical, QString(),
                         name + QLatin1Char(' ') + QObject::tr("is already running !") + QLatin1Char('\n')

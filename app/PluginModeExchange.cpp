@@ -10,7 +10,7 @@ namespace {
 constexpr int kLockNotTaken = 1;
 }
 
-PluginModeExchange::PluginModeExchange()
+PluginModeExchange::PluginModeExchange(const IpcRunNames &names) : m_names(names)
 {
     std::memset(&m_verified, 0, sizeof m_verified);
     m_strings.reset();
@@ -24,6 +24,7 @@ PluginModeExchange::~PluginModeExchange()
 void PluginModeExchange::close()
 {
     m_icc.reset();
+    m_profile.clear();
     for (int p = 2; p >= 0; --p)
         m_planes[p].reset();
     m_params.reset();
@@ -57,7 +58,9 @@ void PluginModeExchange::failOpen(const char *text)
 PluginModeExchange::OpenResult PluginModeExchange::open()
 {
     try {
-        m_params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 0));
+        if (!m_names.valid())
+            throw ShMemError::OpenFailed;
+        m_params.reset(new ShMemSegment<IpcParamBlock>(m_names.param(), 0));
         if (m_params->count() < 1) {
             m_params.reset(); // no block to answer into
             throw ShMemError::OpenFailed;
@@ -65,7 +68,7 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
         if (m_params->lockWait() != 0)
             throw kLockNotTaken;
         for (int p = 0; p < 3; ++p)
-            m_planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+            m_planes[p].reset(new ByteSegment(m_names.plane(p), 0));
         for (auto &p : m_planes)
             if (p->lockWait() != 0)
                 throw kLockNotTaken;
@@ -94,12 +97,18 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
         return VerifyFailed;
     }
     try {
-        m_icc.reset(new ByteSegment(KvIpc::kIccName, 0));
+        m_icc.reset(new ByteSegment(m_names.icc(), 0));
     } catch (...) {
         failOpen("IPC memory open fail");
         return OpenFailed;
     }
     if (m_verified.profileLength < 0 || static_cast<uint64_t>(m_verified.profileLength) > m_icc->count()) {
+        failOpen("IPC memory verify fail");
+        return VerifyFailed;
+    }
+    // A copy of the profile: the host's segment is not read again.
+    m_profile.assign(static_cast<size_t>(m_verified.profileLength) + 1, 0);
+    if (!PlaneIo(m_icc->data(), m_icc->fd()).read(0, m_profile.data(), m_profile.size() - 1)) {
         failOpen("IPC memory verify fail");
         return VerifyFailed;
     }
@@ -110,21 +119,33 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
 
 void PluginModeExchange::finish(int errorCode)
 {
+    if (errorCode == ERR_NONE)
+        answer(KvIpc::kStatusApplied, nullptr);
+    else if (errorCode == ERR_USERCANCELLED)
+        answer(KvIpc::kStatusCancelled, nullptr);
+    else
+        answer(KvIpc::kStatusError, "unknown error from GUI");
+}
+
+void PluginModeExchange::refuse(const char *text)
+{
+    answer(KvIpc::kStatusError, text);
+}
+
+void PluginModeExchange::answer(uint8_t status, const char *text)
+{
     if (!m_params)
         return;
     for (auto &p : m_planes)
         if (p)
             p->unlock();
     IpcParamBlock *b = m_params->data();
-    if (errorCode == ERR_NONE) {
-        b->setStatus(KvIpc::kStatusApplied);
+    if (text)
+        b->setErrorText(text);
+    b->setStatus(status);
+    if (status == KvIpc::kStatusApplied) {
         m_strings.sanitize();
         std::memcpy(&b->strings, &m_strings, sizeof(ParamStrings));
-    } else if (errorCode == ERR_USERCANCELLED) {
-        b->setStatus(KvIpc::kStatusCancelled);
-    } else {
-        b->setErrorText("unknown error from GUI");
-        b->setStatus(KvIpc::kStatusError);
     }
     m_params->unlock();
 }

@@ -7,6 +7,7 @@
 
 #include "FakeHost.h"
 #include "IpcParamBlock.h"
+#include "IpcRunNames.h"
 #include "PSImageData.h"
 #include "PlaneTransfer.h"
 #include "PluginGlobals.h"
@@ -52,6 +53,13 @@ double msSince(std::chrono::steady_clock::time_point &t)
     return ms;
 }
 
+// The names of the bench's segments: one run of this process.
+const IpcRunNames &benchRun()
+{
+    static const IpcRunNames run = IpcRunNames::newRun();
+    return run;
+}
+
 void BM_IpcRoundTrip(benchmark::State &state)
 {
     FakeHost &h = host();
@@ -67,7 +75,7 @@ void BM_IpcRoundTrip(benchmark::State &state)
         double ms[5] = {};
         std::unique_ptr<ByteSegment> planes[3];
         for (int p = 0; p < 3; ++p)
-            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
+            planes[p].reset(new ByteSegment(benchRun().plane(p), planeBytes));
         ms[0] += msSince(t);
         PlaneIo io[3];
         for (int p = 0; p < 3; ++p)
@@ -78,7 +86,7 @@ void BM_IpcRoundTrip(benchmark::State &state)
         {
             std::unique_ptr<ByteSegment> opened[3];
             for (int p = 0; p < 3; ++p)
-                opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+                opened[p].reset(new ByteSegment(benchRun().plane(p), 0));
             ms[0] += msSince(t);
             PlaneIo seen[3];
             for (int p = 0; p < 3; ++p)
@@ -110,13 +118,13 @@ void BM_SharedPagesFloor(benchmark::State &state)
         std::unique_ptr<ByteSegment> planes[3];
         uint64_t sum = 0;
         for (int p = 0; p < 3; ++p) {
-            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
+            planes[p].reset(new ByteSegment(benchRun().plane(p), planeBytes));
             std::memset(planes[p]->data(), p + 1, planeBytes);
         }
         {
             std::unique_ptr<ByteSegment> opened[3];
             for (int p = 0; p < 3; ++p) {
-                opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+                opened[p].reset(new ByteSegment(benchRun().plane(p), 0));
                 const uint64_t *v = reinterpret_cast<const uint64_t *>(opened[p]->data());
                 for (uint64_t i = 0; i < planeBytes / 8; ++i)
                     sum += v[i];
@@ -149,7 +157,7 @@ void BM_SegmentFileFloor(benchmark::State &state)
     for (auto _ : state) {
         std::unique_ptr<ByteSegment> planes[3];
         for (int p = 0; p < 3; ++p) {
-            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeBytes));
+            planes[p].reset(new ByteSegment(benchRun().plane(p), planeBytes));
             const PlaneIo io(planes[p]->data(), planes[p]->fd());
             each(0, rowsBytes, [&](uint64_t o, size_t n) { io.write(o, buf.data(), n); });
         }
@@ -157,7 +165,7 @@ void BM_SegmentFileFloor(benchmark::State &state)
             std::unique_ptr<ByteSegment> opened[3];
             PlaneIo io[3];
             for (int p = 0; p < 3; ++p) {
-                opened[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], 0));
+                opened[p].reset(new ByteSegment(benchRun().plane(p), 0));
                 io[p] = PlaneIo(opened[p]->data(), opened[p]->fd());
             }
             for (bool out : {false, true})

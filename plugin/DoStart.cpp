@@ -1,6 +1,7 @@
 #include "PluginGlobals.h"
 
 #include "CRegistry.h"
+#include "IpcRunNames.h"
 #include "KvPlatform.h"
 #include "PlaneTransfer.h"
 #include "ShMemSegment.h"
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <time.h>
+#include <unistd.h>
+#include <vector>
 
 #ifndef KV_DEFAULT_INSTALL_DIR
 #define KV_DEFAULT_INSTALL_DIR "/opt/korvane-labs/korvane-auralo"
@@ -59,6 +62,25 @@ void sleepMs(unsigned ms)
 {
     timespec ts{0, static_cast<long>(ms) * 1000000L};
     nanosleep(&ts, nullptr);
+}
+
+// Starts the program with the run's names in its environment: the plug-in's environment, which
+// KvPlatform::launch passes on, with the run id set, for the launch only.
+bool launchForRun(const std::string &appPath, const std::string &folder, const IpcRunNames &names, uint32_t &pid)
+{
+    const std::string key = std::string(IpcRunNames::kEnvVar) + "=";
+    std::string entry = names.environmentEntry();
+    std::vector<char *> env;
+    for (char **e = environ; e && *e; ++e)
+        if (std::strncmp(*e, key.c_str(), key.size()) != 0)
+            env.push_back(*e);
+    env.push_back(&entry[0]);
+    env.push_back(nullptr);
+    char **const own = environ;
+    environ = env.data();
+    const bool started = KvPlatform::launch(appPath, folder, kMarker, pid);
+    environ = own;
+    return started;
 }
 
 void RunWaitDialog()
@@ -123,8 +145,11 @@ void runExchange(bool showUI)
     FilterRecord *fr = g.filterRecord;
     const int sampleBytes = SampleBytesForMode(fr->imageMode);
 
+    // Names left by runs of this user whose host has ended go first; this run's are its own.
+    IpcRunNames::removeDeadRuns();
+    const IpcRunNames names = IpcRunNames::newRun();
     TraceText("PX-Create IPC Shared Memory for Parameters", "begin");
-    ShMemSegment<IpcParamBlock> paramsShMem(KvIpc::kParamName, 1);
+    ShMemSegment<IpcParamBlock> paramsShMem(names.param(), 1);
     TraceText("PX-Create IPC Shared Memory for Parameters", "end");
     IpcParamBlock *block = paramsShMem.data();
     if (!block) {
@@ -139,7 +164,7 @@ void runExchange(bool showUI)
 
     std::unique_ptr<ByteSegment> icc;
     if (fr->canUseICCProfiles && fr->iCCprofileData && fr->iCCprofileSize > 0) {
-        icc.reset(new ByteSegment(KvIpc::kIccName, static_cast<uint64_t>(fr->iCCprofileSize) + KvIpc::kIccPadding));
+        icc.reset(new ByteSegment(names.icc(), static_cast<uint64_t>(fr->iCCprofileSize) + KvIpc::kIccPadding));
         const char *bytes = fr->handleProcs->lockProc(fr->iCCprofileData, false);
         block->profileLength = fr->iCCprofileSize;
         if (bytes)
@@ -148,7 +173,7 @@ void runExchange(bool showUI)
             block->profileLength = 0;
         fr->handleProcs->unlockProc(fr->iCCprofileData);
     } else {
-        icc.reset(new ByteSegment(KvIpc::kIccName, KvIpc::kNoProfileBytes));
+        icc.reset(new ByteSegment(names.icc(), KvIpc::kNoProfileBytes));
         block->profileLength = 0;
     }
 
@@ -187,7 +212,7 @@ void runExchange(bool showUI)
     std::unique_ptr<ByteSegment> planes[3];
     // Every sample is written by the reads below, or the run stops before launch.
     for (int p = 0; p < 3; ++p)
-        planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], static_cast<uint64_t>(planeBytes)));
+        planes[p].reset(new ByteSegment(names.plane(p), static_cast<uint64_t>(planeBytes)));
     // A plane the host did not deliver: stop before launch.
     const bool selection = HasSelection();
     PlaneIo planeIo[3];
@@ -214,7 +239,7 @@ void runExchange(bool showUI)
     TraceText("PX-Launch GUI", "begin");
     bool started = false;
     if (folder.size() <= kMaxPath && appPath.size() <= kMaxPath)
-        started = KvPlatform::launch(appPath, folder, kMarker, gIPCProc->processId);
+        started = launchForRun(appPath, folder, names, gIPCProc->processId);
     if (started) {
         g.programPid = gIPCProc->processId;
     } else {
@@ -307,7 +332,7 @@ void DoStart()
         if (code == 1)
             return;
         if (code == ShMemError::OutOfMemory || code == ShMemError::CreateFailed)
-            ShowCannotProceed("IPC Memory in use or \n Image size is too big for the system. ");
+            ShowCannotProceed(KvIpc::kMemoryInUseText);
         else
             ShowCannotProceed("Error: please report this error to Korvane Labs.");
         return;

@@ -103,10 +103,25 @@ void MaskBlend::changed()
     ++m_rev;
 }
 
+double MaskBlend::brushRadius() const
+{
+    const cv::Size s = m_state.painted.size();
+    return std::max(0.5, m_brushSize * 0.25 * std::min(s.width, s.height) / 2.0);
+}
+
+bool MaskBlend::paintable(const QPointF &p) const
+{
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+        return false;
+    const cv::Size s = m_state.painted.size();
+    const double reach = brushRadius() + 1.0;
+    return p.x() > -reach && p.y() > -reach && p.x() < s.width + reach && p.y() < s.height + reach;
+}
+
 void MaskBlend::stamp(const QPointF &c)
 {
     const cv::Size s = m_state.painted.size();
-    const double r = std::max(0.5, m_brushSize * 0.25 * std::min(s.width, s.height) / 2.0);
+    const double r = brushRadius();
     const double inner = m_brushInSize * r;
     const cv::Rect box = cv::Rect(int(std::floor(c.x() - r)), int(std::floor(c.y() - r)), int(2 * r) + 3, int(2 * r) + 3) &
                          cv::Rect(0, 0, s.width, s.height);
@@ -140,18 +155,28 @@ void MaskBlend::drawStart(QPointF pos)
     m_strokeBase = m_state.painted.clone();
     m_strokeCover = cv::Mat(m_state.painted.size(), CV_32FC1, cv::Scalar(0));
     m_stroking = true;
-    m_last = pos;
     m_carry = 0.0;
+    m_hasLast = paintable(pos);
+    if (!m_hasLast)
+        return;
+    m_last = pos;
     stamp(pos);
     changed();
 }
 
 void MaskBlend::drawADot(QPointF pos)
 {
-    if (!m_stroking || !ensureMask())
+    if (!m_stroking || !ensureMask() || !paintable(pos))
         return;
-    const cv::Size s = m_state.painted.size();
-    const double step = std::max(0.5, m_brushSize * 0.25 * std::min(s.width, s.height) / 4.0);
+    if (!m_hasLast) {
+        // The stroke enters the image here.
+        m_hasLast = true;
+        m_last = pos;
+        stamp(pos);
+        changed();
+        return;
+    }
+    const double step = std::max(0.5, brushRadius() / 2.0);
     const QPointF d = pos - m_last;
     const double len = std::hypot(d.x(), d.y());
     double t = step - m_carry;
@@ -187,7 +212,7 @@ const cv::Mat &MaskBlend::lab()
 
 void MaskBlend::setColorRangeDot(QPointF pos)
 {
-    if (!ensureMask())
+    if (!ensureMask() || !paintable(pos))
         return;
     if (!m_dotGroup) {
         pushUndo();

@@ -91,6 +91,9 @@ private:
     bool ensureMask();
     void pushUndo();
     void changed();
+    double brushRadius() const;
+    // False for a non-finite point and for one too far outside the mask for the brush to reach.
+    bool paintable(const QPointF &p) const;
     void stamp(const QPointF &c);
     void commitDots();
     const cv::Mat &lab();
@@ -107,6 +110,7 @@ private:
     bool m_stroking = false;
     cv::Mat m_strokeBase, m_strokeCover;
     QPointF m_last;
+    bool m_hasLast = false; // false until the stroke's first paintable point
     double m_carry = 0.0;
     bool m_dotGroup = false;
 

@@ -91,14 +91,24 @@ void SpotHeal::cmdFinished(int cmdUid, bool ok)
     const QString tag = m_tags.take(cmdUid);
     if (bracketed && --m_bracketed == 0)
         emit bSpotHealComputeFinished();
+    setRenderFailed(!ok);
     if (!tagged) {
         Zeleffect::cmdFinished(cmdUid, ok);
         return;
     }
     if (ok)
         emit proced(tag, output());
-    else
-        qWarning() << "SpotHeal - request failed:" << tag;
+}
+
+void SpotHeal::setRenderFailed(bool failed)
+{
+    const QString text = failed ? QStringLiteral("The edits could not be shown.") : QString();
+    if (text == m_renderError)
+        return;
+    if (failed)
+        qWarning() << "SpotHeal - a render failed";
+    m_renderError = text;
+    emit renderErrorChanged();
 }
 
 SpotHealScene SpotHeal::scene() const
@@ -112,6 +122,8 @@ SpotHealScene SpotHeal::scene() const
             from = i + 1;
     }
     s.ops = all.mid(from);
+    // The folded edits hold no reset: a reset after them drops them all.
+    s.fixedCount = from == 0 ? m_fixed.size() : 0;
     s.hasEdit = m_hasEdit;
     s.edit = m_edit;
     s.editSerial = m_editSerial;
@@ -191,7 +203,12 @@ void SpotHeal::saveCloneResult()
 void SpotHeal::setPaintedBrushSize(qreal size)
 {
     if (size > 0.0)
-        m_brush = size;
+        m_brush = std::min(size, SpotHealOp::kMaxDiameter);
+}
+
+double SpotHeal::strokeDiameter() const
+{
+    return std::min(m_brush * std::max(1, frame().dec()), SpotHealOp::kMaxDiameter);
 }
 
 // ---- strokes ----
@@ -236,7 +253,7 @@ void SpotHeal::canvasClear()
 void SpotHeal::paintStart(QPointF decPos)
 {
     m_stroke = SpotHealOp();
-    m_stroke.diameter = m_brush * std::max(1, frame().dec());
+    m_stroke.diameter = strokeDiameter();
     m_stroke.pts.append(toFull(decPos));
     m_stroking = true;
     m_lastCanvas = decPos;
@@ -257,7 +274,7 @@ void SpotHeal::paintDot(QPointF decPos)
 void SpotHeal::drawStart()
 {
     m_stroke = SpotHealOp();
-    m_stroke.diameter = m_brush * std::max(1, frame().dec());
+    m_stroke.diameter = strokeDiameter();
     m_stroking = true;
 }
 

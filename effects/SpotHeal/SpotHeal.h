@@ -15,6 +15,8 @@ class SpotHeal : public Zeleffect
     Q_PROPERTY(bool bShowContour READ bShowContour WRITE setBShowContour NOTIFY bShowContourChanged)
     Q_PROPERTY(bool bShowStroke READ bShowStroke WRITE setBShowStroke NOTIFY bShowStrokeChanged)
     Q_PROPERTY(QObject *paintedItem_p READ paintedItem WRITE setPaintedItem NOTIFY paintedItemChanged)
+    // Empty while renders succeed; a text from the first failed render until the next success.
+    Q_PROPERTY(QString renderError READ renderError NOTIFY renderErrorChanged)
 
 public:
     static constexpr int kUndoDepth = 50;
@@ -27,6 +29,7 @@ public:
     bool bShowContour() const { return m_showContour; }
     bool bShowStroke() const { return m_showStroke; }
     QObject *paintedItem() const { return m_paintedItem; }
+    QString renderError() const { return m_renderError; }
     void setBShowContour(bool value);
     void setBShowStroke(bool value);
     void setPaintedItem(QObject *item);
@@ -42,7 +45,7 @@ public:
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
     Q_INVOKABLE void saveCloneResult();
-    // Brush diameter in the preview's pixels.
+    // Brush diameter in the preview's pixels, at most the widest stroke the renderer draws.
     Q_INVOKABLE void setPaintedBrushSize(qreal size);
     Q_INVOKABLE qreal paintedBrushSize() const { return m_brush; }
 
@@ -71,7 +74,7 @@ public:
     int stepCount() const { return m_steps.size(); }
     bool hasClone() const { return m_hasEdit; }
     // Tests: the next count renders fail.
-    void injectFailures(int count) { m_failures = count; }
+    Q_INVOKABLE void injectFailures(int count) { m_failures = count; }
     // The scene a request made now would render.
     SpotHealScene scene() const;
 
@@ -79,6 +82,7 @@ signals:
     void bShowContourChanged(bool arg);
     void bShowStrokeChanged(bool arg);
     void paintedItemChanged();
+    void renderErrorChanged();
     void bReadyToSwitchToCloneEdit();
     void bSpotHealComputeStart();
     void bSpotHealComputeFinished();
@@ -95,6 +99,9 @@ private:
     void pushStep(const SpotHealOp &op);
     void clearRedo();
     bool finishStroke();
+    void setRenderFailed(bool failed);
+    // Diameter of a new stroke in full-image pixels.
+    double strokeDiameter() const;
     // Mapping between full-image and preview pixels.
     ESTImage frame() const;
     QPointF toFull(const QPointF &decPos) const;
@@ -130,4 +137,5 @@ private:
     QHash<int, QString> m_tags;
     int m_bracketed = 0;
     int m_failures = 0;
+    QString m_renderError;
 };

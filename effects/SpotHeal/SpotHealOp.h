@@ -10,6 +10,8 @@ class SpotHealOp
 {
 public:
     enum Kind { Heal, Clone, Reset };
+    // The widest stroke, in full-image pixels, that the renderer draws (OpenCV's line limit).
+    static constexpr double kMaxDiameter = 32767.0;
 
     quint64 id = 0;
     Kind kind = Heal;
@@ -32,6 +34,7 @@ public:
 struct SpotHealScene
 {
     QVector<SpotHealOp> ops;
+    int fixedCount = 0; // the first ops fell off the undo depth and never change
     bool hasEdit = false;
     SpotHealOp edit;
     quint64 editSerial = 0;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -134,8 +135,18 @@ void SpotHealProc::clone(Planes &p, const SpotHealOp &op)
     commit(p, area, mask, toRGBAKeepAlpha(out, dst));
 }
 
+namespace {
+std::atomic<long> g_appliedOps{0};
+}
+
+long SpotHealProc::appliedOps()
+{
+    return g_appliedOps.load();
+}
+
 void SpotHealProc::apply(Planes &p, const SpotHealOp &op)
 {
+    ++g_appliedOps;
     if (op.kind == SpotHealOp::Heal)
         heal(p, op);
     else if (op.kind == SpotHealOp::Clone && !op.srcAuto)
@@ -223,6 +234,43 @@ void SpotHealProc::drawContours(Planes &p, const SpotHealOp &op)
     }
 }
 
+SpotHealProc::Cache &SpotHealProc::baked(const ESTImage &im, const SpotHealScene &scene,
+                                         const std::vector<quint64> &ids)
+{
+    const size_t fixed = size_t(scene.fixedCount);
+    auto it = std::find_if(m_baked.begin(), m_baked.end(), [&](const Cache &c) { return c.uid == im.uid(); });
+    if (it == m_baked.end()) {
+        if (m_baked.size() >= 2)
+            m_baked.erase(m_baked.begin());
+        m_baked.push_back(Cache());
+        it = m_baked.end() - 1;
+    }
+    Cache &b = *it;
+    const bool continues = b.uid == im.uid() && b.ids.size() <= fixed && std::equal(b.ids.begin(), b.ids.end(), ids.begin());
+    if (!continues) {
+        b = Cache();
+        b.uid = im.uid();
+    }
+    if (b.ids.size() < fixed) {
+        Planes p;
+        p.dec = std::max(1, im.dec());
+        p.origin = QPointF(im.offset());
+        if (b.ids.empty()) {
+            p.y = im.fullY().clone();
+            p.half = im.type() == 1 ? cv::Mat() : im.halfRGBA().clone();
+        } else {
+            p.y = b.y.clone();
+            p.half = b.half.empty() ? cv::Mat() : b.half.clone();
+        }
+        for (size_t i = b.ids.size(); i < fixed; ++i)
+            apply(p, scene.ops[int(i)]);
+        b.ids.assign(ids.begin(), ids.begin() + long(fixed));
+        b.y = p.y;
+        b.half = p.half;
+    }
+    return b;
+}
+
 bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHealScene &scene)
 {
     try {
@@ -235,12 +283,16 @@ bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHe
         std::vector<quint64> ids;
         for (const SpotHealOp &op : scene.ops)
             ids.push_back(op.id);
-        // The longest cached replay on this image that the scene continues.
-        Cache *hit = nullptr;
+        // The longest cached replay on this image that the scene continues; the folded edits
+        // are always cached.
+        Cache *hit = scene.fixedCount > 0 ? &baked(im, scene, ids) : nullptr;
+        bool hitBaked = hit != nullptr;
         for (Cache &c : m_cache) {
             if (c.uid == im.uid() && c.ids.size() <= ids.size() && std::equal(c.ids.begin(), c.ids.end(), ids.begin()))
-                if (!hit || c.ids.size() > hit->ids.size())
+                if (!hit || c.ids.size() > hit->ids.size()) {
                     hit = &c;
+                    hitBaked = false;
+                }
         }
         Planes base;
         base.dec = std::max(1, im.dec());
@@ -261,7 +313,7 @@ bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHe
             for (size_t i = done; i < ids.size(); ++i)
                 apply(base, scene.ops[int(i)]);
             Cache entry{im.uid(), ids, base.y, base.half};
-            if (hit)
+            if (hit && !hitBaked)
                 *hit = entry;
             else {
                 if (m_cache.size() >= 2)

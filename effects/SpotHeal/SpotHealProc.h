@@ -31,6 +31,8 @@ public:
     // Source shift (full-image pixels) whose ring around the destination matches best.
     static QPointF findSource(const Planes &p, const SpotHealOp &op);
     static void drawContours(Planes &p, const SpotHealOp &op);
+    // Edits applied by every render so far (tests and benchmarks count the replay with it).
+    static long appliedOps();
 
 signals:
     void cloneSourceFound(quint64 serial, QPointF srcShift);
@@ -42,7 +44,11 @@ private:
         std::vector<quint64> ids;
         cv::Mat y, half;
     };
+    // The image of a request with the folded edits applied, kept per image until they change.
+    Cache &baked(const ESTImage &im, const SpotHealScene &scene, const std::vector<quint64> &ids);
+
     std::vector<Cache> m_cache;
+    std::vector<Cache> m_baked;
     quint64 m_resolvedSerial = 0;
     QPointF m_resolvedShift;
 };

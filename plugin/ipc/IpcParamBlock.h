@@ -6,12 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Names of the exchange segments.
+// Sizes and status values of the exchange; the segments' names are those of IpcRunNames.
 namespace KvIpc {
-constexpr const char *kParamName = "__korvaneEffects_param";
-constexpr const char *kIccName = "__korvaneEffects_srcIcc";
-constexpr const char *kPlaneNames[3] = {"__korvaneEffects_plane0", "__korvaneEffects_plane1",
-                                        "__korvaneEffects_plane2"};
 constexpr int kPlanePadding = 64;     // bytes after the last row of a plane
 constexpr int kIccPadding = 100;      // bytes after the profile
 constexpr int kNoProfileBytes = 16;   // profile segment size without a profile
@@ -19,9 +15,11 @@ constexpr uint8_t kStatusPending = 255;
 constexpr uint8_t kStatusApplied = 0;
 constexpr uint8_t kStatusCancelled = 1;
 constexpr uint8_t kStatusError = 2;
+// Shown when the segments cannot be made, and when another run holds the program.
+constexpr const char *kMemoryInUseText = "IPC Memory in use or \n Image size is too big for the system. ";
 }
 
-// Parameter block of one filter run, the payload of "__korvaneEffects_param".
+// Parameter block of one filter run, the payload of the run's parameter segment.
 struct IpcParamBlock
 {
     static constexpr int kErrorTextSize = 258;

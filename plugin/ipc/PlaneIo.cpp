@@ -27,10 +27,12 @@ bool wholeTransfer(Call call, size_t n)
 bool PlaneIo::read(uint64_t offset, void *dst, size_t n) const
 {
     uint8_t *out = static_cast<uint8_t *>(dst);
-    if (m_fd >= 0 && wholeTransfer([&](size_t done) {
+    // With a file, its size is the truth: bytes it no longer has are not read through the
+    // mapping either, where they would fault.
+    if (m_fd >= 0)
+        return wholeTransfer([&](size_t done) {
             return ::pread(m_fd, out + done, n - done, static_cast<off_t>(offset + done));
-        }, n))
-        return true;
+        }, n);
     if (!m_data)
         return false;
     std::memcpy(out, m_data + offset, n);
@@ -40,10 +42,10 @@ bool PlaneIo::read(uint64_t offset, void *dst, size_t n) const
 bool PlaneIo::write(uint64_t offset, const void *src, size_t n) const
 {
     const uint8_t *in = static_cast<const uint8_t *>(src);
-    if (m_fd >= 0 && wholeTransfer([&](size_t done) {
+    if (m_fd >= 0)
+        return wholeTransfer([&](size_t done) {
             return ::pwrite(m_fd, in + done, n - done, static_cast<off_t>(offset + done));
-        }, n))
-        return true;
+        }, n);
     if (!m_data)
         return false;
     std::memcpy(m_data + offset, in, n);

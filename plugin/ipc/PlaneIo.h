@@ -17,8 +17,9 @@ public:
     int fd() const { return m_fd; }
     bool valid() const { return m_data || m_fd >= 0; }
 
-    // Bytes [offset, offset + n) of the plane into dst, or from src. False when the file
-    // refuses them and there is no mapping to fall back on.
+    // Bytes [offset, offset + n) of the plane into dst, or from src: through the file when
+    // there is one, else through the mapping. False when the file refuses them (a file
+    // shrunk below them among others) or there is neither.
     bool read(uint64_t offset, void *dst, size_t n) const;
     bool write(uint64_t offset, const void *src, size_t n) const;
 

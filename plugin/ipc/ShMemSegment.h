@@ -29,8 +29,9 @@ constexpr int CreateFailed = -1006;
 }
 
 // Named shared memory of count elements of T plus 16 guard bytes, with a companion
-// object NAME + "Info" holding a SegmentInfo. Count not 0 creates, count 0 opens.
-// The destructor unmaps, closes and removes both names.
+// object NAME + "Info" holding a SegmentInfo. Count not 0 creates both objects, owner-only and
+// only when neither name exists; count 0 opens. The destructor unmaps, closes and removes both
+// names while they still name this segment's objects.
 template <typename T>
 class ShMemSegment
 {
@@ -38,7 +39,7 @@ public:
     static constexpr int kGuardBytes = 16;
     static constexpr uint8_t kGuardValue = 0x08;
 
-    ShMemSegment(const char *name, uint64_t count)
+    ShMemSegment(const std::string &name, uint64_t count)
         : m_name(name), m_infoName(std::string(name) + "Info"), m_count(count)
     {
         if (count)
@@ -75,9 +76,16 @@ public:
     uint64_t payloadBytes() const { return m_count * sizeof(T); }
     uint8_t *guard() const { return reinterpret_cast<uint8_t *>(m_data) + payloadBytes(); }
 
+    // Read through the file: a payload object shrunk by the peer reads as not intact.
     bool guardIntact() const
     {
-        const uint8_t *g = guard();
+        uint8_t g[kGuardBytes];
+        if (fd() >= 0) {
+            if (::pread(fd(), g, kGuardBytes, static_cast<off_t>(payloadBytes())) != kGuardBytes)
+                return false;
+        } else {
+            std::memcpy(g, guard(), kGuardBytes);
+        }
         for (int i = 0; i < kGuardBytes; ++i)
             if (g[i] != kGuardValue)
                 return false;
@@ -181,8 +189,7 @@ private:
         const uint64_t elem = sizeof(T);
         if (m_count > (std::numeric_limits<uint64_t>::max() - kGuardBytes) / elem)
             throw ShMemError::OutOfMemory;
-        shm_t::remove(m_name.c_str());
-        shm_t::remove(m_infoName.c_str());
+        // Create-only: a name that exists belongs to someone else and stays as it is.
         try {
             m_infoShm.reset(new shm_t(create_only, m_infoName.c_str(), read_write, ownerOnly()));
             m_shm.reset(new shm_t(create_only, m_name.c_str(), read_write, ownerOnly()));

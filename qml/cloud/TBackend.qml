@@ -118,14 +118,9 @@ Item {
         }
     }
 
-    // https, or http to this machine only.
+    // The store client's address check, shared by every cloud request.
     function _acceptedUrl(u) {
-        var m = /^(https?):\/\/(\[[^\]]*\]|[^\/:?#]+)/i.exec(u || "")
-        if (!m)
-            return false
-        if (m[1].toLowerCase() === "https")
-            return true
-        return m[2] === "127.0.0.1" || m[2] === "[::1]"
+        return enginioClient.acceptsUrl(u || "")
     }
 
     function korvaneUserId() {
@@ -183,7 +178,7 @@ Item {
         _dropAccountCheck()
         var serial = _accountCheckSerial
         var base = _cfg.accountServiceUrl.replace(/\/+$/, "")
-        if (!_acceptedUrl(base)) {
+        if (!_acceptedUrl(base + "/users/auth")) {
             console.log("getUserInfoFromStore - the account service address is not usable")
             // Not from inside the entering state's own action.
             Qt.callLater(function() {

@@ -376,6 +376,16 @@ TModuleBase {
                 onValueChanged: _top._sendBrushSize()
             }
 
+            // A failed render, shown until the next one succeeds.
+            Text {
+                objectName: "renderStatus"
+                text: m.renderError
+                visible: text !== ""
+                color: KC.colorText
+                font.pointSize: 10
+                Layout.alignment: Qt.AlignVCenter
+            }
+
             Rectangle {
                 id: btnoutline
                 objectName: "btnoutline"

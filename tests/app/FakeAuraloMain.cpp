@@ -3,7 +3,7 @@
 // applycrash (killed after answering), badstrings (answers with unchecked strings), hang,
 // holdlock (answers "applied" and keeps the parameter lock until killed).
 // KVTEST_PROGRAM_LOG names a file that receives argv[0], the working folder, the process id
-// and the mode.
+// and the mode; KVTEST_DELAY_MS holds the opened exchange that long before the action.
 
 #include "PSImageData.h"
 #include "PluginModeExchange.h"
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
 
     if (action == "badstrings") {
         // answers with strings no plug-in should trust: a huge count, an unterminated slot
-        auto *params = new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 0);
+        auto *params = new ShMemSegment<IpcParamBlock>(IpcRunNames::fromEnvironment().param(), 0);
         params->lockWait();
         IpcParamBlock *b = params->data();
         b->strings.count = 5000;
@@ -57,6 +57,8 @@ int main(int argc, char **argv)
     }
     if (opened != PluginModeExchange::Opened)
         return -1;
+    if (const char *delay = std::getenv("KVTEST_DELAY_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay))); // holding the locks
 
     IpcParamBlock *block = exchange.verifiedBlock();
     PSImageData bridge(block, exchange.plane(0), exchange.plane(1), exchange.plane(2), exchange.profile(),

@@ -183,14 +183,13 @@ TEST(PlaneConversion, ThroughTheSegmentFilesAsThroughTheMappings)
                     ASSERT_EQ(row[x], 0) << p << "," << y << "," << x;
             }
 
-        // a file that refuses the copy: the mapping serves; neither: a failure
+        // a file that refuses the copy is a failure, with or without a mapping: the mapping may
+        // reach no further than the file, and is not read instead
         const PlaneIo refused(seg[0]->data(), 1 << 20);
-        cv::Mat viaFallback;
-        ASSERT_TRUE(planesToRgba8(w, h, refused, io[1], io[2], rowBytes, bps, nullptr, 0, viaFallback));
-        cv::Mat fromPlanes;
-        ASSERT_TRUE(planesToRgba8(w, h, io[0], io[1], io[2], rowBytes, bps, nullptr, 0, fromPlanes));
-        EXPECT_EQ(cv::norm(viaFallback, fromPlanes, cv::NORM_INF), 0);
-        EXPECT_FALSE(planesToRgba8(w, h, PlaneIo(nullptr, 1 << 20), io[1], io[2], rowBytes, bps, nullptr, 0, viaFallback));
+        cv::Mat viaRefused;
+        EXPECT_FALSE(planesToRgba8(w, h, refused, io[1], io[2], rowBytes, bps, nullptr, 0, viaRefused));
+        EXPECT_FALSE(rgba8ToPlanes(w, h, refused, io[1], io[2], rowBytes, bps, nullptr, 0, result));
+        EXPECT_FALSE(planesToRgba8(w, h, PlaneIo(nullptr, 1 << 20), io[1], io[2], rowBytes, bps, nullptr, 0, viaRefused));
         EXPECT_FALSE(rgba8ToPlanes(w, h, io[0], PlaneIo(nullptr, 1 << 20), io[2], rowBytes, bps, nullptr, 0, result));
     }
 }
@@ -255,6 +254,7 @@ TEST_F(BridgeFixture, ParameterStringsAreClampedAndTerminated)
 
 struct CreatedSegments
 {
+    const IpcRunNames names = IpcRunNames::newRun();
     std::unique_ptr<ShMemSegment<IpcParamBlock>> params;
     std::unique_ptr<ByteSegment> icc;
     std::unique_ptr<ByteSegment> planes[3];
@@ -262,7 +262,7 @@ struct CreatedSegments
 
     CreatedSegments(int width, int height, int bytesPerSample, uint8_t mode, bool withPlanes = true)
     {
-        params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 1));
+        params.reset(new ShMemSegment<IpcParamBlock>(names.param(), 1));
         IpcParamBlock *b = block();
         b->mode = mode;
         b->setStatus(KvIpc::kStatusPending);
@@ -273,11 +273,11 @@ struct CreatedSegments
         b->strings.reset();
         b->strings.setSlot(0, std::string("{\"a\":{\"i\":1}}"));
         b->strings.count = 1;
-        icc.reset(new ByteSegment(KvIpc::kIccName, KvIpc::kNoProfileBytes));
+        icc.reset(new ByteSegment(names.icc(), KvIpc::kNoProfileBytes));
         if (!withPlanes)
             return;
         for (int p = 0; p < 3; ++p) {
-            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], IpcParamBlock::planeBytesFor(b->rowBytes, height)));
+            planes[p].reset(new ByteSegment(names.plane(p), IpcParamBlock::planeBytesFor(b->rowBytes, height)));
             uint16_t *s = reinterpret_cast<uint16_t *>(planes[p]->data());
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
@@ -292,7 +292,7 @@ struct ProgramRun
     std::map<std::string, std::string> log;
 };
 
-ProgramRun runProgram(const std::string &action)
+ProgramRun runProgram(const IpcRunNames &names, const std::string &action)
 {
     const std::string logPath = testing::TempDir() + "/kvfake-program-" + std::to_string(getpid()) + ".log";
     std::remove(logPath.c_str());
@@ -301,6 +301,7 @@ ProgramRun runProgram(const std::string &action)
         env.push_back(*e);
     env.push_back("KVTEST_ACTION=" + action);
     env.push_back("KVTEST_PROGRAM_LOG=" + logPath);
+    env.push_back(names.environmentEntry());
     std::vector<char *> envp;
     for (auto &s : env)
         envp.push_back(&s[0]);
@@ -334,7 +335,7 @@ TEST(PluginModeProgram, AppliedRunWritesPlanesStatusAndStrings)
 {
     CreatedSegments seg(9, 5, 1, 1);
     const uint16_t before = reinterpret_cast<uint16_t *>(seg.planes[1]->data())[2];
-    const ProgramRun run = runProgram("invert");
+    const ProgramRun run = runProgram(seg.names, "invert");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.log.at("silent"), "0");
     IpcParamBlock *b = seg.block();
@@ -346,7 +347,7 @@ TEST(PluginModeProgram, AppliedRunWritesPlanesStatusAndStrings)
     // the program released every lock and removed the names on exit
     EXPECT_EQ(seg.params->lock(), 0);
     EXPECT_EQ(seg.planes[2]->lock(), 0);
-    for (const char *n : {KvIpc::kParamName, KvIpc::kIccName, KvIpc::kPlaneNames[0]})
+    for (const std::string &n : {seg.names.param(), seg.names.icc(), seg.names.plane(0)})
         EXPECT_FALSE(shmExists(n)) << n;
 }
 
@@ -361,7 +362,7 @@ TEST(PluginModeProgram, OutcomesByErrorCodeAndMode)
     };
     for (const Case &c : cases) {
         CreatedSegments seg(8, 3, 2, c.mode);
-        ProgramRun run = runProgram(c.action);
+        ProgramRun run = runProgram(seg.names, c.action);
         EXPECT_EQ(run.exitCode, 0) << c.action;
         EXPECT_EQ(run.log["silent"], c.silent) << c.action;
         EXPECT_EQ(seg.block()->status(), c.status) << c.action;
@@ -376,7 +377,7 @@ TEST(PluginModeProgram, RefusesSegmentsThatDoNotCheckOut)
     {
         CreatedSegments seg(8, 3, 2, 1);
         seg.planes[1]->guard()[7] = 0x09;
-        const ProgramRun run = runProgram("invert");
+        const ProgramRun run = runProgram(seg.names, "invert");
         EXPECT_EQ(run.exitCode, -1);
         EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
         EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
@@ -385,30 +386,30 @@ TEST(PluginModeProgram, RefusesSegmentsThatDoNotCheckOut)
     {
         CreatedSegments seg(8, 3, 2, 1);
         seg.block()->height = 4000; // larger than the planes
-        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(runProgram(seg.names, "invert").exitCode, -1);
         EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
     }
     {
         CreatedSegments seg(8, 3, 2, 1);
         seg.block()->rowBytes = 33; // odd: the planes are large enough, the rows misaligned
-        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(runProgram(seg.names, "invert").exitCode, -1);
         EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
         EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
         EXPECT_EQ(reinterpret_cast<uint16_t *>(seg.planes[0]->data())[0], 0); // untouched
     }
     {
         CreatedSegments seg(8, 3, 7, 1); // unknown sample size
-        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(runProgram(seg.names, "invert").exitCode, -1);
         EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
     }
     {
         CreatedSegments seg(8, 3, 2, 1, false); // planes missing
-        EXPECT_EQ(runProgram("invert").exitCode, -1);
+        EXPECT_EQ(runProgram(seg.names, "invert").exitCode, -1);
         EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
         EXPECT_EQ(seg.block()->error(), "IPC memory open fail");
     }
     // no parameter segment at all: nothing to answer into, the program just ends
-    EXPECT_EQ(runProgram("invert").exitCode, -1);
+    EXPECT_EQ(runProgram(IpcRunNames::newRun(), "invert").exitCode, -1);
 }
 
 TEST(PluginModeProgram, ParameterLockHeldByThePeerEndsTheStartWithinTheBound)
@@ -416,7 +417,7 @@ TEST(PluginModeProgram, ParameterLockHeldByThePeerEndsTheStartWithinTheBound)
     CreatedSegments seg(8, 3, 2, 1);
     ASSERT_EQ(seg.params->lock(), 0);
     const auto t0 = std::chrono::steady_clock::now();
-    const ProgramRun run = runProgram("invert");
+    const ProgramRun run = runProgram(seg.names, "invert");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
@@ -429,7 +430,7 @@ TEST(PluginModeProgram, ParameterLockHeldByThePeerEndsTheStartWithinTheBound)
 TEST(PluginModeProgram, SizesComeFromTheBlockAsItWasChecked)
 {
     CreatedSegments seg(6, 4, 1, 1);
-    PluginModeExchange exchange;
+    PluginModeExchange exchange(seg.names);
     ASSERT_EQ(exchange.open(), PluginModeExchange::Opened);
     // the peer changes the live block after the check
     seg.block()->width = 5000;
@@ -450,6 +451,32 @@ TEST(PluginModeProgram, SizesComeFromTheBlockAsItWasChecked)
     const uint16_t *plane2 = reinterpret_cast<uint16_t *>(seg.planes[2]->data());
     EXPECT_NEAR(plane2[1], ((37 + 100) % 256) * 128, 4 * 128);
     EXPECT_EQ(plane2[6], 0);
+}
+
+// The host shrinks a plane's segment after the program's check: the program reads no further
+// than the segment reaches, gets no image, and ends the run with its error.
+TEST(PluginModeProgram, APlaneShrunkAfterTheCheckEndsTheRunWithAnError)
+{
+    for (const int plane : {0, 2}) {
+        SCOPED_TRACE(plane);
+        CreatedSegments seg(300, 200, 2, 0);
+        PluginModeExchange exchange(seg.names);
+        ASSERT_EQ(exchange.open(), PluginModeExchange::Opened);
+        ASSERT_EQ(ftruncate(seg.planes[plane]->fd(), 4096), 0);
+        PSImageData bridge(exchange.verifiedBlock(), exchange.planeIo(0), exchange.planeIo(1), exchange.planeIo(2),
+                           exchange.profile(), exchange.strings());
+        EXPECT_TRUE(bridge.getPSImage().isEmpty());
+        EXPECT_FALSE(bridge.savePSImage(ESTImage()));
+        exchange.finish(PluginModeExchange::ERR_UNKNOWN);
+        EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+        EXPECT_EQ(seg.block()->error(), "unknown error from GUI");
+    }
+    // Shrunk before the check: its guard bytes are gone.
+    CreatedSegments seg(300, 200, 2, 0);
+    ASSERT_EQ(ftruncate(seg.planes[1]->fd(), 4096), 0);
+    PluginModeExchange exchange(seg.names);
+    EXPECT_EQ(exchange.open(), PluginModeExchange::OpenFailed);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real kvauralo on the test's X server: single instance, launch modes, plug-in mode
 // against segments made here, local clients, and documents that give no window.
 #include "IpcParamBlock.h"
+#include "IpcRunNames.h"
 #include "ProgramRunner.h"
 #include "ShMemSegment.h"
 
@@ -33,9 +34,10 @@ class ProgramTest : public ::testing::Test
 protected:
     QTemporaryDir home;
     std::vector<std::string> env;
+    const IpcRunNames run = IpcRunNames::newRun(); // the plug-in-mode runs' segments
     void SetUp() override
     {
-        env = {"XDG_CONFIG_HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb"};
+        env = {"XDG_CONFIG_HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb", run.environmentEntry()};
         // The program's daily update check asks a closed port on this machine, never the real host.
         QDir().mkpath(home.path() + "/Korvane Labs");
         QFile conf(home.path() + "/Korvane Labs/Korvane Auralo.conf");
@@ -139,10 +141,10 @@ struct Segments
     std::unique_ptr<ByteSegment> planes[3];
     IpcParamBlock *block() { return params->data(); }
 
-    Segments(uint8_t mode, bool withPlanes = true, const std::vector<uint8_t> &profile = {})
+    Segments(const IpcRunNames &names, uint8_t mode, bool withPlanes = true, const std::vector<uint8_t> &profile = {})
     {
         const int w = 16, h = 9;
-        params.reset(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 1));
+        params.reset(new ShMemSegment<IpcParamBlock>(names.param(), 1));
         IpcParamBlock *b = block();
         b->mode = mode;
         b->setStatus(KvIpc::kStatusPending);
@@ -154,14 +156,14 @@ struct Segments
         b->strings.reset();
         b->strings.setSlot(0, std::string("{\"host\":{\"i\":3}}"));
         b->strings.count = 1;
-        icc.reset(new ByteSegment(KvIpc::kIccName, profile.empty() ? KvIpc::kNoProfileBytes
+        icc.reset(new ByteSegment(names.icc(), profile.empty() ? KvIpc::kNoProfileBytes
                                                                    : profile.size() + KvIpc::kIccPadding));
         if (!profile.empty())
             std::copy(profile.begin(), profile.end(), icc->data());
         if (!withPlanes)
             return;
         for (int p = 0; p < 3; ++p) {
-            planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], IpcParamBlock::planeBytesFor(b->rowBytes, h)));
+            planes[p].reset(new ByteSegment(names.plane(p), IpcParamBlock::planeBytesFor(b->rowBytes, h)));
             auto *s = reinterpret_cast<uint16_t *>(planes[p]->data());
             for (int i = 0; i < h * b->rowBytes / 2; ++i)
                 s[i] = static_cast<uint16_t>((i * 41 + p * 977) % 32768);
@@ -180,7 +182,7 @@ struct Segments
 TEST_F(ProgramTest, PluginRunCancelledByEscapeKeepsTheHostImage)
 {
     auto standalone = start(KV_PROGRAM);
-    Segments seg(1);
+    Segments seg(run, 1);
     const uint64_t before = seg.planeSum();
     auto plugin = start("Korvane_Auralo");
     const std::string wp = waitWindowOf(plugin->pid);
@@ -199,10 +201,35 @@ TEST_F(ProgramTest, PluginRunCancelledByEscapeKeepsTheHostImage)
     escape(*standalone, ws);
 }
 
+// A second plug-in run while the program is busy with one: refused at once through its own
+// segments with the in-use text, no window; the first run goes on.
+TEST_F(ProgramTest, ASecondPluginRunIsRefusedThroughItsOwnSegments)
+{
+    Segments seg(run, 1);
+    auto first = start("Korvane_Auralo");
+    const std::string w = waitWindowOf(first->pid);
+    ASSERT_FALSE(w.empty());
+    const IpcRunNames other = IpcRunNames::newRun();
+    Segments second(other, 1);
+    const uint64_t before = second.planeSum();
+    std::vector<std::string> otherEnv = env;
+    otherEnv.back() = other.environmentEntry();
+    Program refused(KV_PROGRAM, "Korvane_Auralo", {}, otherEnv);
+    ASSERT_TRUE(refused.finished(30000));
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(second.block()->status(), KvIpc::kStatusError);
+    EXPECT_EQ(second.block()->error(), KvIpc::kMemoryInUseText);
+    EXPECT_EQ(second.planeSum(), before);
+    EXPECT_EQ(second.params->lock(), 0);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusPending);
+    escape(*first, w);
+    EXPECT_EQ(seg.block()->status(), KvIpc::kStatusCancelled);
+}
+
 TEST_F(ProgramTest, PluginRunsThatCannotGoAheadEndAtOnce)
 {
     {
-        Segments seg(1);
+        Segments seg(run, 1);
         seg.planes[2]->guard()[3] = 0x07;
         auto p = start("Korvane_Auralo");
         ASSERT_TRUE(p->finished(30000));
@@ -211,7 +238,7 @@ TEST_F(ProgramTest, PluginRunsThatCannotGoAheadEndAtOnce)
         EXPECT_EQ(seg.block()->error(), "IPC memory verify fail");
     }
     {
-        Segments seg(1, false);
+        Segments seg(run, 1, false);
         auto p = start("Korvane_Auralo");
         ASSERT_TRUE(p->finished(30000));
         EXPECT_EQ(p->exitCode, -1);
@@ -224,7 +251,7 @@ TEST_F(ProgramTest, PluginRunsThatCannotGoAheadEndAtOnce)
     }
     {
         // silent, with a host profile that is no profile: ends by itself
-        Segments seg(0, true, std::vector<uint8_t>(600, 0x5a));
+        Segments seg(run, 0, true, std::vector<uint8_t>(600, 0x5a));
         auto p = start("Korvane_Auralo");
         ASSERT_TRUE(p->finished(60000));
         EXPECT_EQ(p->exitCode, 0);
@@ -244,8 +271,8 @@ TEST_F(ProgramTest, DocumentsWithoutAWindowEndAtOnce)
             EXPECT_EQ(p.exitCode, -1) << doc;
         }
         {
-            Segments seg(1);
-            Program p(KV_PROBE, "Korvane_Auralo", {}, {"KVTEST_MAIN_URL=" + url});
+            Segments seg(run, 1);
+            Program p(KV_PROBE, "Korvane_Auralo", {}, {"KVTEST_MAIN_URL=" + url, run.environmentEntry()});
             ASSERT_TRUE(p.finished(30000)) << doc;
             EXPECT_EQ(p.exitCode, -1) << doc;
             EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError) << doc;

@@ -292,9 +292,57 @@ TEST_F(CloudClient, FailuresMapToNetworkOrBackendErrorsAndFinishOnceLater)
         EXPECT_EQ(r->errorType(), Enginio::NetworkError);
     }
     EXPECT_EQ(fake.get("/control/log").value("requests").toArray().size(), requestsBefore);
-    EXPECT_TRUE(EnginioClient::isAcceptedUrl(QUrl("https://store.example.org")));
-    EXPECT_TRUE(EnginioClient::isAcceptedUrl(QUrl("http://[::1]:8080")));
-    EXPECT_FALSE(EnginioClient::isAcceptedUrl(QUrl("http://10.0.0.1")));
+}
+
+// https anywhere, http only to 127.0.0.1 and ::1, never with user info; judged on the parsed address.
+TEST_F(CloudClient, AddressTable)
+{
+    const struct
+    {
+        const char *url;
+        bool accepted;
+    } table[] = {
+        {"https://store.example.org", true},
+        {"HTTPS://Store.Example.ORG:8443/x", true},
+        {"http://127.0.0.1", true},
+        {"HTTP://127.0.0.1:18766", true},
+        {"http://[::1]:8080", true},
+        {"http://[0:0:0:0:0:0:0:1]", true},
+        {"http://127.0.0.%31:80", true},
+        {"http://127.0.0.1:1@192.0.2.2:18766", false},
+        {"http://user:pw@127.0.0.1", false},
+        {"https://user@store.example.org", false},
+        {"http://127.0.0.1%2F@192.0.2.2", false},
+        {"http://127.0.0.1.example.org", false},
+        {"http://localhost", false},
+        {"http://localhost.", false},
+        {"http://127.0.0.1.", false},
+        {"http://[::ffff:127.0.0.1]", false},
+        {"http://10.0.0.1", false},
+        {"http://127.0.0.1:65536", false},
+        {"ftp://127.0.0.1", false},
+        {"http:127.0.0.1", false},
+        {"", false},
+    };
+    EnginioClient client;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(EnginioClient::isAcceptedUrl(QUrl(QString::fromLatin1(row.url))), row.accepted);
+        EXPECT_EQ(client.acceptsUrl(QString::fromLatin1(row.url)), row.accepted);
+    }
+}
+
+// User info that looks like this machine in front of the host: nothing is sent.
+TEST_F(CloudClient, UserInfoBeforeTheHostSendsNothing)
+{
+    EnginioClient client;
+    const int requestsBefore = fake.get("/control/log").value("requests").toArray().size();
+    client.setServiceUrl(QUrl(QStringLiteral("http://127.0.0.1:1@127.0.0.1:%1").arg(fake.port())));
+    EnginioReply *r = client.query(QVariantMap{});
+    QSignalSpy finished(r, &EnginioReply::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(r->errorType(), Enginio::NetworkError);
+    EXPECT_EQ(fake.get("/control/log").value("requests").toArray().size(), requestsBefore);
 }
 
 TEST_F(CloudClient, ALoginDroppedByLogoutNeverLogsIn)

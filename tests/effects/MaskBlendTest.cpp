@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -182,6 +183,58 @@ TEST(MaskBlend, ColourRangeSelectsWithinToleranceAndReach)
     f.e.undo();
     EXPECT_FALSE(f.e.bActiveCRDot());
     EXPECT_EQ(cv::countNonZero(255 - f.e.mask()), 0);
+}
+
+// Points that are not finite, or too far out for the brush to reach the mask, are dropped: the
+// stroke goes on from the last paintable point and nothing is laid towards them.
+TEST(MaskBlend, NonFiniteAndFarOutPointsAreDropped)
+{
+    ASSERT_TRUE(engineRunning());
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Fixture f; // mask 100 x 60, hard brush of radius 7.5 mask px
+    f.e.setBrushSize(1.0);
+    f.e.setBrushInSize(1.0);
+    f.e.drawStart(QPointF(50, 30));
+    for (const QPointF &p : {QPointF(nan, 30), QPointF(inf, inf), QPointF(-inf, 30), QPointF(1e9, 1e9),
+                             QPointF(30, -1e9), QPointF(1e300, 30)})
+        f.e.drawADot(p);
+    f.e.drawADot(QPointF(60, 30));
+    f.e.drawEnd();
+    cv::Mat m = f.e.mask();
+    for (int x = 50; x <= 60; ++x)
+        EXPECT_EQ(m.at<uchar>(30, x), 0) << x;
+    EXPECT_EQ(m.at<uchar>(59, 99), 255);
+    EXPECT_EQ(m.at<uchar>(0, 30), 255);
+    EXPECT_EQ(m.at<uchar>(30, 99), 255);
+    EXPECT_EQ(m.at<uchar>(30, 0), 255);
+
+    // A stroke that starts far out begins at its first paintable point.
+    Fixture g;
+    g.e.setBrushSize(1.0);
+    g.e.setBrushInSize(1.0);
+    g.e.drawStart(QPointF(-1e9, 30));
+    g.e.drawADot(QPointF(nan, nan));
+    g.e.drawADot(QPointF(30, 30));
+    g.e.drawADot(QPointF(40, 30));
+    g.e.drawEnd();
+    m = g.e.mask();
+    EXPECT_EQ(m.at<uchar>(30, 30), 0);
+    EXPECT_EQ(m.at<uchar>(30, 40), 0);
+    EXPECT_EQ(m.at<uchar>(30, 10), 255);
+    // A stroke with no paintable point leaves the mask as it was.
+    g.e.drawStart(QPointF(nan, 0));
+    g.e.drawADot(QPointF(inf, 0));
+    g.e.drawEnd();
+    EXPECT_EQ(cv::norm(g.e.mask(), m, cv::NORM_INF), 0.0);
+
+    // Colour-range dots likewise.
+    Fixture c;
+    c.e.setMaskMode(1);
+    c.e.setColorRangeDot(QPointF(nan, 10));
+    c.e.setColorRangeDot(QPointF(1e12, -1e12));
+    EXPECT_FALSE(c.e.bActiveCRDot());
+    EXPECT_EQ(c.e.undoCount(), 0);
 }
 
 TEST(MaskBlend, UndoKeepsTwentySteps)

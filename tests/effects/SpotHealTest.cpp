@@ -1,9 +1,11 @@
 // Spot healing and cloning on the real engine, on synthetic photos.
 #include "EngineTask.h"
 #include "SpotHeal.h"
+#include "SpotHealProc.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -339,6 +341,104 @@ TEST(SpotHeal, TheFiftyFirstStepFoldsIntoTheImage)
     // A reset still removes the folded step.
     h.e.reset();
     EXPECT_EQ(cv::norm(h.render(), in.toRGBA(), cv::NORM_INF), 0.0);
+}
+
+// Edits past the undo depth are applied to the image once; a render replays at most the
+// undo depth, after new edits and after undo and redo alike.
+TEST(SpotHeal, FourHundredEditsReplayAtMostTheUndoDepth)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage in(texturedRGBA(160, 120, 6), 1, QPoint());
+    const int edits = 400;
+    auto spot = [](int i) { return cv::Point2d(8.0 + (i % 20) * 7.5, 8.0 + (i / 20) * 5.5); };
+    Heal h(in);
+    for (int i = 0; i < edits; ++i) {
+        h.dab(spot(i), spot(i) + cv::Point2d(2, 0), 5);
+        if (i % 40 == 39) {
+            const long before = SpotHealProc::appliedOps();
+            h.render();
+            // each new edit once on the result, and once more as it folds into the image
+            EXPECT_LE(SpotHealProc::appliedOps() - before, 2 * 40) << i;
+        }
+    }
+    EXPECT_EQ(h.e.stepCount(), SpotHeal::kUndoDepth);
+    const cv::Mat all = h.render();
+    for (int i = 0; i < SpotHeal::kUndoDepth; ++i) {
+        h.e.undo();
+        const long before = SpotHealProc::appliedOps();
+        h.render();
+        EXPECT_LE(SpotHealProc::appliedOps() - before, SpotHeal::kUndoDepth) << i;
+    }
+    EXPECT_FALSE(h.e.bCanUndo());
+    const cv::Mat folded = h.render();
+    while (h.e.bCanRedo())
+        h.e.redo();
+    long before = SpotHealProc::appliedOps();
+    EXPECT_EQ(cv::norm(h.render(), all, cv::NORM_INF), 0.0);
+    EXPECT_LE(SpotHealProc::appliedOps() - before, SpotHeal::kUndoDepth);
+
+    // The same edits on their own: the folded ones alone, then all of them.
+    Heal ref(in);
+    for (int i = 0; i < edits - SpotHeal::kUndoDepth; ++i)
+        ref.dab(spot(i), spot(i) + cv::Point2d(2, 0), 5);
+    EXPECT_EQ(cv::norm(ref.render(), folded, cv::NORM_INF), 0.0);
+    for (int i = edits - SpotHeal::kUndoDepth; i < edits; ++i)
+        ref.dab(spot(i), spot(i) + cv::Point2d(2, 0), 5);
+    EXPECT_EQ(cv::norm(ref.render(), all, cv::NORM_INF), 0.0);
+
+    // A reset drops the folded edits too; undoing it brings them back.
+    h.e.reset();
+    EXPECT_EQ(cv::norm(h.render(), in.toRGBA(), cv::NORM_INF), 0.0);
+    h.e.undo();
+    before = SpotHealProc::appliedOps();
+    EXPECT_EQ(cv::norm(h.render(), all, cv::NORM_INF), 0.0);
+    EXPECT_LE(SpotHealProc::appliedOps() - before, SpotHeal::kUndoDepth);
+}
+
+// A brush wider than the renderer draws is held at the widest it does: the stroke heals, and
+// every later render works.
+TEST(SpotHeal, ABrushOfFortyThousandPixelsIsHeldAtTheWidestStroke)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage in(texturedRGBA(160, 120, 8), 1, QPoint());
+    Heal h(in);
+    h.e.setPaintedBrushSize(40000);
+    EXPECT_EQ(h.e.paintedBrushSize(), SpotHealOp::kMaxDiameter);
+    h.e.setPaintedBrushSize(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(h.e.paintedBrushSize(), SpotHealOp::kMaxDiameter);
+    h.dab({80, 60}, {82, 60}, 40000);
+    const cv::Mat big = h.render();
+    EXPECT_GT(cv::norm(big, in.toRGBA(), cv::NORM_INF), 0.0);
+    h.dab({20, 20}, {24, 20}, 8);
+    h.render();
+    EXPECT_TRUE(h.e.renderError().isEmpty());
+
+    // Two halves of the preview: the wide stroke is held there too.
+    Heal half(in, ESTImage(texturedRGBA(80, 60, 8), 2, QPoint()));
+    half.dab({40, 30}, {41, 30}, 40000);
+    half.render();
+    EXPECT_TRUE(half.e.renderError().isEmpty());
+}
+
+// A failed render is reported once, on the effect's error text, until a render succeeds.
+TEST(SpotHeal, FailedRendersAreReportedOnceUntilOneSucceeds)
+{
+    ASSERT_TRUE(engineRunning());
+    const ESTImage in(texturedRGBA(120, 90, 10), 1, QPoint());
+    Heal h(in);
+    int changes = 0;
+    QObject::connect(&h.e, &SpotHeal::renderErrorChanged, [&] { ++changes; });
+    h.e.injectFailures(3);
+    for (int i = 0; i < 3; ++i) {
+        const int uid = h.e.proc();
+        ASSERT_TRUE(waitUntil([&] { return h.finished(uid); }));
+        EXPECT_FALSE(h.ok(uid));
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(h.e.renderError().isEmpty());
+    h.render();
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(h.e.renderError().isEmpty());
 }
 
 TEST(SpotHeal, FullRenderMatchesThePreview)

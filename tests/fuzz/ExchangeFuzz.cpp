@@ -119,19 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t spoiltGuardValue = in.ConsumeIntegral<uint8_t>();
     const uint32_t seed = in.ConsumeIntegral<uint32_t>();
 
-    // The plug-in's side: real segments under the exchange's names.
-    std::unique_ptr<ShMemSegment<IpcParamBlock>> params(new ShMemSegment<IpcParamBlock>(KvIpc::kParamName, 1));
+    // The plug-in's side: real segments under the names of one run.
+    static const IpcRunNames run = IpcRunNames::newRun();
+    std::unique_ptr<ShMemSegment<IpcParamBlock>> params(new ShMemSegment<IpcParamBlock>(run.param(), 1));
     std::memcpy(params->data(), &fields, sizeof fields);
     params->data()->setStatus(KvIpc::kStatusPending);
     std::unique_ptr<ByteSegment> icc(
-        new ByteSegment(KvIpc::kIccName, profile.empty() ? KvIpc::kNoProfileBytes : profile.size() + KvIpc::kIccPadding));
+        new ByteSegment(run.icc(), profile.empty() ? KvIpc::kNoProfileBytes : profile.size() + KvIpc::kIccPadding));
     if (!profile.empty())
         std::memcpy(icc->data(), profile.data(), profile.size());
     std::unique_ptr<ByteSegment> planes[3];
     std::vector<uint8_t> before[3]; // payload and guard as the plug-in left them
     uint32_t state = seed | 1u;
     for (int p = 0; p < 3; ++p) {
-        planes[p].reset(new ByteSegment(KvIpc::kPlaneNames[p], planeCount[p]));
+        planes[p].reset(new ByteSegment(run.plane(p), planeCount[p]));
         for (uint64_t i = 0; i < planeCount[p]; ++i) {
             state ^= state << 13;
             state ^= state >> 17;
@@ -152,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IpcParamBlock *live = params->data();
 
     // The program's side.
-    PluginModeExchange exchange;
+    PluginModeExchange exchange(run);
     if (exchange.open() != PluginModeExchange::Opened) {
         const uint8_t status = live->status();
         if (status == KvIpc::kStatusPending) {

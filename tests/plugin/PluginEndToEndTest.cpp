@@ -1,6 +1,8 @@
 // Test host (64- and 32-bit) -> plug-in -> launched program side -> result back, through
 // real processes and real shared memory.
 
+#include "IpcRunNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -40,9 +43,6 @@
 extern char **environ;
 
 namespace {
-
-const char *const kSegmentNames[] = {"__korvaneEffects_param", "__korvaneEffects_srcIcc", "__korvaneEffects_plane0",
-                                     "__korvaneEffects_plane1", "__korvaneEffects_plane2"};
 
 struct Image
 {
@@ -169,11 +169,27 @@ protected:
         std::ofstream(registry) << "[SOFTWARE\\Korvane Labs\\Korvane Auralo\\InstallPath]\n@=\"" << folder << "\"\n";
     }
 
-    HostRun run(const Image &in, const std::string &action, std::vector<std::string> options = {},
-            std::vector<std::string> extraEnv = {})
+    // A test host started and not yet waited for; tag keeps the files of hosts that run at once apart.
+    struct PendingHost
     {
-        const std::string inPath = dir + "/in.ppm", outPath = dir + "/out.ppm", reportPath = dir + "/report.txt",
-                          programLog = dir + "/program.log";
+        pid_t pid = 0;
+        std::string outPath, reportPath, programLog;
+        std::chrono::steady_clock::time_point t0;
+    };
+    std::vector<pid_t> hostPids; // every host started, for the names check
+
+    HostRun run(const Image &in, const std::string &action, std::vector<std::string> options = {},
+                std::vector<std::string> extraEnv = {})
+    {
+        PendingHost host = startHost(in, action, options, extraEnv);
+        return finishHost(host);
+    }
+
+    PendingHost startHost(const Image &in, const std::string &action, std::vector<std::string> options = {},
+                          std::vector<std::string> extraEnv = {}, const std::string &tag = "")
+    {
+        const std::string inPath = dir + "/in" + tag + ".ppm", outPath = dir + "/out" + tag + ".ppm",
+                          reportPath = dir + "/report" + tag + ".txt", programLog = dir + "/program" + tag + ".log";
         writePpm(inPath, in);
         std::remove(reportPath.c_str());
         std::remove(programLog.c_str());
@@ -220,39 +236,47 @@ protected:
         for (auto &e : env)
             envp.push_back(&e[0]);
         envp.push_back(nullptr);
-        HostRun r;
-        const auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = 0;
+        PendingHost host{0, outPath, reportPath, programLog, std::chrono::steady_clock::now()};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/host" + tag + ".err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&host.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
+            host.pid = 0;
+        else
+            hostPids.push_back(host.pid);
+        return host;
+    }
+
+    HostRun finishHost(const PendingHost &host)
+    {
+        HostRun r;
+        if (host.pid == 0)
             return r;
         int status = 0;
-        waitpid(pid, &status, 0);
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        waitpid(host.pid, &status, 0);
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - host.t0).count();
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream rep(reportPath);
+        std::ifstream rep(host.reportPath);
         std::string line;
         while (std::getline(rep, line)) {
             const auto eq = line.find('=');
             if (eq != std::string::npos)
                 r.report.emplace(line.substr(0, eq), line.substr(eq + 1));
         }
-        r.out = readPpm(outPath);
-        r.program = readKeyValues(programLog);
+        r.out = readPpm(host.outPath);
+        r.program = readKeyValues(host.programLog);
         return r;
     }
 
-    static void expectNoSegments()
+    // No name of a run of the hosts started here is left.
+    void expectNoSegments() const
     {
-        for (const char *n : kSegmentNames)
-            for (const std::string &name : {std::string(n), std::string(n) + "Info"}) {
-                struct stat st;
-                EXPECT_NE(stat(("/dev/shm/" + name).c_str(), &st), 0) << name << " left behind";
-            }
+        for (const IpcRunNames::Existing &e : IpcRunNames::existingNames())
+            EXPECT_EQ(std::count(hostPids.begin(), hostPids.end(), static_cast<pid_t>(e.creator)), 0)
+                << e.name << " left behind";
     }
 
     std::string readTrace() const
@@ -402,11 +426,6 @@ TEST_P(EndToEnd, StringsFromTheProgramAreClampedAndTerminated)
 
 TEST_P(EndToEnd, ProgramThatCannotBeLaunched)
 {
-    // a stale segment of an earlier run is replaced
-    const int fd = shm_open("/__korvaneEffects_param", O_CREAT | O_RDWR, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 3), 0);
-    close(fd);
     const Image in = makeImage(8, 4, 255);
     for (const bool keyPresent : {true, false}) {
         if (keyPresent)
@@ -503,6 +522,79 @@ TEST_P(EndToEnd, HostileRectanglesAreRefused)
         EXPECT_TRUE(r.program.empty()) << rect;
         expectNoSegments();
     }
+}
+
+// Two filter runs at once, 20 ms apart: each program works on its own run's segments and
+// each host gets its own image back, edited.
+TEST_P(EndToEnd, ConcurrentRunsEachGetTheirOwnImageBack)
+{
+    const Image a = makeImage(23, 9, 255);
+    Image other = makeImage(19, 11, 255);
+    for (uint16_t &v : other.v)
+        v = static_cast<uint16_t>((v * 7 + 13) % 256);
+    const Image &b = other;
+    const int rounds = GetParam() == 32 ? 5 : 20; // 32-bit hosts run under an emulator
+    for (int i = 0; i < rounds; ++i) {
+        SCOPED_TRACE("round " + std::to_string(i));
+        const PendingHost first = startHost(a, "invert", {}, {"KVTEST_DELAY_MS=300"}, "a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const PendingHost second = startHost(b, "invert", {}, {"KVTEST_DELAY_MS=300"}, "b");
+        const HostRun ra = finishHost(first), rb = finishHost(second);
+        for (const auto &run : {std::make_pair(&ra, &a), std::make_pair(&rb, &b)}) {
+            const HostRun &r = *run.first;
+            const Image &in = *run.second;
+            EXPECT_EQ(r.get("result"), "0");
+            EXPECT_TRUE(r.all("message").empty());
+            ASSERT_EQ(r.out.v.size(), in.v.size());
+            for (size_t k = 0; k < in.v.size(); ++k)
+                ASSERT_EQ(r.out.v[k], 255 - in.v[k]) << "sample " << k;
+        }
+    }
+    expectNoSegments();
+}
+
+// Names in the shared-memory folder that are not this run's: another user's (even under this
+// user's prefix) do not block a run and stay; those of this user's ended runs are removed.
+TEST_P(EndToEnd, NamesOfOthersDoNotBlockARunAndDeadRunsAreCleared)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string uid = std::to_string(geteuid());
+    const std::string deadRun = "__korvaneEffects_" + uid + "_" + std::to_string(gone) + "_00112233445566ff";
+    const std::vector<std::string> dead{deadRun + "_param", deadRun + "_paramInfo", deadRun + "_plane0"};
+    std::vector<std::pair<std::string, uid_t>> planted;
+    for (const std::string &n : dead)
+        planted.push_back({n, geteuid()});
+    if (geteuid() == 0) {
+        planted.push_back({"__korvaneEffects_" + uid + "_" + std::to_string(gone) + "_ffeeddccbbaa9988_param", 65534});
+        planted.push_back({"__korvaneEffects_65534_" + std::to_string(getpid()) + "_0123456789abcdef_param", 65534});
+    }
+    for (const auto &p : planted) {
+        const int fd = shm_open(("/" + p.first).c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
+        ASSERT_GE(fd, 0) << p.first;
+        ASSERT_EQ(fchown(fd, p.second, p.second), 0);
+        ASSERT_EQ(ftruncate(fd, 64), 0);
+        close(fd);
+    }
+    const Image in = makeImage(11, 5, 255);
+    const HostRun r = run(in, "invert");
+    EXPECT_EQ(r.get("result"), "0");
+    EXPECT_TRUE(r.all("message").empty());
+    ASSERT_EQ(r.out.v.size(), in.v.size());
+    EXPECT_EQ(r.out.v[3], 255 - in.v[3]);
+    for (const auto &p : planted) {
+        struct stat st;
+        const bool there = stat(("/dev/shm/" + p.first).c_str(), &st) == 0;
+        EXPECT_EQ(there, p.second != geteuid()) << p.first;
+        if (there) {
+            EXPECT_EQ(st.st_size, 64); // untouched
+            shm_unlink(("/" + p.first).c_str());
+        }
+    }
+    expectNoSegments();
 }
 
 #ifdef KV_PROGRAM_DIR
@@ -1081,6 +1173,78 @@ TEST_P(EndToEnd, WithoutXRunsEndThroughTheHooks)
         EXPECT_EQ(about.all("message")[0].rfind("Korvane Auralo|Korvane Auralo", 0), 0u);
         expectNoSegments();
     }
+}
+
+// Two filter runs at once with the real program: each host gets its own image, edited by the
+// effect, or a clean refusal while the other run holds the program; never the other's pixels.
+TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 64-bit host covers it; 32-bit hosts run under an emulator";
+    setInstallPath(KV_PROGRAM_DIR);
+    generalSettings = "showWelcome=false\n";
+    const Image a = makeImage(48, 32, 255);
+    Image other = makeImage(40, 30, 255);
+    for (uint16_t &v : other.v)
+        v = static_cast<uint16_t>((v * 5 + 101) % 256);
+    const Image &b = other;
+    const QStringList strings = roraVuvStrings();
+    const cv::Mat renderA = roraVuvRender(a, strings), renderB = roraVuvRender(b, strings);
+    ASSERT_FALSE(renderA.empty());
+    ASSERT_FALSE(renderB.empty());
+    const std::vector<std::string> options{"--replay", joinStrings(strings), "--silent"};
+    int applied = 0, refused = 0;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("round " + std::to_string(i));
+        const PendingHost first = startHost(a, "none", options, {}, "a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const PendingHost second = startHost(b, "none", options, {}, "b");
+        const HostRun ra = finishHost(first), rb = finishHost(second);
+        for (const auto &run : {std::make_tuple(&ra, &a, &renderA), std::make_tuple(&rb, &b, &renderB)}) {
+            const HostRun &r = *std::get<0>(run);
+            const Image &in = *std::get<1>(run);
+            if (r.get("result") == "0") {
+                ++applied;
+                EXPECT_TRUE(r.all("message").empty());
+                const auto d = differenceFromRender(r.out, *std::get<2>(run));
+                EXPECT_LT(d.first, 0.5);
+                EXPECT_LE(d.second, 3);
+            } else {
+                ++refused;
+                EXPECT_EQ(r.get("result"), "-128");
+                EXPECT_EQ(r.all("message"), std::vector<std::string>{
+                                                "Cannot Proceed|IPC Memory in use or \\n Image size is too big for the system. "});
+                EXPECT_EQ(r.out.v, in.v);
+            }
+        }
+    }
+    // Both runs of a round are refused while a third program of this user runs (another test run
+    // on this machine).
+    std::printf("concurrent runs with the real program: %d applied, %d refused\n", applied, refused);
+    expectNoSegments();
+    if (applied == 0)
+        GTEST_SKIP() << "every run was refused: another program of this user held the program throughout";
+}
+
+// The host cuts a plane's segment to nothing while the program runs on it, silently: the run
+// ends by itself with the program's error, never as a crash, the host image as it was.
+TEST_P(EndToEnd, RealProgramSilentWithAPlaneShrunkUnderItFails)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 64-bit host covers it";
+    setInstallPath(KV_PROGRAM_DIR);
+    const Image in = makeImage(64, 40, 255);
+    const HostRun r = run(in, "none", {"--replay", "keep", "--silent", "--shrink-plane-when-locked", "1", "--no-finish"},
+                          {"KVTRACE=1"});
+    EXPECT_EQ(r.get("result"), "-128");
+    const std::vector<std::string> messages = r.all("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0] == "Cannot Proceed|unknown error from GUI" ||
+                messages[0] == "Cannot Proceed|IPC memory verify fail")
+        << messages[0];
+    EXPECT_EQ(r.out.v, in.v);
+    EXPECT_NE(readTrace().find("PX-IPC OutStatus - 2\n"), std::string::npos) << readTrace();
+    expectNoSegments();
 }
 
 #endif // KV_PROGRAM_DIR

@@ -1,5 +1,6 @@
 #include "CRegistry.h"
 #include "FakeHost.h"
+#include "IpcRunNames.h"
 #include "KvPlatform.h"
 #include "PlaneTransfer.h"
 #include "PluginGlobals.h"
@@ -322,9 +323,8 @@ TEST(Start, RefusedBeforeAnySegmentExists)
         host.call(filterSelectorPrepare);
         EXPECT_EQ(host.call(filterSelectorStart), filterBadMode);
     }
-    struct stat st;
-    EXPECT_NE(stat("/dev/shm/__korvaneEffects_param", &st), 0);
-    EXPECT_NE(stat("/dev/shm/__korvaneEffects_srcIcc", &st), 0);
+    for (const IpcRunNames::Existing &e : IpcRunNames::existingNames())
+        EXPECT_NE(e.creator, static_cast<long>(getpid())) << e.name << " left behind";
     KvSetMessageBoxHook(nullptr, nullptr);
 }
 

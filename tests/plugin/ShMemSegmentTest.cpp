@@ -1,4 +1,5 @@
 #include "IpcParamBlock.h"
+#include "IpcRunNames.h"
 #include "ShMemSegment.h"
 
 #include <gtest/gtest.h>
@@ -92,17 +93,32 @@ TEST(ShMemSegment, CreateWritesGuardAndInfoWithOwnerOnlyAccess)
     EXPECT_EQ(st.st_size, 24);
 }
 
-TEST(ShMemSegment, StaleObjectsAreReplacedAndNamesRemovedOnDestruction)
+// A name that exists belongs to someone else: creating over it fails and leaves it as it is;
+// a segment that was made removes its names on destruction.
+TEST(ShMemSegment, ExistingNamesAreNotTakenOverAndOwnNamesAreRemovedOnDestruction)
 {
-    const std::string name = uniqueName("stale");
-    for (const std::string &n : {name, name + "Info"}) {
-        const int fd = shm_open(("/" + n).c_str(), O_CREAT | O_RDWR, 0600);
+    const std::string name = uniqueName("taken");
+    for (const std::string &existing : {name, name + "Info"}) {
+        const int fd = shm_open(("/" + existing).c_str(), O_CREAT | O_RDWR, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, 7), 0);
         close(fd);
+        try {
+            ShMemSegment<IpcParamBlock> seg(name, 1);
+            ADD_FAILURE() << "created over " << existing;
+        } catch (int code) {
+            EXPECT_EQ(code, ShMemError::CreateFailed);
+        }
+        struct stat st;
+        ASSERT_EQ(stat(("/dev/shm/" + existing).c_str(), &st), 0) << existing;
+        EXPECT_EQ(st.st_size, 7);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        shm_unlink(("/" + existing).c_str());
+        // the other name of the pair, made by the failed attempt, is gone again
+        EXPECT_FALSE(shmExists(existing == name ? name + "Info" : name));
     }
     {
-        ShMemSegment<IpcParamBlock> seg(name.c_str(), 1);
+        ShMemSegment<IpcParamBlock> seg(name, 1);
         EXPECT_EQ(seg.info()->count, 1u);
         EXPECT_TRUE(seg.guardIntact());
     }
@@ -252,3 +268,73 @@ TEST(ShMemSegment, WaitingForALockEndsAtItsBound)
 }
 
 } // namespace
+
+namespace {
+
+void plant(const std::string &name, uid_t owner)
+{
+    const int fd = shm_open(("/" + name).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    ASSERT_GE(fd, 0) << name;
+    const int chowned = owner != geteuid() ? fchown(fd, owner, owner) : 0;
+    close(fd);
+    ASSERT_EQ(chowned, 0) << name;
+}
+
+} // namespace
+
+TEST(IpcRunNames, EveryRunHasItsOwnNamesOfThisUser)
+{
+    const IpcRunNames a = IpcRunNames::newRun(), b = IpcRunNames::newRun();
+    ASSERT_TRUE(a.valid());
+    EXPECT_NE(a.runId(), b.runId());
+    const std::string me = std::to_string(geteuid()) + "_" + std::to_string(getpid()) + "_";
+    EXPECT_EQ(a.runId().compare(0, me.size(), me), 0) << a.runId();
+    EXPECT_EQ(a.param(), "__korvaneEffects_" + a.runId() + "_param");
+    EXPECT_EQ(a.icc(), "__korvaneEffects_" + a.runId() + "_srcIcc");
+    EXPECT_EQ(a.plane(2), "__korvaneEffects_" + a.runId() + "_plane2");
+    EXPECT_EQ(IpcRunNames::fromRunId(a.runId()).param(), a.param());
+    const std::string other = std::to_string(geteuid() + 1) + "_12_0123456789abcdef";
+    for (const std::string &bad : {std::string(), std::string("1_2"), other, me + "0123456789ABCDEF",
+                                   me + "0123456789abcde", me + "0123456789abcdef_x", std::string("../") + a.runId()})
+        EXPECT_FALSE(IpcRunNames::fromRunId(bad).valid()) << bad;
+    ASSERT_EQ(setenv(IpcRunNames::kEnvVar, b.runId().c_str(), 1), 0);
+    EXPECT_EQ(IpcRunNames::fromEnvironment().runId(), b.runId());
+    EXPECT_EQ(b.environmentEntry(), std::string("KV_EXCHANGE_RUN=") + b.runId());
+    unsetenv(IpcRunNames::kEnvVar);
+    EXPECT_FALSE(IpcRunNames::fromEnvironment().valid());
+}
+
+// Names of this user's runs whose creator has ended go; live runs, names of other users and
+// names that are not a run's stay.
+TEST(IpcRunNames, OnlyDeadRunsOfThisUserAreRemoved)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string uid = std::to_string(geteuid());
+    const std::string dead = "__korvaneEffects_" + uid + "_" + std::to_string(child) + "_";
+    const std::string nonce = IpcRunNames::newRun().runId().substr(uid.size() + 1 + std::to_string(getpid()).size() + 1);
+    const std::string deadRun = dead + nonce;
+    const std::string liveRun = "__korvaneEffects_" + IpcRunNames::newRun().runId();
+    const std::vector<std::string> gone{deadRun + "_param", deadRun + "_paramInfo", deadRun + "_plane1"};
+    std::vector<std::string> kept{liveRun + "_param", dead + "notanonce_param", dead + "param"};
+    for (const std::string &n : gone)
+        plant(n, geteuid());
+    for (const std::string &n : kept)
+        plant(n, geteuid());
+    if (geteuid() == 0) {
+        // another user's object under a dead run's name
+        const std::string planted = dead + "fedcba9876543210_param";
+        plant(planted, 65534);
+        kept.push_back(planted);
+    }
+    EXPECT_GE(IpcRunNames::removeDeadRuns(), static_cast<int>(gone.size()));
+    for (const std::string &n : gone)
+        EXPECT_FALSE(shmExists(n)) << n;
+    for (const std::string &n : kept) {
+        EXPECT_TRUE(shmExists(n)) << n;
+        shm_unlink(("/" + n).c_str());
+    }
+}

@@ -5,19 +5,25 @@
 // kvtesthost PLUGIN IN.ppm OUT.ppm REPORT [--select top,left,bottom,right] [--esc-after N]
 //            [--esc-when-file PATH] [--replay S1|S2|...] [--silent] [--playing] [--no-bigdoc] [--no-finish]
 //            [--profile FILE] [--fail-read N] [--window ID] [--plugin-boxes] [--about] [--browser-suite]
-//            [--unset VAR]
+//            [--unset VAR] [--shrink-plane-when-locked P]
 //
 // --window hands the host's X11 window ID to the plug-in; --plugin-boxes sets no message-box
 // hook, so the plug-in shows its boxes itself; --about calls the About selector only;
 // --browser-suite offers a browser suite that records the address it is asked to open;
 // --unset removes VAR after start-up (the loader has read it), so the program does not inherit it.
+// --shrink-plane-when-locked P: during the wait, once the program holds plane P's lock, the
+// host cuts that plane's segment to nothing under it.
 
 #include "FakeHost.h"
+#include "IpcRunNames.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,9 +70,39 @@ void onMessageBox(const char *text, const char *caption, void *)
     g_messages.push_back(std::string(caption ? caption : "") + "|" + (text ? text : ""));
 }
 
+int g_shrinkPlane = -1;
+
+// Cuts plane g_shrinkPlane of this host's run to nothing once its lock word (offset 8 of the
+// companion) is taken.
+void shrinkPlaneWhenLocked()
+{
+    const std::string part = "_plane" + std::to_string(g_shrinkPlane);
+    for (const IpcRunNames::Existing &e : IpcRunNames::existingNames()) {
+        if (e.creator != static_cast<long>(getpid()) || e.name.size() < part.size() + 4 ||
+            e.name.compare(e.name.size() - part.size() - 4, std::string::npos, part + "Info") != 0)
+            continue;
+        const int info = shm_open(("/" + e.name).c_str(), O_RDONLY, 0);
+        if (info < 0)
+            return;
+        uint32_t lockWord = 0;
+        const bool read = pread(info, &lockWord, sizeof lockWord, 8) == static_cast<ssize_t>(sizeof lockWord);
+        close(info);
+        if (!read || lockWord == 0)
+            return;
+        const int payload = shm_open(("/" + e.name.substr(0, e.name.size() - 4)).c_str(), O_RDWR, 0);
+        if (payload >= 0 && ftruncate(payload, 0) == 0)
+            g_shrinkPlane = -1;
+        if (payload >= 0)
+            close(payload);
+        return;
+    }
+}
+
 int onDialogTick(void *)
 {
     ++g_ticks;
+    if (g_shrinkPlane >= 0)
+        shrinkPlaneWhenLocked();
     if (!g_escWhenFile.empty() && std::ifstream(g_escWhenFile).good())
         return IDCANCEL;
     return (g_escAfter >= 0 && g_ticks >= g_escAfter) ? IDCANCEL : 0;
@@ -188,6 +224,8 @@ int main(int argc, char **argv)
             host.basic = &g_basic;
         } else if (a == "--unset" && i + 1 < argc) {
             unsetenv(argv[++i]);
+        } else if (a == "--shrink-plane-when-locked" && i + 1 < argc) {
+            g_shrinkPlane = std::atoi(argv[++i]);
         } else if (a == "--no-finish") {
             finish = false;
         } else if (a == "--profile" && i + 1 < argc) {

@@ -58,7 +58,7 @@ void EnginioClient::registerQmlTypes()
 
 bool EnginioClient::isAcceptedUrl(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;

@@ -33,8 +33,11 @@ public:
 
     // The QML module "Enginio" 1.0: Enginio (enums), EnginioClient, EnginioOAuth2Authentication.
     static void registerQmlTypes();
-    // True for https addresses and for http on 127.0.0.1 or ::1.
+    // The address check of every cloud request, on the parsed address: https to any host, http
+    // only to 127.0.0.1 or ::1, never with user info.
     static bool isAcceptedUrl(const QUrl &url);
+    // The same check on an address as text, parsed as a request parses it.
+    Q_INVOKABLE bool acceptsUrl(const QString &url) const { return isAcceptedUrl(QUrl(url)); }
 
     QString backendId() const { return m_backendId; }
     QUrl serviceUrl() const { return m_serviceUrl; }

@@ -47,3 +47,29 @@ function clean(lines, password) {
     }
     return true
 }
+
+// Cloud addresses and whether a request may go there: https anywhere, http only to 127.0.0.1
+// and ::1, never with user info.
+var addressTable = [
+    ["https://accounts.example.org", true],
+    ["HTTPS://Accounts.Example.ORG:8443/x", true],
+    ["http://127.0.0.1", true],
+    ["HTTP://127.0.0.1:18766", true],
+    ["http://[::1]:8080", true],
+    ["http://[0:0:0:0:0:0:0:1]", true],
+    ["http://127.0.0.%31:80", true],
+    ["http://127.0.0.1:1@192.0.2.2:18766", false],
+    ["http://user:pw@127.0.0.1", false],
+    ["https://user@accounts.example.org", false],
+    ["http://127.0.0.1%2F@192.0.2.2", false],
+    ["http://127.0.0.1.example.org", false],
+    ["http://localhost", false],
+    ["http://localhost.", false],
+    ["http://127.0.0.1.", false],
+    ["http://[::ffff:127.0.0.1]", false],
+    ["http://192.0.2.2", false],
+    ["http://127.0.0.1:65536", false],
+    ["ftp://127.0.0.1", false],
+    ["http:127.0.0.1", false],
+    ["", false]
+]

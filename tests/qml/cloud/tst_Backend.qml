@@ -355,11 +355,20 @@ Item {
             h.backend.loginAuto()
             tryCompare(sm(), "state", "offline", 5000)
             compare(cloudFake.requestPaths(), [])
-            verify(h.backend._acceptedUrl("https://accounts.example.org"))
-            verify(h.backend._acceptedUrl("http://[::1]:8080"))
-            verify(!h.backend._acceptedUrl("http://127.0.0.1.example.org"))
-            verify(!h.backend._acceptedUrl("ftp://127.0.0.1"))
-            verify(!h.backend._acceptedUrl(""))
+            for (var i = 0; i < D.addressTable.length; ++i)
+                compare(h.backend._acceptedUrl(D.addressTable[i][0]), D.addressTable[i][1], D.addressTable[i][0])
+        }
+
+        // A local-looking user info in front of the host: the name, password and token stay here.
+        function test_9_user_info_before_the_host_is_refused() {
+            var s = D.settings(cloudFake.baseUrl)
+            s.accountServiceUrl = "http://127.0.0.1:1@127.0.0.1:" + cloudFake.port
+            start(s)
+            h.backend.storeUserName = D.annEmail
+            h.backend.password = D.annPassword
+            h.backend.loginAuto()
+            tryCompare(sm(), "state", "offline", 5000)
+            compare(cloudFake.requestPaths(), [])
         }
     }
 }

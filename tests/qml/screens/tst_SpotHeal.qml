@@ -420,6 +420,31 @@ Item {
             idle()
         }
 
+        // Renders that fail are told once on the control strip, until one succeeds.
+        function test_6b_failed_render_is_told_once_on_the_control_strip() {
+            var s = screen()
+            idle()
+            var status = child(s, "renderStatus")
+            var undoBtn = child(s, "undoBtn"), redoBtn = child(s, "redoBtn")
+            verify(!status.visible)
+            verify(m().bCanUndo())
+            m().injectFailures(2)
+            mouseClick(undoBtn)
+            idle()
+            verify(status.visible)
+            compare(status.text, "The edits could not be shown.")
+            mouseClick(redoBtn)
+            idle()
+            verify(status.visible)
+            compare(testSupport.takeWarnings().filter(function(l) { return l.indexOf("a render failed") >= 0 }).length, 1)
+            shot("render_failed")
+            mouseClick(undoBtn)
+            idle()
+            verify(!status.visible)
+            mouseClick(redoBtn)
+            idle()
+        }
+
         function test_7_brush_slider_and_zoom() {
             var s = screen()
             var sl = child(s, "sldr")
