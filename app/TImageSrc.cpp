@@ -5,9 +5,11 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QSettings>
 #include <QUrl>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <sys/stat.h>
 
 OIIO::ImageSpec &sourceImageSpec()
 {
@@ -56,9 +58,23 @@ void workingRowsFrom16(const cv::Mat &src, cv::Mat &dst)
 
 } // namespace
 
+qint64 maxImagePixels()
+{
+    const QSettings settings(QStringLiteral("Korvane Labs"), QStringLiteral("Korvane Auralo"));
+    bool ok = false;
+    const qint64 limit = settings.value(QStringLiteral("maxImagePixels")).toLongLong(&ok);
+    return ok && limit > 0 ? limit : kDefaultMaxImagePixels;
+}
+
 bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager)
 {
     // Straight (unassociated) colour for files with alpha, so colours stay as stored.
+    // A FIFO, a device or a folder would block or mislead the reader.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        logLine("Could not open" + path + ", error = not a regular file");
+        return false;
+    }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(path, &config);
@@ -77,7 +93,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     if (nch != 1 && nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
 
-    if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > kMaxImagePixels ||
+    if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > maxImagePixels() ||
         spec.depth > 1) {
         logLine("Could not read pixels from" + path + ",error=image size " + std::to_string(spec.width) + "x" +
                 std::to_string(spec.height) + " refused");
@@ -85,6 +101,15 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     }
 
     const bool wide = spec.format.size() == 2;
+    // A damaged or unusable embedded profile is dropped: the pixels are taken as sRGB.
+    if (const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+        const cmsUInt32Number probe = nch == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+                                                                      : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
+        if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
+            logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
+            ColorManager::eraseProfile(spec);
+        }
+    }
     const OIIO::TypeDesc readFormat = wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
     cmsUInt32Number layout = 0;
     switch (nch) {

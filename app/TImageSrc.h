@@ -14,11 +14,15 @@ class ColorManager;
 // Description of the image being edited (the last file read successfully); the writer starts from it.
 OIIO::ImageSpec &sourceImageSpec();
 
-// Largest image accepted, in pixels; larger dimensions are refused before any allocation.
-constexpr qint64 kMaxImagePixels = 400LL * 1000 * 1000;
+// Largest image accepted by default, in pixels; larger images are refused before any pixel is read.
+constexpr qint64 kDefaultMaxImagePixels = 1000LL * 1000 * 1000;
+
+// The pixel limit: the setting "maxImagePixels" of the program's settings store, else the default.
+qint64 maxImagePixels();
 
 // Reads a file into an 8-bit RGBA matrix in the working profile, oriented for display.
-// spec receives the file's description. Throws the error texts of unsupported layouts.
+// spec receives the file's description. Only regular files are opened. Throws the error texts of
+// unsupported layouts.
 bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager);
 
 // QML image source: opens files into the image object it feeds.

@@ -140,7 +140,8 @@ Item {
             "name": "Auralo",
             "version": tAppDelegate.getVersion()
         })
-        Qt.exit(0)
+        // An external-editor run that could not read its file ends with its error.
+        Qt.exit(tAppDelegate.editorMode === 2 ? tAppDelegate.errorCode : 0)
     }
 
     Action {
