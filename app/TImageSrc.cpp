@@ -3,12 +3,16 @@
 #include "CvUtils.h"
 #include "ExifOrientation.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QDir>
 #include <QSettings>
 #include <QUrl>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <thread>
 #include <sys/stat.h>
 
 OIIO::ImageSpec &sourceImageSpec()
@@ -56,6 +60,45 @@ void workingRowsFrom16(const cv::Mat &src, cv::Mat &dst)
     }, std::max(1.0, src.rows / 16.0));
 }
 
+// While a file is read: the user's input waits, except Esc, which gives the read up.
+class InputHold : public QObject
+{
+public:
+    explicit InputHold(std::atomic<bool> &cancel) : m_cancel(cancel) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                m_cancel = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Close:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::atomic<bool> &m_cancel;
+};
+
 } // namespace
 
 qint64 maxImagePixels()
@@ -66,8 +109,10 @@ qint64 maxImagePixels()
     return ok && limit > 0 ? limit : kDefaultMaxImagePixels;
 }
 
-bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager)
+bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
+                   const std::atomic<bool> *cancel)
 {
+    const auto givenUp = [cancel]() { return cancel && cancel->load(); };
     // Straight (unassociated) colour for files with alpha, so colours stay as stored.
     // A FIFO, a device or a folder would block or mislead the reader.
     struct stat st {};
@@ -141,7 +186,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         read = true;
         for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
             const int y1 = std::min(spec.height, y0 + bandRows);
-            read = in->read_scanlines(0, 0, y0, y1, 0, 0, nch, readFormat, band.data);
+            read = !givenUp() && in->read_scanlines(0, 0, y0, y1, 0, 0, nch, readFormat, band.data);
             if (read) {
                 cv::Mat rows = out.rowRange(y0, y1);
                 workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
@@ -154,7 +199,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         if (nch == 3)
             band.create(std::min(bandRows, spec.height), spec.width, CV_8UC3);
         read = true;
-        for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
+        for (int y0 = 0; read && !givenUp() && y0 < spec.height; y0 += bandRows) {
             const int y1 = std::min(spec.height, y0 + bandRows);
             cv::Mat rows = out.rowRange(y0, y1);
             if (nch == 4) {
@@ -170,7 +215,17 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         }
     } else {
         pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
-        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data);
+        // The library asks between its chunks whether to stop.
+        const OIIO::ProgressCallback progress = [](void *c, float) {
+            return c && static_cast<const std::atomic<bool> *>(c)->load();
+        };
+        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data, OIIO::AutoStride, OIIO::AutoStride,
+                              OIIO::AutoStride, progress, const_cast<std::atomic<bool> *>(cancel));
+    }
+    if (givenUp()) {
+        logLine("Reading " + path + " was given up");
+        out.release();
+        return false;
     }
     // A truncated or corrupt file may decode partly and report its error afterwards.
     if (!read || in->has_error()) {
@@ -224,15 +279,51 @@ bool TImageSrc::openImage(QString filePath)
     const QUrl url(filePath);
     const QString path = url.isLocalFile() ? url.toLocalFile() : filePath;
 
+    if (m_reading)
+        return false;
+    if (m_cancelled) {
+        m_cancelled = false;
+        emit cancelledChanged();
+    }
+
+    // The read runs on a worker thread; this thread keeps the window painting meanwhile, holds
+    // back the user's input and takes Esc as giving up.
     cv::Mat rgba;
     OIIO::ImageSpec spec;
-    try {
-        if (!readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance()))
-            return false;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TImageSrc::openImage() -" << e.what() << path;
+    std::atomic<bool> cancel{false};
+    bool read = false;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    InputHold hold(cancel);
+    m_reading = true;
+    std::thread worker([&]() {
+        try {
+            read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    qApp->installEventFilter(&hold);
+    loop.exec();
+    worker.join();
+    qApp->removeEventFilter(&hold);
+    m_reading = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "TImageSrc::openImage() -" << e.what() << path;
+        }
         return false;
     }
+    if (cancel) {
+        m_cancelled = true;
+        emit cancelledChanged();
+        return false;
+    }
+    if (!read)
+        return false;
 
     // Only a complete read replaces the description of the image being edited.
     sourceImageSpec() = spec;

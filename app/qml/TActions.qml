@@ -166,7 +166,8 @@ Item {
                 tWorkspace.filePath = saveFileUrl
                 _currFile = saveFileUrl
                 isDefaultImage = false
-            } else {
+            } else if (!tImageReader.cancelled) {
+                // A read given up by Esc needs no message.
                 tMessageDialog.cannotOpenFile()
             }
             kvMainWindow.isBusy = false

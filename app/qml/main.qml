@@ -518,10 +518,14 @@ ApplicationWindow {
             console.log("Image file from Lightroom: ", tAppDelegate.fileName)
             title = KC.appName + " V" + tAppDelegate.getVersion()
             if (!tImageReader.openImage(tAppDelegate.fileName)) {
-                // Nothing to edit: the message, then the run ends with an error.
-                tAppDelegate.errorCode = 2
-                tMessageDialog.cannotOpenFile()
-                tMessageDialog._quitOnClose = true
+                // Nothing to edit: the run ends, as cancelled after Esc, else with the message and an error.
+                tAppDelegate.errorCode = tImageReader.cancelled ? 1 : 2
+                if (tImageReader.cancelled) {
+                    Qt.callLater(tActions.quit)
+                } else {
+                    tMessageDialog.cannotOpenFile()
+                    tMessageDialog._quitOnClose = true
+                }
             }
         }
         if (KC.moduleDefault >= 0 && typeof tImageProc !== "undefined" && tImageProc !== null) {

@@ -395,3 +395,21 @@ TEST_F(ImageSrcTest, DamagedProfilesOpenAsSrgb)
         }
     }
 }
+
+// A read that is given up stops and changes nothing, on each reading path.
+TEST_F(ImageSrcTest, GivenUpReadsReturnNothing)
+{
+    cv::Mat wide(300, 40, CV_16UC3, cv::Scalar(1000, 20000, 40000));
+    ASSERT_TRUE(fixtures::write(path("wide.png"), wide));
+    ASSERT_TRUE(fixtures::write(path("eight.jpg"), positionImage(40, 300)));
+    ASSERT_TRUE(fixtures::write(path("grey.tif"), cv::Mat(300, 40, CV_8UC1, cv::Scalar(77))));
+    for (const char *name : {"wide.png", "eight.jpg", "grey.tif"}) {
+        const std::atomic<bool> given{true}, kept{false};
+        cv::Mat rgba;
+        OIIO::ImageSpec spec;
+        EXPECT_FALSE(readImageFile(path(name), rgba, spec, ColorManager::instance(), &given)) << name;
+        EXPECT_TRUE(rgba.empty()) << name;
+        EXPECT_TRUE(readImageFile(path(name), rgba, spec, ColorManager::instance(), &kept)) << name;
+        EXPECT_EQ(rgba.rows, 300) << name;
+    }
+}

@@ -1539,6 +1539,42 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Escape);
     };
 
+    s["large_read_escape"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        // While the large file is read the window paints the busy overlay; Esc gives the read up.
+        int frames = 0;
+        bool busySeen = false, escaped = false;
+        const QMetaObject::Connection frameCount = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] {
+            if (busySeen && !escaped)
+                ++frames;
+        });
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (escaped || !eval("isBusy").toBool())
+                return;
+            busySeen = true;
+            if (frames < 3)
+                return;
+            escaped = true;
+            QTest::keyClick(window(), Qt::Key_Escape);
+        });
+        watch.start();
+        openPhoto(g_workDir + "/large16.png");
+        watch.stop();
+        QObject::disconnect(frameCount);
+        HCHECK(busySeen && escaped);
+        HCHECK(frames >= 3);
+        HCHECK(eval("tImageReader.cancelled").toBool());
+        HCHECK(!eval("isBusy").toBool());
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget()); // no message for a read given up
+        HCOMPARE(title(), kTitle + " - Sample image");
+        HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool());
+        key(Qt::Key_Escape);
+    };
+
     s["external_editor"] = [] {
         HCHECK(waitFor(exposed));
         HCOMPARE(title(), kTitle);
@@ -2410,6 +2446,28 @@ TEST_F(WindowTest, StoredWindowSizeIsClampedToTheScreen)
     }
 }
 
+
+// A large 16-bit PNG: the window keeps painting while it is read, and Esc gives the read up.
+TEST_F(WindowTest, LargeReadPaintsAndEscGivesItUp)
+{
+    const QString file = home.path() + "/work/large16.png";
+    {
+        auto out = OIIO::ImageOutput::create(file.toStdString());
+        OIIO::ImageSpec spec(8000, 6000, 3, OIIO::TypeDesc::UINT16);
+        spec.attribute("png:compressionLevel", 1);
+        ASSERT_TRUE(out && out->open(file.toStdString(), spec));
+        std::vector<uint16_t> row(size_t(spec.width) * 3);
+        for (int y = 0; y < spec.height; ++y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = uint16_t((i * 37 + size_t(y) * 101) * 2654435761u >> 16);
+            ASSERT_TRUE(out->write_scanline(y, 0, OIIO::TypeDesc::UINT16, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+    }
+    const QByteArray before = fileBytes(file);
+    expectClean(run("large_read_escape"));
+    EXPECT_EQ(fileBytes(file), before);
+}
 } // namespace
 
 int main(int argc, char** argv)
