@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QThread>
+#include <QQuickWindow>
 #include <QDir>
 #include <QSettings>
 #include <QUrl>
@@ -60,15 +62,18 @@ void workingRowsFrom16(const cv::Mat &src, cv::Mat &dst)
     }, std::max(1.0, src.rows / 16.0));
 }
 
-// While a file is read: the user's input waits, except Esc, which gives the read up.
+// While a file is read: the input of the Qt Quick windows waits, except Esc, which gives the read up.
 class InputHold : public QObject
 {
 public:
     explicit InputHold(std::atomic<bool> &cancel) : m_cancel(cancel) {}
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
+        // Only the window's own input waits; a dialog that is already up stays answerable.
+        if (!qobject_cast<QQuickWindow *>(receiver) && !qobject_cast<QQuickItem *>(receiver))
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
@@ -286,28 +291,36 @@ bool TImageSrc::openImage(QString filePath)
         emit cancelledChanged();
     }
 
-    // The read runs on a worker thread; this thread keeps the window painting meanwhile, holds
-    // back the user's input and takes Esc as giving up.
+    // Once the event loop runs, the read runs on a worker thread; this thread keeps the window
+    // painting meanwhile, holds back the window's input and takes Esc as giving up.
     cv::Mat rgba;
     OIIO::ImageSpec spec;
     std::atomic<bool> cancel{false};
     bool read = false;
     std::exception_ptr failure;
-    QEventLoop loop;
-    InputHold hold(cancel);
-    m_reading = true;
-    std::thread worker([&]() {
+    const auto readFile = [&]() {
         try {
             read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel);
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    qApp->installEventFilter(&hold);
-    loop.exec();
-    worker.join();
-    qApp->removeEventFilter(&hold);
+    };
+    m_reading = true;
+    if (QThread::currentThread()->loopLevel() == 0 || !qApp) {
+        // Before the event loop runs (the window's start) the document is still completing: read here.
+        readFile();
+    } else {
+        QEventLoop loop;
+        InputHold hold(cancel);
+        std::thread worker([&]() {
+            readFile();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        qApp->installEventFilter(&hold);
+        loop.exec();
+        worker.join();
+        qApp->removeEventFilter(&hold);
+    }
     m_reading = false;
     if (failure) {
         try {

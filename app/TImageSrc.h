@@ -45,8 +45,8 @@ public:
     bool camera() const { return m_camera; }
     bool cancelled() const { return m_cancelled; }
 
-    // Reads on a worker thread while the window keeps painting; user input is held back, and Esc
-    // gives the read up.
+    // Once the event loop runs: reads on a worker thread while the window keeps painting; the
+    // window's input is held back, and Esc gives the read up.
     Q_INVOKABLE bool openImage(QString filePath);
     Q_INVOKABLE bool openPSImage(ESTImage psImage);
 

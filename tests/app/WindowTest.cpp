@@ -1704,7 +1704,8 @@ void startScenario()
                 startDialogs(modal);
                 return;
             }
-            if (modal || !window() || !window()->isExposed())
+            // A file of the start may still be being read (the window paints meanwhile).
+            if (modal || !window() || !window()->isExposed() || window()->property("isBusy").toBool())
                 return;
             poll->stop();
             QTimer::singleShot(0, runScenario);
