@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <OpenImageIO/strutil.h>
 #include <opencv2/core/utility.hpp>
 #include <stdexcept>
 
@@ -206,6 +207,25 @@ bool ColorManager::convertImageProfile(const cv::Mat &src, cv::Mat &dst, const O
     const bool in = direction == EmbeddedToWorking;
     const PixelTransform t(in ? embedded : m_workingProfile, srcLayout, in ? m_workingProfile : embedded, dstLayout);
     return convertRows(t, src, dst, srcLayout, dstLayout, copyAlpha);
+}
+
+void ColorManager::eraseProfile(OIIO::ImageSpec &spec)
+{
+    spec.erase_attribute("ICCProfile", OIIO::TypeUnknown, false);
+    for (size_t i = spec.extra_attribs.size(); i-- > 0;) {
+        if (OIIO::Strutil::istarts_with(spec.extra_attribs[i].name().string(), "ICCProfile:"))
+            spec.extra_attribs.erase(spec.extra_attribs.begin() + std::ptrdiff_t(i));
+    }
+}
+
+bool ColorManager::canConvertToWorking(const void *bytes, qint64 length, cmsUInt32Number layout) const
+{
+    // Bytes shorter than the size the header declares are a cut-off profile.
+    const auto *b = static_cast<const uchar *>(bytes);
+    if (!b || length < 128 || ((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]) > length)
+        return false;
+    const ProfileHandle profile = openProfileOrSRGB(bytes, length, nullptr);
+    return bool(PixelTransform(profile, layout, m_workingProfile, TYPE_RGBA_8));
 }
 
 bool ColorManager::convertWithProfileData(const cv::Mat &src, cv::Mat &dst, cmsUInt32Number srcLayout,

@@ -57,6 +57,10 @@ public:
     bool convertImageProfile(const cv::Mat &src, cv::Mat &dst, const OIIO::ImageSpec &spec,
                              cmsUInt32Number srcLayout, cmsUInt32Number dstLayout, int direction,
                              bool copyAlpha) const;
+    // Removes the embedded profile of spec with the texts the reader decoded from it ("ICCProfile:...").
+    static void eraseProfile(OIIO::ImageSpec &spec);
+    // Whether pixels of the layout in the profile of the ICC bytes can be converted to the working profile.
+    bool canConvertToWorking(const void *bytes, qint64 length, cmsUInt32Number layout) const;
     // Between the given profile bytes (sRGB when empty) and the working profile.
     bool convertWithProfileData(const cv::Mat &src, cv::Mat &dst, cmsUInt32Number srcLayout,
                                 cmsUInt32Number dstLayout, const void *profile, qint64 length, int direction,

@@ -100,6 +100,11 @@ QString DatabaseManager::userPath() const
            QStringLiteral("/QML/OfflineStorage/Databases");
 }
 
+QString DatabaseManager::storePath() const
+{
+    return QDir::toNativeSeparators(userPath() + QLatin1Char('/') + databaseFileName());
+}
+
 bool DatabaseManager::findUserDatabase()
 {
     if (m_userDbFound)

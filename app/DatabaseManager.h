@@ -26,6 +26,8 @@ public:
     void setUserFolder(const QString &folder);
     QString installPath() const { return m_installPath; }
     QString userPath() const;
+    // The user's preset store file.
+    Q_INVOKABLE QString storePath() const;
     bool copyNeeded() const { return m_copyNeeded; }
 
 signals:

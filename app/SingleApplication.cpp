@@ -44,7 +44,11 @@ SingleApplication::~SingleApplication()
 QString SingleApplication::instanceKey(const char *argv0)
 {
     const QByteArray digest = QCryptographicHash::hash(QByteArray(argv0 ? argv0 : ""), QCryptographicHash::Md5);
-    return QString::fromLatin1(digest.toHex()) + QLatin1Char('-') + QString::number(getuid());
+    // One instance per desktop session: the display and the runtime folder name the session.
+    const QByteArray session = qgetenv("DISPLAY") + '\n' + qgetenv("WAYLAND_DISPLAY") + '\n' + qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray sessionDigest = QCryptographicHash::hash(session, QCryptographicHash::Md5).toHex().left(12);
+    return QString::fromLatin1(digest.toHex()) + QLatin1Char('-') + QString::number(getuid()) + QLatin1Char('-') +
+           QString::fromLatin1(sessionDigest);
 }
 
 QString SingleApplication::serverName() const

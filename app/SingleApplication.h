@@ -23,7 +23,8 @@ public:
     // Local server name: the key, private to this user, in the user's runtime folder.
     QString serverName() const;
 
-    // The instance key of an argv[0]: lower-case hex MD5 of its bytes, then the user id.
+    // The instance key of an argv[0]: lower-case hex MD5 of its bytes, the user id, then a digest of
+    // the session's display and runtime folder.
     static QString instanceKey(const char *argv0);
 
 signals:

@@ -4,9 +4,9 @@
 #include "TImageSrc.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -14,6 +14,8 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,18 +67,56 @@ void setChannels(OIIO::ImageSpec &s, int n)
     s.default_channel_names();
 }
 
-// Hidden file in the target's folder with the target's extension (the library picks the writer by it).
-QString temporaryPathFor(const QFileInfo &target)
+const char kHiddenPrefix[] = ".kvsave-";
+
+// A new hidden file of this program in the target's folder, owner-only, with the target's extension
+// (the library picks the writer by it); locked while this save holds it open. -1 when none can be made.
+int createHiddenFile(const QFileInfo &target, QString &path)
 {
-    const QString suffix = target.suffix().isEmpty() ? QString() : "." + target.suffix();
-    for (;;) {
-        const QString name = QString(".%1.kvsave-%2%3")
-                                 .arg(target.completeBaseName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))
-                                 .arg(suffix);
-        const QString path = target.absolutePath() + "/" + name;
-        if (!QFileInfo::exists(path))
-            return path;
+    const QByteArray suffix = target.suffix().isEmpty() ? QByteArray() : "." + QFile::encodeName(target.suffix());
+    QByteArray name = QFile::encodeName(target.absolutePath()) + "/" + kHiddenPrefix + "XXXXXX" + suffix;
+    const int fd = ::mkstemps(name.data(), suffix.size());
+    if (fd < 0)
+        return -1;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::flock(fd, LOCK_EX);
+    path = QFile::decodeName(name);
+    return fd;
+}
+
+// The mode a new file of this process gets: 0666 less the umask.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    mode_t mask = 022;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// Hidden files that an earlier save of this program left in the folder: the ones of this user
+// that no running save holds locked.
+void removeLeftovers(const QString &folder, const QString &keep)
+{
+    const QStringList names = QDir(folder).entryList({QString::fromLatin1(kHiddenPrefix) + "??????*"},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = folder + "/" + name;
+        if (path == keep)
+            continue;
+        const QByteArray p = QFile::encodeName(path);
+        const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(p.constData());
+        ::close(fd);
     }
 }
 
@@ -212,7 +252,9 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
         const QByteArray icc = f.readAll();
         if (icc.isEmpty())
             return false;
-        s.erase_attribute("ICCProfile", OIIO::TypeUnknown, false);
+        // Only the metadata of the profile written goes into the file.
+        ColorManager::eraseProfile(s);
+        s.erase_attribute("oiio:ColorSpace", OIIO::TypeUnknown, false);
         s.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, icc.size()), icc.constData());
         if (chosen->oiioName)
             s.attribute("oiio:ColorSpace", chosen->oiioName);
@@ -220,7 +262,7 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
         // A source profile that cannot describe RGB pixels (a grey one) is not carried over.
         const ProfileHandle p = ColorManager::openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr);
         if (p && cmsGetColorSpace(p.get()) != cmsSigRgbData)
-            s.erase_attribute("ICCProfile", OIIO::TypeUnknown, false);
+            ColorManager::eraseProfile(s);
     }
 
     if (options.size() != 1) {
@@ -322,25 +364,38 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     QFileInfo target(QFile::decodeName(path.c_str()));
     if (target.isSymLink())
         target = QFileInfo(target.symLinkTarget());
-    const QString tmp = temporaryPathFor(target);
+    QString tmp;
+    const int lockFd = createHiddenFile(target, tmp);
+    if (lockFd < 0) {
+        logLine("Could not create a file beside " + path);
+        return false;
+    }
     const std::string tmpPath = QFile::encodeName(tmp).toStdString();
+    const auto discard = [&]() {
+        ::unlink(tmpPath.c_str());
+        ::close(lockFd);
+    };
 
     std::string error;
     std::exception_ptr failure;
     if (!writeDurably(tmpPath, s, buffer, cvType, convert, error, failure)) {
-        QFile::remove(tmp);
+        discard();
         if (failure)
             std::rethrow_exception(failure);
         logLine("Error closing" + path + ",error = " + error);
         return false;
     }
-    if (target.exists())
-        QFile::setPermissions(tmp, QFile::permissions(target.absoluteFilePath()));
+    // The new file takes the mode of the one it replaces, or that of a file made here.
+    struct stat targetStat {};
+    const bool replacing = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &targetStat) == 0;
+    ::fchmod(lockFd, replacing ? (targetStat.st_mode & 07777) : newFileMode());
     if (std::rename(tmpPath.c_str(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         logLine("Could not replace " + path);
-        QFile::remove(tmp);
+        discard();
         return false;
     }
+    ::close(lockFd);
+    removeLeftovers(target.absolutePath(), tmp);
     return true;
 }
 

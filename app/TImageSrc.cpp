@@ -3,11 +3,19 @@
 #include "CvUtils.h"
 #include "ExifOrientation.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QThread>
+#include <QQuickWindow>
 #include <QDir>
+#include <QSettings>
 #include <QUrl>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <thread>
+#include <sys/stat.h>
 
 OIIO::ImageSpec &sourceImageSpec()
 {
@@ -54,11 +62,69 @@ void workingRowsFrom16(const cv::Mat &src, cv::Mat &dst)
     }, std::max(1.0, src.rows / 16.0));
 }
 
+// While a file is read: the input of the Qt Quick windows waits, except Esc, which gives the read up.
+class InputHold : public QObject
+{
+public:
+    explicit InputHold(std::atomic<bool> &cancel) : m_cancel(cancel) {}
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        // Only the window's own input waits; a dialog that is already up stays answerable.
+        if (!qobject_cast<QQuickWindow *>(receiver) && !qobject_cast<QQuickItem *>(receiver))
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                m_cancel = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Close:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::atomic<bool> &m_cancel;
+};
+
 } // namespace
 
-bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager)
+qint64 maxImagePixels()
 {
+    const QSettings settings(QStringLiteral("Korvane Labs"), QStringLiteral("Korvane Auralo"));
+    bool ok = false;
+    const qint64 limit = settings.value(QStringLiteral("maxImagePixels")).toLongLong(&ok);
+    return ok && limit > 0 ? limit : kDefaultMaxImagePixels;
+}
+
+bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
+                   const std::atomic<bool> *cancel)
+{
+    const auto givenUp = [cancel]() { return cancel && cancel->load(); };
     // Straight (unassociated) colour for files with alpha, so colours stay as stored.
+    // A FIFO, a device or a folder would block or mislead the reader.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        logLine("Could not open" + path + ", error = not a regular file");
+        return false;
+    }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(path, &config);
@@ -77,7 +143,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     if (nch != 1 && nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
 
-    if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > kMaxImagePixels ||
+    if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > maxImagePixels() ||
         spec.depth > 1) {
         logLine("Could not read pixels from" + path + ",error=image size " + std::to_string(spec.width) + "x" +
                 std::to_string(spec.height) + " refused");
@@ -85,6 +151,15 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     }
 
     const bool wide = spec.format.size() == 2;
+    // A damaged or unusable embedded profile is dropped: the pixels are taken as sRGB.
+    if (const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+        const cmsUInt32Number probe = nch == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+                                                                      : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
+        if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
+            logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
+            ColorManager::eraseProfile(spec);
+        }
+    }
     const OIIO::TypeDesc readFormat = wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
     cmsUInt32Number layout = 0;
     switch (nch) {
@@ -116,7 +191,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         read = true;
         for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
             const int y1 = std::min(spec.height, y0 + bandRows);
-            read = in->read_scanlines(0, 0, y0, y1, 0, 0, nch, readFormat, band.data);
+            read = !givenUp() && in->read_scanlines(0, 0, y0, y1, 0, 0, nch, readFormat, band.data);
             if (read) {
                 cv::Mat rows = out.rowRange(y0, y1);
                 workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
@@ -129,7 +204,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         if (nch == 3)
             band.create(std::min(bandRows, spec.height), spec.width, CV_8UC3);
         read = true;
-        for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
+        for (int y0 = 0; read && !givenUp() && y0 < spec.height; y0 += bandRows) {
             const int y1 = std::min(spec.height, y0 + bandRows);
             cv::Mat rows = out.rowRange(y0, y1);
             if (nch == 4) {
@@ -145,7 +220,17 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         }
     } else {
         pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
-        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data);
+        // The library asks between its chunks whether to stop.
+        const OIIO::ProgressCallback progress = [](void *c, float) {
+            return c && static_cast<const std::atomic<bool> *>(c)->load();
+        };
+        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data, OIIO::AutoStride, OIIO::AutoStride,
+                              OIIO::AutoStride, progress, const_cast<std::atomic<bool> *>(cancel));
+    }
+    if (givenUp()) {
+        logLine("Reading " + path + " was given up");
+        out.release();
+        return false;
     }
     // A truncated or corrupt file may decode partly and report its error afterwards.
     if (!read || in->has_error()) {
@@ -199,15 +284,59 @@ bool TImageSrc::openImage(QString filePath)
     const QUrl url(filePath);
     const QString path = url.isLocalFile() ? url.toLocalFile() : filePath;
 
+    if (m_reading)
+        return false;
+    if (m_cancelled) {
+        m_cancelled = false;
+        emit cancelledChanged();
+    }
+
+    // Once the event loop runs, the read runs on a worker thread; this thread keeps the window
+    // painting meanwhile, holds back the window's input and takes Esc as giving up.
     cv::Mat rgba;
     OIIO::ImageSpec spec;
-    try {
-        if (!readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance()))
-            return false;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TImageSrc::openImage() -" << e.what() << path;
+    std::atomic<bool> cancel{false};
+    bool read = false;
+    std::exception_ptr failure;
+    const auto readFile = [&]() {
+        try {
+            read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    m_reading = true;
+    if (QThread::currentThread()->loopLevel() == 0 || !qApp) {
+        // Before the event loop runs (the window's start) the document is still completing: read here.
+        readFile();
+    } else {
+        QEventLoop loop;
+        InputHold hold(cancel);
+        std::thread worker([&]() {
+            readFile();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        qApp->installEventFilter(&hold);
+        loop.exec();
+        worker.join();
+        qApp->removeEventFilter(&hold);
+    }
+    m_reading = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "TImageSrc::openImage() -" << e.what() << path;
+        }
         return false;
     }
+    if (cancel) {
+        m_cancelled = true;
+        emit cancelledChanged();
+        return false;
+    }
+    if (!read)
+        return false;
 
     // Only a complete read replaces the description of the image being edited.
     sourceImageSpec() = spec;

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <opencv2/core.hpp>
+#include <atomic>
 #include <string>
 
 class ColorManager;
@@ -14,12 +15,18 @@ class ColorManager;
 // Description of the image being edited (the last file read successfully); the writer starts from it.
 OIIO::ImageSpec &sourceImageSpec();
 
-// Largest image accepted, in pixels; larger dimensions are refused before any allocation.
-constexpr qint64 kMaxImagePixels = 400LL * 1000 * 1000;
+// Largest image accepted by default, in pixels; larger images are refused before any pixel is read.
+constexpr qint64 kDefaultMaxImagePixels = 1000LL * 1000 * 1000;
+
+// The pixel limit: the setting "maxImagePixels" of the program's settings store, else the default.
+qint64 maxImagePixels();
 
 // Reads a file into an 8-bit RGBA matrix in the working profile, oriented for display.
-// spec receives the file's description. Throws the error texts of unsupported layouts.
-bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager);
+// spec receives the file's description. Only regular files are opened. Throws the error texts of
+// unsupported layouts.
+// A read stops early, returning false, once cancel (when given) becomes true.
+bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
+                   const std::atomic<bool> *cancel = nullptr);
 
 // QML image source: opens files into the image object it feeds.
 class TImageSrc : public QQuickItem
@@ -27,6 +34,8 @@ class TImageSrc : public QQuickItem
     Q_OBJECT
     Q_PROPERTY(ZelImage *outputTo READ outputTo WRITE setOutputTo NOTIFY outputToChanged)
     Q_PROPERTY(bool camera READ camera WRITE setCamera NOTIFY cameraChanged)
+    // The last openImage was given up by the user (Esc while reading).
+    Q_PROPERTY(bool cancelled READ cancelled NOTIFY cancelledChanged)
 
 public:
     explicit TImageSrc(QQuickItem *parent = nullptr);
@@ -34,7 +43,10 @@ public:
 
     ZelImage *outputTo() const { return m_outputTo; }
     bool camera() const { return m_camera; }
+    bool cancelled() const { return m_cancelled; }
 
+    // Once the event loop runs: reads on a worker thread while the window keeps painting; the
+    // window's input is held back, and Esc gives the read up.
     Q_INVOKABLE bool openImage(QString filePath);
     Q_INVOKABLE bool openPSImage(ESTImage psImage);
 
@@ -42,6 +54,7 @@ signals:
     void outputToChanged(ZelImage *arg);
     void imageReady(ESTImage image);
     void cameraChanged(bool arg);
+    void cancelledChanged();
 
 public slots:
     void open();
@@ -51,4 +64,6 @@ public slots:
 private:
     ZelImage *m_outputTo = nullptr;
     bool m_camera = false;
+    bool m_cancelled = false;
+    bool m_reading = false;
 };

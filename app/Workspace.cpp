@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QCoreApplication>
 
 namespace {
 
@@ -26,6 +28,35 @@ bool isKnownSaveSuffix(const QString &s)
 {
     const QString l = s.toLower();
     return l == "jpg" || l == "jpeg" || l == "tif" || l == "tiff" || l == "png";
+}
+
+// The path with the extension of the chosen filter when it has none of the save formats.
+QString withSaveSuffix(QString path, const QString &filter)
+{
+    const QString t = suffixOf(path);
+    if (isKnownSaveSuffix(t))
+        return path;
+    QString ext;
+    if (filter == Workspace::tr(kJpegFilter))
+        ext = "jpg";
+    else if (filter == Workspace::tr(kTiffFilter))
+        ext = "tiff";
+    else if (filter == Workspace::tr(kPngFilter))
+        ext = "png";
+    if (ext.isEmpty())
+        return path;
+    if (t.isEmpty())
+        return path + "." + ext;
+    return path.left(path.size() - t.size()) + ext;
+}
+
+// The file dialog's own question before an existing file is replaced.
+bool confirmReplace(const QString &title, const QString &path)
+{
+    const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                             .arg(QFileInfo(path).fileName());
+    return QMessageBox::warning(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 } // namespace
@@ -88,34 +119,26 @@ QString Workspace::getSaveFileNameUsingDlg()
         m_filePath.chop(s.size() + 1);
 
     // The filter is chosen before the proposal, so the dialog keeps the proposed extension.
-    QFileDialog dialog(nullptr, tr("Save Image to File"), QFileInfo(m_filePath).absolutePath(), saveFilters());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectNameFilter(filter);
-    if (!m_filePath.isEmpty())
-        dialog.selectFile(m_filePath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    QString path = dialog.selectedFiles().first();
-    filter = dialog.selectedNameFilter();
-    if (path.isEmpty())
-        return QString();
-
-    const QString t = suffixOf(path);
-    if (!isKnownSaveSuffix(t)) {
-        QString ext;
-        if (filter == tr(kJpegFilter))
-            ext = "jpg";
-        else if (filter == tr(kTiffFilter))
-            ext = "tiff";
-        else if (filter == tr(kPngFilter))
-            ext = "png";
-        if (!ext.isEmpty()) {
-            if (t.isEmpty())
-                path += "." + ext;
-            else
-                path = path.left(path.size() - t.size()) + ext;
+    QString proposal = m_filePath;
+    for (;;) {
+        QFileDialog dialog(nullptr, tr("Save Image to File"), QFileInfo(proposal).absolutePath(), saveFilters());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectNameFilter(filter);
+        if (!proposal.isEmpty())
+            dialog.selectFile(proposal);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        const QString chosen = dialog.selectedFiles().first();
+        filter = dialog.selectedNameFilter();
+        if (chosen.isEmpty())
+            return QString();
+        const QString path = withSaveSuffix(chosen, filter);
+        // The dialog asked about the name it was given; a name completed here gets the same question.
+        if (path != chosen && QFileInfo::exists(path) && !confirmReplace(dialog.windowTitle(), path)) {
+            proposal = path;
+            continue;
         }
+        setFilePath(path);
+        return m_filePath;
     }
-    setFilePath(path);
-    return m_filePath;
 }

@@ -210,7 +210,7 @@ Rectangle {
                 // The dropped file is the current one, as after Open: Save writes it.
                 tActions._currFile = path
                 tActions.isDefaultImage = false
-            } else {
+            } else if (!tImageReader.cancelled) {
                 tMessageDialog.cannotOpenFile()
             }
             isBusy = false

@@ -140,7 +140,8 @@ Item {
             "name": "Auralo",
             "version": tAppDelegate.getVersion()
         })
-        Qt.exit(0)
+        // An external-editor run that could not read its file ends with its error.
+        Qt.exit(tAppDelegate.editorMode === 2 ? tAppDelegate.errorCode : 0)
     }
 
     Action {
@@ -165,7 +166,8 @@ Item {
                 tWorkspace.filePath = saveFileUrl
                 _currFile = saveFileUrl
                 isDefaultImage = false
-            } else {
+            } else if (!tImageReader.cancelled) {
+                // A read given up by Esc needs no message.
                 tMessageDialog.cannotOpenFile()
             }
             kvMainWindow.isBusy = false

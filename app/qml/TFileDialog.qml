@@ -35,7 +35,7 @@ FileDialog {
         if (tImageReader.openImage(path)) {
             kvMainWindow.title = KC.appName + " V" + tAppDelegate.getVersion() + " - " + path
             tWorkspace.filePath = path
-        } else {
+        } else if (!tImageReader.cancelled) {
             tMessageDialog.cannotOpenFile()
         }
         kvMainWindow.isBusy = false

@@ -23,6 +23,9 @@ Item {
         kvMainWindow.minimumWidth = 640
         console.log("gui mode: ", tSettings.kvMainWindow_x, tSettings.kvMainWindow_y,
                     tSettings.kvMainWindow_width, tSettings.kvMainWindow_height)
+        // A stored size that does not fit the desktop is not kept.
+        tSettings.kvMainWindow_width = kvMainWindow.fitWidth(tSettings.kvMainWindow_width)
+        tSettings.kvMainWindow_height = kvMainWindow.fitHeight(tSettings.kvMainWindow_height)
         var v = tSettings.kvMainWindow_v
         if (v === Window.FullScreen || v === Window.Maximized) {
             kvMainWindow.visibility = v

@@ -8,9 +8,12 @@ MessageDialog {
 
     property string _which: ""
     property bool _exitAfterSave: false
+    // Closing the message ends the program (a start whose file cannot be read).
+    property bool _quitOnClose: false
 
     function cannotOpenFile() {
         _which = "cannotOpenFile"
+        _quitOnClose = false
         icon = StandardIcon.Warning
         title = qsTr("Warning")
         text = qsTr("Cannot open the image you selected")
@@ -21,6 +24,7 @@ MessageDialog {
 
     function cannotSaveFile() {
         _which = "cannotSaveFile"
+        _quitOnClose = false
         icon = StandardIcon.Warning
         title = qsTr("Warning")
         text = qsTr("Cannot save the image you selected")
@@ -31,26 +35,42 @@ MessageDialog {
 
     function imageChanged() {
         _which = "imageChanged"
+        _quitOnClose = false
         icon = StandardIcon.Warning
         title = qsTr("Warning")
         text = qsTr("Image Changed. Do you want to save the change?")
         detailedText = ""
-        standardButtons = StandardButton.Yes | StandardButton.No
+        // Cancel (also Esc) leaves everything as it was.
+        standardButtons = StandardButton.Yes | StandardButton.No | StandardButton.Cancel
         visible = true
     }
 
     function exitWarning() {
         _which = "exitWarning"
+        _quitOnClose = false
         icon = StandardIcon.Warning
         title = qsTr("Warning")
         text = qsTr("Image Changed. Do you want to save the change before exit?")
         detailedText = ""
-        standardButtons = StandardButton.Yes | StandardButton.No
+        standardButtons = StandardButton.Yes | StandardButton.No | StandardButton.Cancel
+        visible = true
+    }
+
+    // The local preset store cannot be read; path names its file.
+    function presetStoreFailed(path) {
+        _which = "presetStoreFailed"
+        _quitOnClose = false
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        text = qsTr("Cannot open the preset store") + "\n" + path
+        detailedText = ""
+        standardButtons = StandardButton.Close
         visible = true
     }
 
     function serverError(msg) {
         _which = "serverError"
+        _quitOnClose = false
         icon = StandardIcon.Critical
         title = qsTr("Program will close due to system requirements not met:")
         text = msg
@@ -106,7 +126,7 @@ MessageDialog {
     }
 
     onRejected: {
-        if (_which === "serverError")
+        if (_which === "serverError" || _quitOnClose)
             tActions.quit()
     }
 }

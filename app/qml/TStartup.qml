@@ -53,7 +53,7 @@ Item {
             tWorkspace.filePath = path
             tActions._currFile = path
             tActions.isDefaultImage = false
-        } else {
+        } else if (!tImageReader.cancelled) {
             tMessageDialog.cannotOpenFile()
         }
         kvMainWindow.isBusy = false

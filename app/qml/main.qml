@@ -25,8 +25,8 @@ ApplicationWindow {
     minimumHeight: 480
     x: tSettings.kvMainWindow_x
     y: tSettings.kvMainWindow_y
-    width: tSettings.kvMainWindow_width
-    height: tSettings.kvMainWindow_height
+    width: fitWidth(tSettings.kvMainWindow_width)
+    height: fitHeight(tSettings.kvMainWindow_height)
     title: KC.appName
     menuBar: TMainMenu { id: tMainMenu }
 
@@ -50,6 +50,14 @@ ApplicationWindow {
 
     function _isHighDensity(screen) {
         return screen.devicePixelRatio > 1
+    }
+
+    // A stored size held inside the available desktop and above the minimum size.
+    function fitWidth(w) {
+        return Math.max(minimumWidth, Math.min(w, Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : w))
+    }
+    function fitHeight(h) {
+        return Math.max(minimumHeight, Math.min(h, Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : h))
     }
 
     // Usage events go out only with the user's consent, through the analytics client.
@@ -513,8 +521,17 @@ ApplicationWindow {
             }
         } else if (tAppDelegate.editorMode === 2) {
             console.log("Image file from Lightroom: ", tAppDelegate.fileName)
-            tImageReader.openImage(tAppDelegate.fileName)
             title = KC.appName + " V" + tAppDelegate.getVersion()
+            if (!tImageReader.openImage(tAppDelegate.fileName)) {
+                // Nothing to edit: the run ends, as cancelled after Esc, else with the message and an error.
+                tAppDelegate.errorCode = tImageReader.cancelled ? 1 : 2
+                if (tImageReader.cancelled) {
+                    Qt.callLater(tActions.quit)
+                } else {
+                    tMessageDialog.cannotOpenFile()
+                    tMessageDialog._quitOnClose = true
+                }
+            }
         }
         if (KC.moduleDefault >= 0 && typeof tImageProc !== "undefined" && tImageProc !== null) {
             var entry = KC.availableModules(true)[KC.moduleDefault]

@@ -21,18 +21,31 @@ Item {
         initializeDB()
     }
 
+    property bool _storeWarned: false
+
+    // The first failure to open the store is shown to the user, with the store's file.
+    function _storeFailed(err) {
+        console.log("preset store error:", err)
+        if (_storeWarned || typeof tMessageDialog === "undefined" || !tMessageDialog)
+            return
+        _storeWarned = true
+        tMessageDialog.presetStoreFailed(typeof tDB !== "undefined" && tDB ? tDB.storePath() : "")
+    }
+
     function getDatabase() {
         console.log("open db")
         try {
             return LocalStorage.openDatabaseSync("Korvanelabs", "1.0", "text", 100000)
         } catch (err) {
-            console.log("openDatabaseSync error:", err)
+            _storeFailed(err)
         }
         return undefined
     }
 
     function initializeDB() {
         var db = getDatabase()
+        if (!db)
+            return
         try {
             db.transaction(function(tx) {
                 tx.executeSql("CREATE TABLE IF NOT EXISTS presets(" + _presetColumns + ")")
@@ -42,6 +55,7 @@ Item {
             })
         } catch (err) {
             console.log("initializeDB error:", err)
+            _storeFailed(err)
         }
     }
 

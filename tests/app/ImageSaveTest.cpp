@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -445,4 +449,110 @@ TEST_F(ImageSaveTest, GreyProfileOpensAndIsDroppedFromColourFiles)
     const cv::Mat back = fixtures::read(path("grey.jpg"), &outSpec);
     EXPECT_FALSE(outSpec.find_attribute("ICCProfile"));
     EXPECT_LE(fixtures::maxDiff(back, rgb), 2);
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
+
+} // namespace
+
+// The hidden file of a save: a short name of its own (a long target name saves in place), the
+// target's mode (or a new file's) on the result, and earlier leftovers of this program removed
+// once a save in the folder succeeds, unless a save still holds them.
+TEST_F(ImageSaveTest, HiddenFileNamesModesAndLeftovers)
+{
+    openSource("photo.png", fixtures::colourChart(16, 16));
+    const mode_t mask = ::umask(027);
+    const QString longName = QString(80, QChar(0x5199)) + ".png"; // 240 bytes of UTF-8 and the extension
+    struct Case
+    {
+        QString name;
+        int existingMode; // -1: a new file
+        mode_t expected;
+    };
+    const Case cases[] = {{"new.png", -1, 0640}, {"private.png", 0600, 0600}, {"shared.png", 0664, 0664},
+                          {longName, -1, 0640}};
+    const Options png = {{"IMAGE_FORMAT", "PNG"}, {"PNG_BITDEPTH", "8 bits"}, {"PNG_COMPRESSION", "DEFAULT"},
+                         {"PNG_INTERLACE", "NONINTERLACED"}, {"COLOR_SPACE", "sRGB IEC61966-2.1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString target = qpath(c.name);
+        if (c.existingMode >= 0) {
+            QFile::copy(qpath("photo.png"), target);
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.existingMode)), 0);
+        }
+        // Leftovers of a crashed save, and one that a running save holds.
+        for (const char *name : {".kvsave-a1b2c3.png", ".kvsave-d4e5f6.tif", ".kvsave-held00.png"}) {
+            QFile f(qpath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("partial");
+        }
+        const int held = ::open(QFile::encodeName(qpath(".kvsave-held00.png")).constData(), O_RDONLY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        Options o = png;
+        o["FILE_URL"] = target;
+        EXPECT_TRUE(save(flat(16, 16), o));
+        ::close(held);
+        EXPECT_EQ(modeOf(target), c.expected);
+        const cv::Mat back = fixtures::read(QFile::encodeName(target).toStdString());
+        EXPECT_EQ(back.cols, 16);
+        EXPECT_FALSE(QFile::exists(qpath(".kvsave-a1b2c3.png")));
+        EXPECT_FALSE(QFile::exists(qpath(".kvsave-d4e5f6.tif")));
+        EXPECT_TRUE(QFile::exists(qpath(".kvsave-held00.png")));
+        QFile::remove(qpath(".kvsave-held00.png"));
+        EXPECT_EQ(QDir(dir.path()).entryList({".kvsave-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+    ::umask(mask);
+    // A failed save removes only its own file: the leftover stays until a save succeeds.
+    QFile f(qpath(".kvsave-zzzzzz.png"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    Options bad = png;
+    bad.remove("PNG_BITDEPTH");
+    bad["FILE_URL"] = qpath("new.png");
+    const QByteArray before = fixtures::fileBytes(qpath("new.png"));
+    EXPECT_FALSE(save(flat(16, 16), bad));
+    EXPECT_EQ(fixtures::fileBytes(qpath("new.png")), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({".kvsave-*"}, QDir::Files | QDir::Hidden), QStringList{".kvsave-zzzzzz.png"});
+}
+
+// A file saved in another colour space carries only that profile's metadata, not the texts the
+// reader decoded from the source's profile.
+TEST_F(ImageSaveTest, SavedFilesCarryOnlyTheWrittenProfilesMetadata)
+{
+    const QByteArray adobe = fixtures::fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    ASSERT_FALSE(adobe.isEmpty());
+    openSource("wide.png", fixtures::colourChart(24, 8), [&](OIIO::ImageSpec &s) { fixtures::setProfile(s, adobe); });
+    ASSERT_EQ(sourceImageSpec().get_string_attribute("ICCProfile:profile_description"), "Compatible with Adobe RGB (1998)");
+    const std::pair<const char *, Options> cases[] = {
+        {"out.png", {{"IMAGE_FORMAT", "PNG"}, {"PNG_BITDEPTH", "16 bits"}, {"PNG_COMPRESSION", "DEFAULT"},
+                     {"PNG_INTERLACE", "NONINTERLACED"}, {"COLOR_SPACE", "sRGB IEC61966-2.1"}}},
+        {"out.tif", {{"IMAGE_FORMAT", "TIFF"}, {"TIFF_BITDEPTH", "16 bits"}, {"TIFF_COMPRESSION", "NONE"},
+                     {"SAVE_ALPHA", "false"}, {"COLOR_SPACE", "ProPhoto RGB"}}},
+        {"out.jpg", {{"IMAGE_FORMAT", "JPEG"}, {"JPEG_QUALITY", "High"}, {"JPEG_FORMAT", "Optimized"},
+                     {"COLOR_SPACE", "sRGB IEC61966-2.1"}}}};
+    for (const auto &c : cases) {
+        Options o = c.second;
+        o["FILE_URL"] = qpath(c.first);
+        ASSERT_TRUE(save(flat(24, 8), o)) << c.first;
+        const QByteArray bytes = fixtures::fileBytes(qpath(c.first));
+        EXPECT_FALSE(bytes.contains("Adobe RGB (1998)")) << c.first;
+        EXPECT_FALSE(bytes.contains("SMPTE-240M")) << c.first;
+        OIIO::ImageSpec back;
+        fixtures::read(path(c.first), &back);
+        const OIIO::ParamValue *icc = back.find_attribute("ICCProfile");
+        ASSERT_TRUE(icc) << c.first;
+        const QString expected = QString(c.second.value("COLOR_SPACE").toString()) == "ProPhoto RGB"
+                                     ? ":/iccprofiles/ProPhoto.icc"
+                                     : ":/iccprofiles/sRGB_IEC61966-2-1_black_scaled.icc";
+        EXPECT_EQ(QByteArray(static_cast<const char *>(icc->data()), int(icc->datasize())), fixtures::resource(expected))
+            << c.first;
+        EXPECT_NE(back.get_string_attribute("ICCProfile:profile_description"), "Compatible with Adobe RGB (1998)")
+            << c.first;
+    }
 }

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <QSettings>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -291,6 +293,7 @@ TEST_F(ImageSrcTest, FailedReadsChangeNothing)
     writeBytes(path("noise.jpg"), QByteArray(4096, '\x42'));
     writeBytes(path("bomb.png"), bombPng());
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    ASSERT_EQ(mkfifo(path("fifo.jpg").c_str(), 0600), 0);
 
     ZelImage out;
     TImageSrc src;
@@ -299,13 +302,114 @@ TEST_F(ImageSrcTest, FailedReadsChangeNothing)
     const ESTImage current = out.output();
     QSignalSpy ready(&src, &TImageSrc::imageReady);
 
-    for (const char *name : {"missing.jpg", "zero.jpg", "folder.jpg", "noise.jpg", "truncated.png",
-                             "truncated.jpg", "corrupt.jpg", "bomb.png"}) {
-        EXPECT_FALSE(src.openImage(QString::fromStdString(path(name)))) << name;
+    for (const char *name : {"missing.jpg", "zero.jpg", "folder.jpg", "fifo.jpg", "/dev/null", "noise.jpg",
+                             "truncated.png", "truncated.jpg", "corrupt.jpg", "bomb.png"}) {
+        const std::string file = name[0] == '/' ? std::string(name) : path(name);
+        EXPECT_FALSE(src.openImage(QString::fromStdString(file))) << name;
         EXPECT_TRUE(out.output().sharesWith(current)) << name;
         EXPECT_EQ(sourceImageSpec().width, 6) << name;
         EXPECT_EQ(sourceImageSpec().get_int_attribute("Orientation"), 8) << name;
         EXPECT_EQ(sourceImageSpec().get_string_attribute("Make"), "Fixture") << name;
     }
     EXPECT_EQ(ready.count(), 0);
+}
+
+namespace {
+
+QStringList g_log;
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_log << text;
+}
+
+QByteArray profileBytes(cmsHPROFILE p)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    QByteArray icc(int(size), 0);
+    cmsSaveProfileToMem(p, icc.data(), &size);
+    cmsCloseProfile(p);
+    return icc;
+}
+
+} // namespace
+
+// The pixel limit is a setting: past it a file is refused before its pixels are read.
+TEST_F(ImageSrcTest, PixelLimitIsASetting)
+{
+    QSettings settings(QStringLiteral("Korvane Labs"), QStringLiteral("Korvane Auralo"));
+    const QVariant before = settings.value("maxImagePixels");
+    settings.remove("maxImagePixels");
+    settings.sync();
+    EXPECT_EQ(maxImagePixels(), 1000LL * 1000 * 1000);
+    ASSERT_TRUE(fixtures::write(path("64.png"), positionImage(64, 64)));
+    TImageSrc src;
+    for (const auto &c : std::vector<std::pair<QVariant, bool>>{{4095, false}, {4096, true}, {"junk", true}}) {
+        settings.setValue("maxImagePixels", c.first);
+        settings.sync();
+        EXPECT_EQ(src.openImage(QString::fromStdString(path("64.png"))), c.second) << c.first.toString().toStdString();
+    }
+    if (before.isValid())
+        settings.setValue("maxImagePixels", before);
+    else
+        settings.remove("maxImagePixels");
+}
+
+// A damaged or unusable embedded profile: the file opens with its stored values taken as sRGB,
+// the profile is dropped from the description saves start from, and the log says so.
+TEST_F(ImageSrcTest, DamagedProfilesOpenAsSrgb)
+{
+    const QByteArray adobe = fixtures::fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    ASSERT_GT(adobe.size(), 1000);
+    QByteArray tags = adobe;
+    for (int i = 132; i < 132 + 120; ++i) // the tag table: offsets and sizes far past the end
+        tags[i] = char(0x7f);
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
+    const QByteArray grey = profileBytes(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+    cmsFreeToneCurve(gamma);
+    const std::pair<const char *, QByteArray> cases[] = {{"truncated", adobe.left(300)},
+                                                         {"tag table", tags},
+                                                         {"header only", adobe.left(128)},
+                                                         {"grey profile on colour", grey},
+                                                         {"lab profile", profileBytes(cmsCreateLab4Profile(nullptr))}};
+    const cv::Mat stored = positionImage(8, 6);
+    for (const auto &c : cases) {
+        for (const char *name : {"damaged.tif", "damaged.jpg"}) {
+            SCOPED_TRACE(std::string(c.first) + " " + name);
+            ASSERT_TRUE(fixtures::write(path(name), stored, [&](OIIO::ImageSpec &s) { fixtures::setProfile(s, c.second); }));
+            cv::Mat expected = fixtures::read(path(name)); // the values as stored (JPEG: as decoded)
+            g_log.clear();
+            const QtMessageHandler old = qInstallMessageHandler(keepLog);
+            TImageSrc src;
+            const bool opened = src.openImage(QString::fromStdString(path(name)));
+            cv::Mat rgba;
+            OIIO::ImageSpec spec;
+            const bool read = readImageFile(path(name), rgba, spec, ColorManager::instance());
+            qInstallMessageHandler(old);
+            ASSERT_TRUE(opened && read);
+            EXPECT_EQ(fixtures::maxDiff(rgbOf(rgba), expected), 0);
+            EXPECT_FALSE(sourceImageSpec().find_attribute("ICCProfile"));
+            EXPECT_FALSE(sourceImageSpec().find_attribute("ICCProfile:profile_description"));
+            EXPECT_TRUE(g_log.filter("damaged or unusable; the image is read as sRGB").size() == 2)
+                << g_log.join('\n').toStdString();
+        }
+    }
+}
+
+// A read that is given up stops and changes nothing, on each reading path.
+TEST_F(ImageSrcTest, GivenUpReadsReturnNothing)
+{
+    cv::Mat wide(300, 40, CV_16UC3, cv::Scalar(1000, 20000, 40000));
+    ASSERT_TRUE(fixtures::write(path("wide.png"), wide));
+    ASSERT_TRUE(fixtures::write(path("eight.jpg"), positionImage(40, 300)));
+    ASSERT_TRUE(fixtures::write(path("grey.tif"), cv::Mat(300, 40, CV_8UC1, cv::Scalar(77))));
+    for (const char *name : {"wide.png", "eight.jpg", "grey.tif"}) {
+        const std::atomic<bool> given{true}, kept{false};
+        cv::Mat rgba;
+        OIIO::ImageSpec spec;
+        EXPECT_FALSE(readImageFile(path(name), rgba, spec, ColorManager::instance(), &given)) << name;
+        EXPECT_TRUE(rgba.empty()) << name;
+        EXPECT_TRUE(readImageFile(path(name), rgba, spec, ColorManager::instance(), &kept)) << name;
+        EXPECT_EQ(rgba.rows, 300) << name;
+    }
 }

@@ -76,8 +76,16 @@ struct Program
             const std::vector<std::string> &extraEnv = {})
     {
         std::vector<std::string> env;
-        for (char **e = environ; *e; ++e)
-            env.push_back(*e);
+        // A variable given here replaces the inherited one (the first of two equal names would win).
+        for (char **e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = false;
+            for (const auto &x : extraEnv)
+                replaced |= x.compare(0, name.size(), name) == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
         for (const auto &e : extraEnv)
             env.push_back(e);
         std::vector<char *> envp;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <spawn.h>
@@ -28,6 +29,67 @@
 namespace {
 
 using namespace kvtest;
+
+// The same user's kvauralo, with the same name, on a display of its own (another desktop session
+// with the same runtime folder) for the whole run: it never counts as this session's instance.
+class OtherSession : public ::testing::Environment
+{
+public:
+    std::string display;
+    std::unique_ptr<Program> program;
+
+    void SetUp() override
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        char *argv[] = {const_cast<char *>("Xvfb"), const_cast<char *>("-displayfd"), const_cast<char *>(fd.c_str()),
+                        const_cast<char *>("-screen"), const_cast<char *>("0"), const_cast<char *>("1024x768x24"),
+                        const_cast<char *>("-nolisten"), const_cast<char *>("tcp"), nullptr};
+        if (posix_spawnp(&m_server, "Xvfb", nullptr, nullptr, argv, environ) != 0)
+            m_server = -1;
+        close(fds[1]);
+        char buf[32] = {};
+        const ssize_t n = m_server > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
+        close(fds[0]);
+        if (n <= 0)
+            return;
+        display = ":" + std::to_string(std::atoi(buf));
+        m_config.reset(new QTemporaryDir);
+        program = std::make_unique<Program>(KV_PROGRAM, KV_PROGRAM, std::vector<std::string>{},
+                                            std::vector<std::string>{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                                                                     "XDG_CONFIG_HOME=" + m_config->path().toStdString()});
+    }
+    // The program's window on its display, once it is up.
+    std::string window(int seconds)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (program && Clock::now() < end) {
+            const std::string id = runCapture("DISPLAY=" + display + " xdotool search --onlyvisible --pid " +
+                                              std::to_string(program->pid) + " 2>/dev/null | head -1");
+            if (!id.empty())
+                return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "";
+    }
+    void TearDown() override
+    {
+        program.reset();
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_server = -1;
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+OtherSession *const g_otherSession =
+    static_cast<OtherSession *>(::testing::AddGlobalTestEnvironment(new OtherSession));
 
 class ProgramTest : public ::testing::Test
 {
@@ -77,6 +139,21 @@ TEST_F(ProgramTest, ASecondInstanceIsRefusedAndTheFirstRunsOn)
     EXPECT_EQ(first->exitCode, 0);
 }
 
+TEST_F(ProgramTest, TheSameUsersInstanceOnAnotherDisplayRunsBesideThisOne)
+{
+    ASSERT_FALSE(g_otherSession->display.empty()) << "no second X server";
+    ASSERT_FALSE(g_otherSession->window(60).empty());
+    auto here = start(KV_PROGRAM);
+    const std::string w = waitWindowOf(here->pid);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(waitWindowName(w, "Korvane Auralo V1.0.1 - Sample image"), "Korvane Auralo V1.0.1 - Sample image");
+    escape(*here, w);
+    EXPECT_EQ(here->exitCode, 0);
+    // The other session's instance has its own local server and runs on.
+    EXPECT_FALSE(g_otherSession->program->finished(0));
+    EXPECT_FALSE(g_otherSession->window(1).empty());
+}
+
 TEST_F(ProgramTest, AKilledInstanceDoesNotBlockTheNextStart)
 {
     auto first = start(KV_PROGRAM);
@@ -106,9 +183,11 @@ TEST_F(ProgramTest, DifferentArgv0TextsBothRun)
 
 QString serverPathFor(const std::string &argv0)
 {
+    const QByteArray session = qgetenv("DISPLAY") + "\n" + qgetenv("WAYLAND_DISPLAY") + "\n" + qgetenv("XDG_RUNTIME_DIR");
     const QString key = QString::fromLatin1(
                             QCryptographicHash::hash(QByteArray::fromStdString(argv0), QCryptographicHash::Md5).toHex())
-                        + "-" + QString::number(getuid());
+                        + "-" + QString::number(getuid()) + "-"
+                        + QString::fromLatin1(QCryptographicHash::hash(session, QCryptographicHash::Md5).toHex().left(12));
     return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key);
 }
 
@@ -259,6 +338,12 @@ TEST_F(ProgramTest, PluginRunsThatCannotGoAheadEndAtOnce)
         EXPECT_EQ(seg.block()->error(), "unknown error from GUI");
         EXPECT_EQ(seg.params->lock(), 0);
     }
+}
+
+TEST_F(ProgramTest, TheOtherSessionsInstanceOutlivedTheRun)
+{
+    ASSERT_TRUE(g_otherSession->program);
+    EXPECT_FALSE(g_otherSession->program->finished(0));
 }
 
 TEST_F(ProgramTest, DocumentsWithoutAWindowEndAtOnce)

@@ -116,6 +116,15 @@ TEST(Startup, InstanceKey)
         QCryptographicHash::hash("kvauralo", QCryptographicHash::Md5).toHex() + "-")));
     EXPECT_NE(SingleApplication::instanceKey("./kvauralo"), key);
     EXPECT_EQ(SingleApplication::instanceKey("kvauralo"), key);
+    // Another display or runtime folder of the same user is another session.
+    const QByteArray display = qgetenv("DISPLAY"), runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("DISPLAY", display + "1");
+    EXPECT_NE(SingleApplication::instanceKey("kvauralo"), key);
+    qputenv("DISPLAY", display);
+    qputenv("XDG_RUNTIME_DIR", runtime + "/other");
+    EXPECT_NE(SingleApplication::instanceKey("kvauralo"), key);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(SingleApplication::instanceKey("kvauralo"), key);
 }
 
 namespace {

@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDate>
+#include <QCryptographicHash>
+#include <QScreen>
+#include <sys/stat.h>
 #include <QWindow>
 #include <QDesktopServices>
 #include <QDir>
@@ -217,6 +220,31 @@ void saveAs(const QString& target, const QString& filter, const QString& options
         },
         120000));
 }
+
+// Answers the modal widgets that action brings up one after another, each by its step in turn;
+// returns how many steps ran.
+using ModalStep = std::pair<std::function<bool(QObject*)>, std::function<void(QObject*)>>;
+size_t answerInTurn(const std::vector<ModalStep>& steps, const std::function<void()>& action, int timeoutMs = 30000)
+{
+    size_t next = 0;
+    bool busy = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (busy || next >= steps.size() || !w || !w->isVisible() || !steps[next].first(w))
+            return;
+        busy = true;
+        steps[next++].second(w);
+        busy = false;
+    });
+    poll.start();
+    action();
+    waitFor([&] { return next >= steps.size(); }, timeoutMs);
+    return next;
+}
+
+QString g_startMessage; // a message box that came up while the window was loading, and its answer
 
 // Waits until the module has drawn its preview of the opened photo (a change), then takes the
 // change as saved, so that Open and Exit ask nothing.
@@ -1314,16 +1342,18 @@ std::map<std::string, std::function<void()>> scenarios()
     s["open_unreadable"] = [] {
         HCHECK(waitFor(exposed));
         eval("tStartup.visible = false");
-        const QString bad = g_workDir + "/bad.jpg";
-        QString text;
-        whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                text = boxText(o);
-                press(QMessageBox::Close, o);
-            },
-            [&] { openPhoto(bad); });
-        HCOMPARE(text, QString("Cannot open the image you selected"));
+        // A damaged file and a FIFO: the message at once, the sample stays.
+        for (const char* name : { "/bad.jpg", "/fifo.jpg" }) {
+            QString text;
+            whileModal(
+                isMessageBox,
+                [&](QObject* o) {
+                    text = boxText(o);
+                    press(QMessageBox::Close, o);
+                },
+                [&] { openPhoto(g_workDir + name); });
+            HCOMPARE(text, QString("Cannot open the image you selected"));
+        }
         HCOMPARE(title(), kTitle + " - Sample image");
         HCHECK(!eval("isBusy").toBool());
         key(Qt::Key_Escape);
@@ -1846,6 +1876,160 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Escape);
     };
 
+    s["unsaved_cancel"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor(moduleReady, 60000));
+        eval("isProcViewChanged = true"); // a preview result
+        // Esc, then Esc again from habit: the question, then Cancel; the program and the change stay.
+        for (const char* how : { "escape", "cancel" }) {
+            QString text;
+            HCHECK(whileModal(
+                isMessageBox,
+                [&](QObject* o) {
+                    text = boxText(o);
+                    HCHECK(qobject_cast<QMessageBox*>(o)->button(QMessageBox::Cancel));
+                    if (QString(how) == "escape")
+                        QTest::keyClick(qobject_cast<QWidget*>(o), Qt::Key_Escape);
+                    else
+                        press(QMessageBox::Cancel, o);
+                },
+                [] { key(Qt::Key_Escape); }));
+            HCOMPARE(text, QString("Image Changed. Do you want to save the change before exit?"));
+            HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
+            QTest::qWait(300);
+            HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool());
+            HCHECK(eval("isProcViewChanged").toBool());
+            HCHECK(!eval("tMessageDialog._exitAfterSave").toBool());
+        }
+        // Open asks the same; Esc leaves the photo without a file dialog.
+        QString open;
+        HCHECK(whileModal(
+            isMessageBox,
+            [&](QObject* o) {
+                open = boxText(o);
+                QTest::keyClick(qobject_cast<QWidget*>(o), Qt::Key_Escape);
+            },
+            [] { key(Qt::Key_O, Qt::ControlModifier); }));
+        HCOMPARE(open, QString("Image Changed. Do you want to save the change?"));
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget());
+        HCHECK(!eval("bOpenAfterSave").toBool() && eval("isProcViewChanged").toBool());
+        HCOMPARE(title(), kTitle + " - " + g_photo);
+        // No still drops the change and ends the program.
+        HCHECK(whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
+    };
+
+    s["save_completed_name"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor(moduleReady, 60000));
+        // "keep" with the PNG filter becomes keep.png, which exists: the question; No returns to
+        // the file dialog, which is cancelled.
+        const QString keep = g_workDir + "/keep.png";
+        const QByteArray before = fileBytes(keep);
+        QString question;
+        const auto typeKeep = [](QObject* o) { acceptFile(o, g_workDir + "/keep", "PNG (*.png)"); };
+        HCOMPARE(int(answerInTurn({ { isFileDialog, typeKeep },
+                                      { isMessageBox,
+                                          [&](QObject* o) {
+                                              question = boxText(o);
+                                              press(QMessageBox::No, o);
+                                          } },
+                                      { isFileDialog, cancelDialog } },
+                     [] { key(Qt::Key_Return, Qt::ControlModifier); })),
+            3);
+        HCOMPARE(question, QString("keep.png already exists.\nDo you want to replace it?"));
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget() && !topLevel("PNG Options"));
+        HCHECK(fileBytes(keep) == before);
+        // Yes replaces it through the PNG options.
+        HCOMPARE(int(answerInTurn({ { isFileDialog, typeKeep }, { isMessageBox, [](QObject* o) { press(QMessageBox::Yes, o); } } },
+                     [] { key(Qt::Key_Return, Qt::ControlModifier); })),
+            2);
+        QWindow* options = nullptr;
+        HCHECK(waitFor([&] { return (options = topLevel("PNG Options")) && options->isExposed(); }));
+        if (options)
+            click(findText(options, "Save"));
+        HCHECK(waitFor([&] { return fileBytes(keep) != before && !eval("isBusy").toBool(); }, 120000));
+        HCOMPARE(eval("tWorkspace.filePath").toString(), keep);
+        key(Qt::Key_Escape);
+    };
+
+    s["start_message"] = [] {
+        // The message came while the window was loading; only an external-editor run ends by it.
+        HCHECK(waitFor(exposed));
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget());
+        key(Qt::Key_Escape);
+    };
+
+    s["preset_store"] = [] {
+        HCHECK(waitFor(exposed));
+        if (g_startMessage.isEmpty())
+            whileModal(isMessageBox, [](QObject* o) {
+                g_startMessage = boxText(o) + "|";
+                std::fprintf(stderr, "KVSTARTMESSAGE %s\n", qPrintable(QString(g_startMessage).replace('\n', '|')));
+                press(QMessageBox::Close, o);
+            }, [] {});
+        eval("tStartup.visible = false");
+        // Once only: a photo and its module read the store again without a second message.
+        openPhoto(g_photo);
+        HCHECK(waitFor(moduleReady, 60000));
+        QTest::qWait(500);
+        HCHECK(!QApplication::activeModalWidget());
+        eval("isProcViewChanged = false");
+        key(Qt::Key_Escape);
+    };
+
+    s["geometry"] = [] {
+        HCHECK(waitFor(exposed));
+        const QRect avail = window()->screen()->availableVirtualGeometry();
+        HCHECK(window()->width() <= avail.width() && window()->height() <= avail.height());
+        HCHECK(window()->width() >= 640 && window()->height() >= 480);
+        std::fprintf(stderr, "KVGEOMETRY %d %d %d %d\n", window()->width(), window()->height(), avail.width(),
+            avail.height());
+        key(Qt::Key_Escape);
+    };
+
+    s["large_read_escape"] = [] {
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        // While the large file is read the window paints the busy overlay; Esc gives the read up.
+        int frames = 0;
+        bool busySeen = false, escaped = false;
+        const QMetaObject::Connection frameCount = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] {
+            if (busySeen && !escaped)
+                ++frames;
+        });
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (escaped || !eval("isBusy").toBool())
+                return;
+            busySeen = true;
+            if (frames < 3)
+                return;
+            escaped = true;
+            QTest::keyClick(window(), Qt::Key_Escape);
+        });
+        watch.start();
+        openPhoto(g_workDir + "/large16.png");
+        watch.stop();
+        QObject::disconnect(frameCount);
+        HCHECK(busySeen && escaped);
+        HCHECK(frames >= 3);
+        HCHECK(eval("tImageReader.cancelled").toBool());
+        HCHECK(!eval("isBusy").toBool());
+        QTest::qWait(300);
+        HCHECK(!QApplication::activeModalWidget()); // no message for a read given up
+        HCOMPARE(title(), kTitle + " - Sample image");
+        HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool());
+        key(Qt::Key_Escape);
+    };
+
     s["external_editor"] = [] {
         HCHECK(waitFor(exposed));
         HCOMPARE(title(), kTitle);
@@ -1960,12 +2144,23 @@ void startScenario()
                 QTimer::singleShot(0, runScenario);
                 return;
             }
+            // A message at start is recorded and answered by Esc, as a user would.
+            if (modal && g_startMessage.isEmpty() && qobject_cast<QMessageBox*>(modal)
+                && (g_scenario == "start_message" || g_scenario == "preset_store")) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                g_startMessage = box->text() + "|" + box->detailedText();
+                std::fprintf(stderr, "KVSTARTMESSAGE %s\n", qPrintable(QString(g_startMessage).replace('\n', '|')));
+                std::fflush(stderr);
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
             if (modal && !answered && qobject_cast<QFileDialog*>(modal)) {
                 answered = true;
                 startDialogs(modal);
                 return;
             }
-            if (modal || !window() || !window()->isExposed())
+            // A file of the start may still be being read (the window paints meanwhile).
+            if (modal || !window() || !window()->isExposed() || window()->property("isBusy").toBool())
                 return;
             poll->stop();
             QTimer::singleShot(0, runScenario);
@@ -1987,6 +2182,11 @@ int runChild(int argc, char** argv)
     args.push_back(nullptr);
     qAddPreRoutine(startScenario);
     const int code = kvMain(static_cast<int>(args.size()) - 1, args.data(), QStringLiteral("qrc:/main.qml"));
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                std::fprintf(stderr, "KVPEAKKB %s\n", line.mid(6).trimmed().split(' ').value(0).constData());
     std::fprintf(stderr, "KVDONE failures=%d code=%d\n", failures(), code);
     return code;
 }
@@ -2062,6 +2262,7 @@ protected:
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write("not a photo");
         bad.close();
+        ASSERT_EQ(mkfifo(QFile::encodeName(home.path() + "/work/fifo.jpg").constData(), 0600), 0);
         setting("LAST_AUTOUPD", QDate::currentDate().toString("yyyyMMdd"));
         setting("deployment/updateUrl", "http://127.0.0.1:9/updates/korvaneauralo_win.txt");
     }
@@ -2596,6 +2797,158 @@ TEST_F(WindowTest, ExternalEditor)
     EXPECT_NE(fileBytes(photo), before);
 }
 
+// The two unsaved-changes questions have Cancel, which Esc answers: nothing changes.
+TEST_F(WindowTest, UnsavedQuestionsCancelByEscAndButton)
+{
+    expectClean(run("unsaved_cancel"));
+}
+
+// A name completed with the filter's extension gets the dialog's own overwrite question.
+TEST_F(WindowTest, CompletedSaveNameAsksBeforeReplacing)
+{
+    ASSERT_TRUE(writeTiff16(home.path() + "/work/keep.tif", 3));
+    ASSERT_TRUE(QFile::copy(home.path() + "/work/keep.tif", home.path() + "/work/keep.png"));
+    QFile::remove(home.path() + "/work/keep.tif");
+    expectClean(run("save_completed_name"));
+    auto in = OIIO::ImageInput::open((home.path() + "/work/keep.png").toStdString());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->format_name(), std::string("png"));
+}
+
+QString lineAfter(const QString& log, const QString& mark)
+{
+    for (const QString& line : log.split('\n'))
+        if (line.startsWith(mark))
+            return line.mid(mark.size()).trimmed();
+    return QString();
+}
+
+// Writes a w x h 8-bit RGB PNG of one colour, a row at a time (a small file of many pixels).
+bool writeFlatPng(const QString& path, int w, int h)
+{
+    auto out = OIIO::ImageOutput::create(path.toStdString());
+    OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
+    spec.attribute("png:compressionLevel", 9);
+    if (!out || !out->open(path.toStdString(), spec))
+        return false;
+    std::vector<uint8_t> row(size_t(w) * 3, 40);
+    for (int y = 0; y < h; ++y)
+        if (!out->write_scanline(y, 0, OIIO::TypeDesc::UINT8, row.data()))
+            return false;
+    return out->close();
+}
+
+// Files that cannot be read, named on the command line of an external-editor run: the message with
+// its details, Esc, the run ends with an error, nothing is written and the file stays as it was;
+// the memory stays far below what decoding the refused image would take.
+TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
+{
+    const QString work = home.path() + "/work/";
+    const QByteArray jpeg = fileBytes(photo);
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(work + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    };
+    put("zero.jpg", QByteArray());
+    put("truncated.jpg", jpeg.left(jpeg.size() / 2));
+    put("text.png", "just some text, not a picture\n");
+    ASSERT_TRUE(QDir().mkpath(work + "folder.jpg"));
+    ASSERT_TRUE(writeFlatPng(work + "large.png", 12000, 12000)); // 144 megapixels in a small file
+    struct Case {
+        const char* name;
+        qint64 limit; // the pixel limit setting, 0: unset
+    };
+    const Case cases[] = { { "zero.jpg", 0 }, { "truncated.jpg", 0 }, { "text.png", 0 }, { "fifo.jpg", 0 },
+        { "folder.jpg", 0 }, { "large.png", 100000000 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = work + c.name;
+        const bool regular = QFileInfo(file).isFile();
+        const QByteArray before = regular ? fileBytes(file) : QByteArray();
+        const QStringList entries = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.limit)
+            setting("maxImagePixels", c.limit);
+        const Outcome o = run("start_message", { file });
+        if (c.limit)
+            setting("maxImagePixels", QVariant());
+        expectClean(o, 2);
+        EXPECT_EQ(lineAfter(o.log, "KVSTARTMESSAGE"),
+            "Cannot open the image you selected|This is usually due to corrupted image or the image format is not "
+            "supported by this program");
+        if (regular)
+            EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+        EXPECT_LT(lineAfter(o.log, "KVPEAKKB").toLongLong(), 1024 * 1024) << o.log.toStdString();
+    }
+}
+
+// A preset store that cannot be opened: one warning naming its file, which is left as it was.
+TEST_F(WindowTest, UnreadablePresetStoreWarnsOnceAndStaysUntouched)
+{
+    const QString folder = home.path() + "/data/Korvane Labs/Korvane Auralo/QML/OfflineStorage/Databases";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString store = folder + "/" + QCryptographicHash::hash("Korvanelabs", QCryptographicHash::Md5).toHex() + ".sqlite";
+    QFile f(store);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, '\x5a'));
+    f.close();
+    const QByteArray before = fileBytes(store);
+    const Outcome o = run("preset_store");
+    expectClean(o);
+    EXPECT_EQ(o.log.count("KVSTARTMESSAGE"), 1) << o.log.toStdString();
+    EXPECT_TRUE(lineAfter(o.log, "KVSTARTMESSAGE").startsWith("Cannot open the preset store|" + store))
+        << o.log.toStdString();
+    EXPECT_EQ(fileBytes(store), before);
+}
+
+// Stored window sizes past the screen (or below the minimum) are held inside it, and kept so.
+TEST_F(WindowTest, StoredWindowSizeIsClampedToTheScreen)
+{
+    const std::pair<qint64, qint64> sizes[] = { { 40000, 40000 }, { 2147483647, 2147483647 }, { 16384, 300 },
+        { 10, 10 } };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.first);
+        setting("kvMainWindow_1stOpen", false);
+        setting("showWelcome", false);
+        setting("kvMainWindow_x", 10);
+        setting("kvMainWindow_y", 10);
+        setting("kvMainWindow_width", size.first);
+        setting("kvMainWindow_height", size.second);
+        const Outcome o = run("geometry");
+        expectClean(o);
+        const QStringList g = lineAfter(o.log, "KVGEOMETRY").split(' ');
+        ASSERT_EQ(g.size(), 4) << o.log.toStdString();
+        EXPECT_LE(stored("kvMainWindow_width").toLongLong(), g[2].toLongLong());
+        EXPECT_LE(stored("kvMainWindow_height").toLongLong(), g[3].toLongLong());
+        EXPECT_GE(stored("kvMainWindow_width").toLongLong(), 640);
+        EXPECT_GE(stored("kvMainWindow_height").toLongLong(), 480);
+        EXPECT_LT(lineAfter(o.log, "KVPEAKKB").toLongLong(), 1024 * 1024);
+    }
+}
+
+
+// A large 16-bit PNG: the window keeps painting while it is read, and Esc gives the read up.
+TEST_F(WindowTest, LargeReadPaintsAndEscGivesItUp)
+{
+    const QString file = home.path() + "/work/large16.png";
+    {
+        auto out = OIIO::ImageOutput::create(file.toStdString());
+        OIIO::ImageSpec spec(8000, 6000, 3, OIIO::TypeDesc::UINT16);
+        spec.attribute("png:compressionLevel", 1);
+        ASSERT_TRUE(out && out->open(file.toStdString(), spec));
+        std::vector<uint16_t> row(size_t(spec.width) * 3);
+        for (int y = 0; y < spec.height; ++y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = uint16_t((i * 37 + size_t(y) * 101) * 2654435761u >> 16);
+            ASSERT_TRUE(out->write_scanline(y, 0, OIIO::TypeDesc::UINT16, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+    }
+    const QByteArray before = fileBytes(file);
+    expectClean(run("large_read_escape"));
+    EXPECT_EQ(fileBytes(file), before);
+}
 } // namespace
 
 int main(int argc, char** argv)

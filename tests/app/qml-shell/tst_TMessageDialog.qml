@@ -66,10 +66,10 @@ Item {
                   text: "Cannot save the image you selected", details: details, buttons: StandardButton.Close },
                 { tag: "imageChanged", call: function() { dlg.cannotOpenFile(); dlg.imageChanged() }, icon: StandardIcon.Warning,
                   title: "Warning", text: "Image Changed. Do you want to save the change?", details: "",
-                  buttons: StandardButton.Yes | StandardButton.No },
+                  buttons: StandardButton.Yes | StandardButton.No | StandardButton.Cancel },
                 { tag: "exitWarning", call: function() { dlg.exitWarning() }, icon: StandardIcon.Warning, title: "Warning",
                   text: "Image Changed. Do you want to save the change before exit?", details: "",
-                  buttons: StandardButton.Yes | StandardButton.No },
+                  buttons: StandardButton.Yes | StandardButton.No | StandardButton.Cancel },
                 { tag: "serverError", call: function() { dlg.serverError("Shader failed") }, icon: StandardIcon.Critical,
                   title: "Program will close due to system requirements not met:", text: "Shader failed",
                   details: "GL: llvmpipe", buttons: StandardButton.Close },
@@ -116,13 +116,30 @@ Item {
             compare(tActions.quits, 1)
         }
 
-        function test_closeQuitsOnlyAfterAnEngineError() {
+        function test_closeQuitsOnlyAfterAnEngineErrorOrAnUnreadableStart() {
             dlg.cannotOpenFile()
             dlg.rejected()
             compare(tActions.quits, 0)
             dlg.serverError("x")
             dlg.rejected()
             compare(tActions.quits, 1)
+            dlg.cannotOpenFile()
+            dlg._quitOnClose = true
+            dlg.rejected()
+            compare(tActions.quits, 2)
+            dlg.cannotOpenFile()
+            dlg.rejected()
+            compare(tActions.quits, 2)
+        }
+
+        function test_cancelKeepsEverything() {
+            for (var i = 0; i < 2; ++i) {
+                dlg[i ? "exitWarning" : "imageChanged"]()
+                dlg.rejected()
+                compare(tActions.quits + tActions.opens, 0)
+                verify(isProcViewChanged)
+                verify(!bOpenAfterSave && !dlg._exitAfterSave)
+            }
         }
 
     }

@@ -32,8 +32,14 @@ TestCase {
             minimumHeight: 480
             x: tSettings.kvMainWindow_x
             y: tSettings.kvMainWindow_y
-            width: tSettings.kvMainWindow_width
-            height: tSettings.kvMainWindow_height
+            width: fitWidth(tSettings.kvMainWindow_width)
+            height: fitHeight(tSettings.kvMainWindow_height)
+            function fitWidth(w) {
+                return Math.max(minimumWidth, Math.min(w, Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : w))
+            }
+            function fitHeight(h) {
+                return Math.max(minimumHeight, Math.min(h, Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : h))
+            }
             Settings {
                 id: tSettings
                 property int kvMainWindow_v: Window.Windowed
