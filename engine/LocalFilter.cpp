@@ -348,6 +348,152 @@ void LocalFilter::buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scr
     }
 }
 
+// Interval origin per coefficient of every level of G, clamped to the last interval so the top of the
+// range (local levels from (K - 1) s up to white) is remapped continuously, with the smallest and
+// largest origin of each row.
+struct LocalFilter::Intervals
+{
+    std::vector<cv::Mat> index;
+    std::vector<std::vector<int>> rowLo, rowHi;
+};
+
+LocalFilter::Intervals LocalFilter::intervalsOf(const std::vector<cv::Mat> &G, int K, float s)
+{
+    const size_t n = G.size();
+    Intervals iv;
+    iv.index.resize(n);
+    iv.rowLo.resize(n);
+    iv.rowHi.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        const cv::Mat &g = G[j];
+        cv::Mat &ix = iv.index[j];
+        ix.create(g.size(), CV_16U);
+        iv.rowLo[j].assign(size_t(g.rows), 0);
+        iv.rowHi[j].assign(size_t(g.rows), 0);
+        forRowBands(g.rows, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const ushort *gp = g.ptr<ushort>(y);
+                ushort *ip = ix.ptr<ushort>(y);
+                int lo = K, hi = -1;
+                for (int x = 0; x < g.cols; ++x) {
+                    const int m = std::min(int(float(gp[x]) / s), K - 2);
+                    ip[x] = ushort(m);
+                    lo = std::min(lo, m);
+                    hi = std::max(hi, m);
+                }
+                iv.rowLo[j][size_t(y)] = lo;
+                iv.rowHi[j][size_t(y)] = hi;
+            }
+        });
+    }
+    return iv;
+}
+
+// Reference k is interpolated with by the coefficients of intervals k - 1 and k: only the rows
+// holding those, and the rows they are computed from, are built.
+LocalFilter::Plan LocalFilter::planFor(int k, const Intervals &iv, const std::vector<cv::Mat> &G)
+{
+    const int n = int(G.size());
+    Plan plan;
+    plan.lap.resize(size_t(n));
+    plan.gauss.resize(size_t(n));
+    for (int j = 0; j < n; ++j) {
+        RowRange r;
+        const std::vector<int> &lo = iv.rowLo[size_t(j)], &hi = iv.rowHi[size_t(j)];
+        for (int y = 0; y < int(lo.size()); ++y) {
+            if (lo[size_t(y)] <= k && hi[size_t(y)] >= k - 1) {
+                if (r.empty())
+                    r.begin = y;
+                r.end = y + 1;
+            }
+        }
+        plan.lap[size_t(j)] = r;
+    }
+    std::vector<RowRange> direct(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        direct[size_t(j)] = plan.lap[size_t(j)];
+        const RowRange &below = plan.lap[size_t(std::max(0, j - 1))];
+        if (j > 0 && !below.empty())
+            direct[size_t(j)] = direct[size_t(j)] | RowRange{below.begin / 2 - 2, below.end / 2 + 2};
+        direct[size_t(j)] = direct[size_t(j)].clamped(G[size_t(j)].rows);
+    }
+    plan.gauss[size_t(n - 1)] = direct[size_t(n - 1)];
+    for (int j = n - 2; j >= 0; --j) {
+        const RowRange &above = plan.gauss[size_t(j + 1)];
+        RowRange r = direct[size_t(j)];
+        if (!above.empty())
+            r = r | RowRange{2 * above.begin - 1, 2 * above.end + 2};
+        plan.gauss[size_t(j)] = r.clamped(G[size_t(j)].rows);
+    }
+    return plan;
+}
+
+// Rows of Y remapped through the detail table about the level of reference o into dst.
+static void remapRows(const std::vector<ushort> &table, int o, float s, const cv::Mat &Y, cv::Mat &dst,
+                      RowRange rows, std::vector<ushort> &lut)
+{
+    dst.create(Y.size(), CV_16U);
+    if (rows.empty())
+        return;
+    const int t = std::min(0, int(float(o) * s * 0.5f + 0.5f - 32768.f));
+    for (int w = 0; w < 65536; ++w)
+        lut[size_t(w)] = sat16(w + 2 * (int(table[size_t(w / 2 - t)]) - 32768));
+    forRowBands(rows.end - rows.begin, [&](int y0, int y1) {
+        for (int y = rows.begin + y0; y < rows.begin + y1; ++y) {
+            const ushort *src = Y.ptr<ushort>(y);
+            ushort *d = dst.ptr<ushort>(y);
+            for (int x = 0; x < Y.cols; ++x)
+                d[x] = lut[src[x]];
+        }
+    });
+}
+
+// Fills the output pyramid O (n levels) of Y by interpolating between the reference pyramids,
+// two of which are alive at a time.
+void LocalFilter::interpolatePyramid(const cv::Mat &Y, std::vector<cv::Mat> &O, std::vector<ushort> &scratch)
+{
+    const int n = int(O.size()), K = levelCount;
+    std::vector<cv::Mat> G(static_cast<size_t>(n));
+    G[0] = Y;
+    for (int j = 1; j < n; ++j)
+        reduce(G[size_t(j - 1)], G[size_t(j)]);
+    const float s = contrast * 65535.f / float(K);
+    const Intervals iv = intervalsOf(G, K, s);
+    for (int j = 0; j < n; ++j)
+        O[size_t(j)].create(G[size_t(j)].size(), CV_16U);
+
+    std::vector<cv::Mat> P[2] = {std::vector<cv::Mat>(size_t(n)), std::vector<cv::Mat>(size_t(n))};
+    std::vector<ushort> lut(65536);
+    const Plan first = planFor(0, iv, G);
+    remapRows(table, 0, s, Y, P[0][0], first.gauss[0], lut);
+    buildPyramid(P[0], scratch, nullptr, &first);
+    for (int m = 0; m <= K - 2; ++m) {
+        std::vector<cv::Mat> &C = P[(m + 1) % 2];
+        const Plan plan = planFor(m + 1, iv, G);
+        remapRows(table, m + 1, s, Y, C[0], plan.gauss[0], lut);
+        const Interp interp{m, s, &G, &iv.index, &P[m % 2], &O};
+        buildPyramid(C, scratch, &interp, &plan);
+    }
+}
+
+// Sums the Laplacian pyramid O back into one image.
+cv::Mat LocalFilter::collapse(const std::vector<cv::Mat> &O, std::vector<ushort> &scratch)
+{
+    cv::Mat R = O.back();
+    for (int j = int(O.size()) - 2; j >= 0; --j) {
+        const cv::Mat &Lj = O[size_t(j)];
+        cv::Mat next(Lj.size(), CV_16U);
+        expandRows(R, Lj.size(), scratch, [&](int y, const ushort *e) {
+            const ushort *l = Lj.ptr<ushort>(y);
+            ushort *o = next.ptr<ushort>(y);
+            for (int x = 0; x < Lj.cols; ++x)
+                o[x] = sat16(int(l[x]) + int(e[x]) - 32768);
+        });
+        R = next;
+    }
+    return R;
+}
+
 void LocalFilter::apply(const cv::Mat &in, cv::Mat &out)
 {
     CV_Assert(in.type() == CV_16UC1);
@@ -365,129 +511,14 @@ void LocalFilter::apply(const cv::Mat &in, cv::Mat &out)
         ++n;
     levels = n;
 
-    const int K = levelCount;
     std::vector<ushort> scratch;
     std::vector<cv::Mat> O(static_cast<size_t>(n));
-    if (K < 2) {
+    if (levelCount < 2) {
         // No interval to interpolate: the output pyramid is the input's.
         O[0] = Y.clone();
         buildPyramid(O, scratch, nullptr, nullptr);
     } else {
-        std::vector<cv::Mat> G(static_cast<size_t>(n));
-        G[0] = Y;
-        for (int j = 1; j < n; ++j)
-            reduce(G[size_t(j - 1)], G[size_t(j)]);
-
-        // Interval origin per coefficient, clamped to the last interval so the top of the range
-        // (local levels from (K - 1) s up to white) is remapped continuously.
-        const float s = contrast * 65535.f / float(K);
-        std::vector<cv::Mat> index(static_cast<size_t>(n));
-        // Smallest and largest interval origin in each row of each level.
-        std::vector<std::vector<int>> rowLo(static_cast<size_t>(n)), rowHi(static_cast<size_t>(n));
-        for (int j = 0; j < n; ++j) {
-            const cv::Mat &g = G[size_t(j)];
-            cv::Mat &ix = index[size_t(j)];
-            ix.create(g.size(), CV_16U);
-            O[size_t(j)].create(g.size(), CV_16U);
-            rowLo[size_t(j)].assign(size_t(g.rows), 0);
-            rowHi[size_t(j)].assign(size_t(g.rows), 0);
-            forRowBands(g.rows, [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const ushort *gp = g.ptr<ushort>(y);
-                    ushort *ip = ix.ptr<ushort>(y);
-                    int lo = K, hi = -1;
-                    for (int x = 0; x < g.cols; ++x) {
-                        const int m = std::min(int(float(gp[x]) / s), K - 2);
-                        ip[x] = ushort(m);
-                        lo = std::min(lo, m);
-                        hi = std::max(hi, m);
-                    }
-                    rowLo[size_t(j)][size_t(y)] = lo;
-                    rowHi[size_t(j)][size_t(y)] = hi;
-                }
-            });
-        }
-
-        // Reference k is interpolated with by the coefficients of intervals k - 1 and k: only the
-        // rows holding those, and the rows they are computed from, are built.
-        auto planFor = [&](int k) {
-            Plan plan;
-            plan.lap.resize(size_t(n));
-            plan.gauss.resize(size_t(n));
-            for (int j = 0; j < n; ++j) {
-                RowRange r;
-                const std::vector<int> &lo = rowLo[size_t(j)], &hi = rowHi[size_t(j)];
-                for (int y = 0; y < int(lo.size()); ++y) {
-                    if (lo[size_t(y)] <= k && hi[size_t(y)] >= k - 1) {
-                        if (r.empty())
-                            r.begin = y;
-                        r.end = y + 1;
-                    }
-                }
-                plan.lap[size_t(j)] = r;
-            }
-            std::vector<RowRange> direct(static_cast<size_t>(n));
-            for (int j = 0; j < n; ++j) {
-                direct[size_t(j)] = plan.lap[size_t(j)];
-                const RowRange &below = plan.lap[size_t(std::max(0, j - 1))];
-                if (j > 0 && !below.empty())
-                    direct[size_t(j)] = direct[size_t(j)] | RowRange{below.begin / 2 - 2, below.end / 2 + 2};
-                direct[size_t(j)] = direct[size_t(j)].clamped(G[size_t(j)].rows);
-            }
-            plan.gauss[size_t(n - 1)] = direct[size_t(n - 1)];
-            for (int j = n - 2; j >= 0; --j) {
-                const RowRange &above = plan.gauss[size_t(j + 1)];
-                RowRange r = direct[size_t(j)];
-                if (!above.empty())
-                    r = r | RowRange{2 * above.begin - 1, 2 * above.end + 2};
-                plan.gauss[size_t(j)] = r.clamped(G[size_t(j)].rows);
-            }
-            return plan;
-        };
-
-        std::vector<cv::Mat> P[2] = {std::vector<cv::Mat>(size_t(n)), std::vector<cv::Mat>(size_t(n))};
-        std::vector<ushort> lut(65536);
-        auto remap = [&](int o, cv::Mat &dst, RowRange rows) {
-            dst.create(Y.size(), CV_16U);
-            if (rows.empty())
-                return;
-            const int t = std::min(0, int(float(o) * s * 0.5f + 0.5f - 32768.f));
-            for (int w = 0; w < 65536; ++w)
-                lut[size_t(w)] = sat16(w + 2 * (int(table[size_t(w / 2 - t)]) - 32768));
-            forRowBands(rows.end - rows.begin, [&](int y0, int y1) {
-                for (int y = rows.begin + y0; y < rows.begin + y1; ++y) {
-                    const ushort *src = Y.ptr<ushort>(y);
-                    ushort *d = dst.ptr<ushort>(y);
-                    for (int x = 0; x < Y.cols; ++x)
-                        d[x] = lut[src[x]];
-                }
-            });
-        };
-
-        const Plan first = planFor(0);
-        remap(0, P[0][0], first.gauss[0]);
-        buildPyramid(P[0], scratch, nullptr, &first);
-        for (int m = 0; m <= K - 2; ++m) {
-            std::vector<cv::Mat> &C = P[(m + 1) % 2];
-            const Plan plan = planFor(m + 1);
-            remap(m + 1, C[0], plan.gauss[0]);
-            const Interp interp{m, s, &G, &index, &P[m % 2], &O};
-            buildPyramid(C, scratch, &interp, &plan);
-        }
+        interpolatePyramid(Y, O, scratch);
     }
-
-    // Collapse.
-    cv::Mat R = O[size_t(n - 1)];
-    for (int j = n - 2; j >= 0; --j) {
-        const cv::Mat &Lj = O[size_t(j)];
-        cv::Mat next(Lj.size(), CV_16U);
-        expandRows(R, Lj.size(), scratch, [&](int y, const ushort *e) {
-            const ushort *l = Lj.ptr<ushort>(y);
-            ushort *o = next.ptr<ushort>(y);
-            for (int x = 0; x < Lj.cols; ++x)
-                o[x] = sat16(int(l[x]) + int(e[x]) - 32768);
-        });
-        R = next;
-    }
-    R.convertTo(out, in.type(), 1.0 / contrast, (1.0 - 1.0 / contrast) * 32768.0);
+    collapse(O, scratch).convertTo(out, in.type(), 1.0 / contrast, (1.0 - 1.0 / contrast) * 32768.0);
 }

@@ -35,7 +35,12 @@ public:
 private:
     struct Interp;
     struct Plan;
+    struct Intervals;
     void buildPyramid(std::vector<cv::Mat> &P, std::vector<ushort> &scratch, const Interp *interp, const Plan *plan);
+    static Intervals intervalsOf(const std::vector<cv::Mat> &G, int K, float s);
+    static Plan planFor(int k, const Intervals &iv, const std::vector<cv::Mat> &G);
+    void interpolatePyramid(const cv::Mat &Y, std::vector<cv::Mat> &O, std::vector<ushort> &scratch);
+    static cv::Mat collapse(const std::vector<cv::Mat> &O, std::vector<ushort> &scratch);
 
     float contrast = 1.0f;
     int levels;

@@ -133,29 +133,113 @@ ExpressiveProc::Brush ExpressiveProc::loadBrush(const QString &jsonPath)
     return b;
 }
 
+namespace {
+
+// The stroke keys of a parameter map, each within its range.
+struct StrokeKeys
+{
+    float size, opacity, rotation, rotJitter, colJitter, widthScale, lengthScale, spill;
+    float revealSize, revealSpread, rcx, rcy;
+
+    explicit StrokeKeys(const QVariantMap &p)
+        : size(param(p, "stroke.size", 0, 1)), opacity(param(p, "stroke.transparent", 0, 1)),
+          rotation(param(p, "stroke.rotation", -1, 1)), rotJitter(param(p, "stroke.rotation.jitter", 0, 1)),
+          colJitter(param(p, "stroke.color.jitter", 0, 1)),
+          widthScale(std::pow(2.0f, param(p, "stroke.widthscale", -1, 1))),
+          lengthScale(std::pow(2.0f, param(p, "stroke.lengthscale", -1, 1))),
+          spill(param(p, "stroke.abstraction", 0, 1)), revealSize(param(p, "reveal.size", 0, 1)),
+          revealSpread(param(p, "reveal.spread", 0, 1)), rcx(param(p, "reveal.center.x", -1, 1)),
+          rcy(-param(p, "reveal.center.y", -1, 1))
+    {
+    }
+};
+
+// Coverage: a disc about the centre whose rim fades over the transition.
+bool revealKeeps(const StrokeKeys &k, float x, float y, int w, int h, uint32_t ui, uint32_t uj, uint32_t li)
+{
+    if (k.revealSize <= 0.0f)
+        return true;
+    const float dx = x / w * 2 - 1 - k.rcx, dy = y / h * 2 - 1 - k.rcy;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float r = 1.45f * (1.0f - k.revealSize);
+    const float t = std::min(1.0f, std::max(0.0f, (d - r) / (0.05f + 0.8f * k.revealSpread)));
+    const float keep = 1.0f - t * t * (3 - 2 * t);
+    return hash01(ui, uj, li * 8 + 3) < keep;
+}
+
+// Both half lengths of a stroke: it stops where the colour leaves the centre's, unless it may spill.
+void clipExtent(const cv::Mat &colour, float x, float y, float ca, float sa, float len, float wid, float clipLimit,
+                float ext[2])
+{
+    const cv::Vec3f c0 = colourAt(colour, x, y);
+    ext[0] = ext[1] = len * 0.5f;
+    for (int dir = 0; dir < 2; ++dir) {
+        const float sgn = dir == 0 ? 1.0f : -1.0f;
+        for (float s = 1.0f; s < len * 0.5f; s += 1.0f) {
+            const cv::Vec3f c = colourAt(colour, x + sgn * s * ca, y + sgn * s * sa);
+            if (cv::norm(c - c0) > clipLimit) {
+                ext[dir] = std::max(wid * 0.3f, s);
+                break;
+            }
+        }
+    }
+}
+
+// One cell of a stroke layer: its place, the layer's sizes and the keys.
+struct StrokeCell
+{
+    const StrokeKeys *keys = nullptr;
+    uint32_t ui = 0, uj = 0, li = 0;
+    float x = 0, y = 0, wid = 0, len = 0, clipLimit = 0;
+};
+
+// The stroke of a cell along the tangent f, coloured from its centre.
+ExpressiveProc::Stroke strokeAt(const cv::Mat &colour, const cv::Vec4f &f, const StrokeCell &cell)
+{
+    const StrokeKeys &k = *cell.keys;
+    const float x = cell.x, y = cell.y;
+    const uint32_t ui = cell.ui, uj = cell.uj, li = cell.li;
+    float tx = f[0], ty = f[1];
+    if (tx == 0.0f && ty == 0.0f)
+        ty = 1.0f;
+    const float angle = std::atan2(ty, tx) + k.rotation * float(M_PI) * 0.5f +
+                        (hash01(ui, uj, li * 8 + 4) - 0.5f) * k.rotJitter * float(M_PI) * 0.6f;
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    float ext[2];
+    clipExtent(colour, x, y, ca, sa, cell.len, cell.wid, cell.clipLimit, ext);
+    ExpressiveProc::Stroke st;
+    const float shift = (ext[0] - ext[1]) * 0.5f;
+    st.x = x + shift * ca;
+    st.y = y + shift * sa;
+    st.angle = angle;
+    st.halfLength = (ext[0] + ext[1]) * 0.5f;
+    st.halfWidth = cell.wid * 0.5f;
+    const float lum = (hash01(ui, uj, li * 8 + 5) - 0.5f) * k.colJitter * 0.5f;
+    cv::Vec3f c = colourAt(colour, x, y);
+    for (int i = 0; i < 3; ++i)
+        c[i] = std::min(1.0f, std::max(0.0f, c[i] + lum +
+                                                 (hash01(ui, uj, li * 8 + 6 + uint32_t(i) * 16) - 0.5f) *
+                                                     k.colJitter * 0.2f));
+    st.r = c[0];
+    st.g = c[1];
+    st.b = c[2];
+    st.a = k.opacity;
+    return st;
+}
+
+} // namespace
+
 std::vector<ExpressiveProc::Stroke> ExpressiveProc::placeStrokes(const cv::Mat &colour, const cv::Mat &field,
                                                                  const QVariantMap &p, const Brush &brush,
                                                                  float scale)
 {
-    const float size = param(p, "stroke.size", 0, 1);
-    const float opacity = param(p, "stroke.transparent", 0, 1);
-    const float rotation = param(p, "stroke.rotation", -1, 1);
-    const float rotJitter = param(p, "stroke.rotation.jitter", 0, 1);
-    const float colJitter = param(p, "stroke.color.jitter", 0, 1);
-    const float widthScale = std::pow(2.0f, param(p, "stroke.widthscale", -1, 1));
-    const float lengthScale = std::pow(2.0f, param(p, "stroke.lengthscale", -1, 1));
-    const float spill = param(p, "stroke.abstraction", 0, 1);
-    const float revealSize = param(p, "reveal.size", 0, 1);
-    const float revealSpread = param(p, "reveal.spread", 0, 1);
-    const float rcx = param(p, "reveal.center.x", -1, 1);
-    const float rcy = -param(p, "reveal.center.y", -1, 1);
+    const StrokeKeys keys(p);
     const int w = colour.cols, h = colour.rows;
     std::vector<Stroke> out;
     if (w == 0 || h == 0)
         return out;
 
-    const float width0 = (5.0f + 40.0f * size * size) * scale;
-    const float clipLimit = 0.12f + 0.9f * spill * spill;
+    const float width0 = (5.0f + 40.0f * keys.size * keys.size) * scale;
     const float edgeLimit = 0.04f;
     struct Layer
     {
@@ -164,67 +248,28 @@ std::vector<ExpressiveProc::Stroke> ExpressiveProc::placeStrokes(const cv::Mat &
     };
     const Layer layers[3] = {{width0 * 2.0f, false}, {width0, false}, {width0 * 0.5f, true}};
     for (uint32_t li = 0; li < 3; ++li) {
-        const float wid = std::max(3.0f, layers[li].width * widthScale);
-        const float len = std::max(wid, layers[li].width * brush.aspect * lengthScale);
+        StrokeCell cell;
+        cell.keys = &keys;
+        cell.li = li;
+        cell.clipLimit = 0.12f + 0.9f * keys.spill * keys.spill;
+        cell.wid = std::max(3.0f, layers[li].width * keys.widthScale);
+        cell.len = std::max(cell.wid, layers[li].width * brush.aspect * keys.lengthScale);
         const float step = std::max(2.5f, layers[li].width * brush.spacing);
         const int nx = int(std::ceil(w / step)), ny = int(std::ceil(h / step));
         std::vector<std::pair<float, Stroke>> layer;
         layer.reserve(size_t(nx) * size_t(ny));
         for (int j = 0; j < ny; ++j) {
             for (int i = 0; i < nx; ++i) {
-                const uint32_t ui = uint32_t(i), uj = uint32_t(j);
-                const float x = std::min(w - 1.0f, (i + 0.5f + (hash01(ui, uj, li * 8 + 1) - 0.5f)) * step);
-                const float y = std::min(h - 1.0f, (j + 0.5f + (hash01(ui, uj, li * 8 + 2) - 0.5f)) * step);
-                const cv::Vec4f f = field.at<cv::Vec4f>(int(y), int(x));
+                cell.ui = uint32_t(i);
+                cell.uj = uint32_t(j);
+                cell.x = std::min(w - 1.0f, (i + 0.5f + (hash01(cell.ui, cell.uj, li * 8 + 1) - 0.5f)) * step);
+                cell.y = std::min(h - 1.0f, (j + 0.5f + (hash01(cell.ui, cell.uj, li * 8 + 2) - 0.5f)) * step);
+                const cv::Vec4f f = field.at<cv::Vec4f>(int(cell.y), int(cell.x));
                 if (layers[li].edgesOnly && f[2] < edgeLimit)
                     continue;
-                // Coverage: a disc about the centre whose rim fades over the transition.
-                if (revealSize > 0.0f) {
-                    const float dx = x / w * 2 - 1 - rcx, dy = y / h * 2 - 1 - rcy;
-                    const float d = std::sqrt(dx * dx + dy * dy);
-                    const float r = 1.45f * (1.0f - revealSize);
-                    const float t = std::min(1.0f, std::max(0.0f, (d - r) / (0.05f + 0.8f * revealSpread)));
-                    const float keep = 1.0f - t * t * (3 - 2 * t);
-                    if (hash01(ui, uj, li * 8 + 3) >= keep)
-                        continue;
-                }
-                float tx = f[0], ty = f[1];
-                if (tx == 0.0f && ty == 0.0f)
-                    ty = 1.0f;
-                const float angle = std::atan2(ty, tx) + rotation * float(M_PI) * 0.5f +
-                                    (hash01(ui, uj, li * 8 + 4) - 0.5f) * rotJitter * float(M_PI) * 0.6f;
-                const float ca = std::cos(angle), sa = std::sin(angle);
-                // The stroke stops where the colour leaves the centre's, unless it may spill.
-                const cv::Vec3f c0 = colourAt(colour, x, y);
-                float ext[2] = {len * 0.5f, len * 0.5f};
-                for (int dir = 0; dir < 2; ++dir) {
-                    const float sgn = dir == 0 ? 1.0f : -1.0f;
-                    for (float s = 1.0f; s < len * 0.5f; s += 1.0f) {
-                        const cv::Vec3f c = colourAt(colour, x + sgn * s * ca, y + sgn * s * sa);
-                        if (cv::norm(c - c0) > clipLimit) {
-                            ext[dir] = std::max(wid * 0.3f, s);
-                            break;
-                        }
-                    }
-                }
-                Stroke st;
-                const float shift = (ext[0] - ext[1]) * 0.5f;
-                st.x = x + shift * ca;
-                st.y = y + shift * sa;
-                st.angle = angle;
-                st.halfLength = (ext[0] + ext[1]) * 0.5f;
-                st.halfWidth = wid * 0.5f;
-                const float lum = (hash01(ui, uj, li * 8 + 5) - 0.5f) * colJitter * 0.5f;
-                cv::Vec3f c = c0;
-                for (int k = 0; k < 3; ++k)
-                    c[k] = std::min(1.0f, std::max(0.0f, c[k] + lum +
-                                                             (hash01(ui, uj, li * 8 + 6 + uint32_t(k) * 16) - 0.5f) *
-                                                                 colJitter * 0.2f));
-                st.r = c[0];
-                st.g = c[1];
-                st.b = c[2];
-                st.a = opacity;
-                layer.push_back({hash01(ui, uj, li * 8 + 7), st});
+                if (!revealKeeps(keys, cell.x, cell.y, w, h, cell.ui, cell.uj, li))
+                    continue;
+                layer.push_back({hash01(cell.ui, cell.uj, li * 8 + 7), strokeAt(colour, f, cell)});
             }
         }
         // Strokes of a layer overlap in a scattered but fixed order.
@@ -311,7 +356,23 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
     const float scale = float(std::max(w, h)) / 2048.0f;
     const QString dataPath = m_folder ? m_folder->get() : QString();
 
-    // Brush and canvas (a missing file falls back to the first of its folder).
+    const Brush brush = prepareBrush(dataPath, params);
+    prepareCanvas(dataPath, params);
+    const std::vector<Stroke> strokes = placeStrokes(m_work, m_field, params, brush, scale);
+    drawStrokes(strokes);
+    cv::Mat painted;
+    finishPainting(params, scale)->download(painted);
+    g_lastWidth = w;
+    g_lastHeight = h;
+    g_lastStrokes = int(strokes.size());
+    if (isCancelled())
+        return ESTImage();
+    return requestedRegion(painted, full, in, source.size());
+}
+
+// Brush of the request (a missing file falls back to the first of its folder), its stamp uploaded.
+ExpressiveProc::Brush ExpressiveProc::prepareBrush(const QString &dataPath, const QVariantMap &params)
+{
     const QString brushPath =
         Expressive::resolveFile(dataPath, QStringLiteral("brushes"), params.value(QStringLiteral("stroke.sets")).toString());
     Brush brush = loadBrush(brushPath);
@@ -325,23 +386,31 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
         m_stampTex->upload(brush.stamp);
         m_stampPath = brush.path;
     }
+    return brush;
+}
+
+// Canvas texture of the request (a missing file falls back to the first of its folder).
+void ExpressiveProc::prepareCanvas(const QString &dataPath, const QVariantMap &params)
+{
     QString canvasPath = Expressive::resolveFile(dataPath, QStringLiteral("canvas"),
                                                  params.value(QStringLiteral("bg.canvas.texture")).toString());
-    if (m_canvasPath != canvasPath || !m_canvasTex) {
-        cv::Mat canvas = loadCanvas(canvasPath);
-        if (canvas.empty()) {
-            qWarning() << "Expressive: canvas" << canvasPath << "is unreadable; using the first drawn canvas";
-            canvasPath = Expressive::resolveFile(QString(), QStringLiteral("canvas"), QString());
-            canvas = loadCanvas(canvasPath);
-        }
-        drop(m_canvasTex);
-        m_canvasTex = new ESFbo(canvas.cols, canvas.rows, 1);
-        m_canvasTex->upload(canvas);
-        m_canvasPath = canvasPath;
+    if (m_canvasPath == canvasPath && m_canvasTex)
+        return;
+    cv::Mat canvas = loadCanvas(canvasPath);
+    if (canvas.empty()) {
+        qWarning() << "Expressive: canvas" << canvasPath << "is unreadable; using the first drawn canvas";
+        canvasPath = Expressive::resolveFile(QString(), QStringLiteral("canvas"), QString());
+        canvas = loadCanvas(canvasPath);
     }
+    drop(m_canvasTex);
+    m_canvasTex = new ESFbo(canvas.cols, canvas.rows, 1);
+    m_canvasTex->upload(canvas);
+    m_canvasPath = canvasPath;
+}
 
-    // Strokes.
-    const std::vector<Stroke> strokes = placeStrokes(m_work, m_field, params, brush, scale);
+// Stamps the strokes into the paint and height planes.
+void ExpressiveProc::drawStrokes(const std::vector<Stroke> &strokes)
+{
     std::vector<float> v;
     v.reserve(strokes.size() * 6 * GLStrokes::kFloats);
     for (const Stroke &s : strokes) {
@@ -362,8 +431,13 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
     m_strokes->setGeometry(v);
     m_strokes->draw(*m_stampTex, *m_paint, false);
     m_strokes->draw(*m_stampTex, *m_height, true);
+}
 
-    // Background, paint and lighting.
+// Background, paint and lighting; smudge along the flow; selective colour; finishing. Returns the
+// target that holds the result.
+ESFbo *ExpressiveProc::finishPainting(const QVariantMap &params, float scale)
+{
+    const int w = m_planeSize.width(), h = m_planeSize.height();
     if (!m_composite) {
         m_composite = new GLProg();
         m_composite->loadShaderFile(QStringLiteral(":/expressive/composite.frag"), true);
@@ -388,7 +462,6 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
     m_composite->proc({*m_paint, *m_height, *m_softTex, *m_canvasTex}, *m_a);
     ESFbo *cur = m_a, *other = m_b;
 
-    // Smudge along the flow.
     const float smudge = param(params, "stroke.smugesize", 0, 1);
     if (smudge > 0.0f) {
         if (!m_lic)
@@ -399,7 +472,6 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
         std::swap(cur, other);
     }
 
-    // Selective colour.
     if (!m_hsl) {
         m_hsl = new GLHSLAdjust();
         m_hsl->buildHueWeightTables();
@@ -412,7 +484,6 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
     m_hsl->proc({*cur, *m_hue1, *m_hue2}, *other);
     std::swap(cur, other);
 
-    // Finishing.
     m_grade->build();
     m_grade->bind();
     m_grade->setUniformValue("lightness", param(params, "stroke.lightness", -1, 1));
@@ -422,19 +493,15 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
     m_grade->setUniformValue("vignetteCenter", QVector2D(param(params, "vignette.center.x", -1, 1),
                                                          -param(params, "vignette.center.y", -1, 1)));
     m_grade->proc(*cur, *other);
-    std::swap(cur, other);
+    return other;
+}
 
-    cv::Mat painted;
-    cur->download(painted);
-    g_lastWidth = w;
-    g_lastHeight = h;
-    g_lastStrokes = int(strokes.size());
-    if (isCancelled())
-        return ESTImage();
-
-    // The requested region of the painting at the request's size.
-    const QSize full0 = source.size();
-    const double sx = double(w) / full0.width(), sy = double(h) / full0.height();
+// The requested region of the painting at the request's size.
+ESTImage ExpressiveProc::requestedRegion(const cv::Mat &painted, const ESTImage &full, const ESTImage &in,
+                                         const QSize &sourceSize)
+{
+    const int w = painted.cols, h = painted.rows;
+    const double sx = double(w) / sourceSize.width(), sy = double(h) / sourceSize.height();
     const int dec = full.isEmpty() ? 1 : std::max(1, in.dec());
     const QPoint off = full.isEmpty() ? QPoint() : in.offset();
     cv::Rect r(int(std::floor(off.x() * sx)), int(std::floor(off.y() * sy)),

@@ -57,6 +57,12 @@ public:
 private:
     void preparePlane(const ESTImage &source, bool runningMode);
     cv::Mat loadCanvas(const QString &path);
+    Brush prepareBrush(const QString &dataPath, const QVariantMap &params);
+    void prepareCanvas(const QString &dataPath, const QVariantMap &params);
+    void drawStrokes(const std::vector<Stroke> &strokes);
+    ESFbo *finishPainting(const QVariantMap &params, float scale);
+    static ESTImage requestedRegion(const cv::Mat &painted, const ESTImage &full, const ESTImage &in,
+                                    const QSize &sourceSize);
 
     std::shared_ptr<Expressive::Folder> m_folder;
     int m_planeUid = -1;
