@@ -34,6 +34,7 @@ Item {
 
         function test_idRequestCompletesByName() {
             ignoreWarning(/^Created GL Context: /)
+            ignoreWarning("SpotHeal - a render failed")
             completions = []
             var uid = heal.proc()
             verify(uid > 0)
