@@ -28,6 +28,8 @@ Rectangle {
 
     // A layout switch has loaded the overlay document again.
     signal procViewOverlayReloaded()
+    // A processed picture has been handed to the layout.
+    signal procViewDrawn()
 
     readonly property var _modes: ["single.view.overlap", "single.view.overlap.split.vertical",
         "single.view.overlap.split.horizontal", "split.view.vertical", "split.view.horizontal"]
@@ -62,6 +64,7 @@ Rectangle {
         setProcView(esIm)
         if (viewLoader.item)
             viewLoader.item.drawProcView(procImg)
+        procViewDrawn()
     }
     function setView(viewMode) {
         console.log("set view Mode", viewMode)

@@ -33,7 +33,46 @@ Item {
         }
         tPresets.module = id
         tPresets.generatePresetCache()
+        _holdThumbnails()
         currentModule.load(id, qmlSource)
+    }
+
+    // Preset thumbnails of a module that has just loaded wait for its first preview to be drawn
+    // (or for the timer), so the view answers before the preset panel fills.
+    property bool _thumbsHeld: false
+    property var _heldThumbs: []
+    property bool _drawingRegion: false
+
+    function _holdThumbnails() {
+        _heldThumbs = []
+        _thumbsHeld = true
+        _thumbHoldTimer.restart()
+    }
+
+    function _releaseThumbnails() {
+        _thumbHoldTimer.stop()
+        if (!_thumbsHeld)
+            return
+        _thumbsHeld = false
+        var held = _heldThumbs
+        _heldThumbs = []
+        for (var i = 0; i < held.length; ++i)
+            procPreset(held[i])
+    }
+
+    Timer {
+        id: _thumbHoldTimer
+        interval: 3000
+        onTriggered: tImageProcRoot._releaseThumbnails()
+    }
+
+    Connections {
+        target: typeof tImageMainView !== "undefined" ? tImageMainView : null
+        ignoreUnknownSignals: true
+        function onProcViewDrawn() {
+            if (tImageProcRoot._thumbsHeld && !tImageProcRoot._drawingRegion)
+                Qt.callLater(tImageProcRoot._releaseThumbnails)
+        }
     }
 
     // A save asks for the applied full-size image. A screen that commits into the working image
@@ -100,6 +139,11 @@ Item {
         var p = tPresets.params(guid)
         if (p == undefined || p == "")
             return
+        if (_thumbsHeld) {
+            if (_heldThumbs.indexOf(guid) < 0)
+                _heldThumbs.push(guid)
+            return
+        }
         setPresetRoi()
         _procPreviewRoi.proc(guid)
     }
@@ -231,8 +275,11 @@ Item {
 
         onFullInputChanged: setup()
         onOutputChanged: {
-            if (drawPreview)
-                tImageMainView.drawProcView(output)
+            if (!drawPreview)
+                return
+            tImageProcRoot._drawingRegion = true
+            tImageMainView.drawProcView(output)
+            tImageProcRoot._drawingRegion = false
         }
     }
 

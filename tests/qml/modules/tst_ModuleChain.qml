@@ -542,6 +542,27 @@ Item {
             tryCompare(s, "state", "preset")
             s.showParamsPan()
             fuzzyCompare(s.procModule.params.sharpness, 0.77, 1e-9)
+            // The spies go with the case; later thumbnails must not reach them.
+            thumbs.target = null
+            previews.target = null
+        }
+
+        // A module that has just loaded draws its first preview before its preset thumbnails take
+        // the worker.
+        function test_9e_thumbnails_wait_for_the_first_preview() {
+            unload()
+            findChild(root.win, "tSettings").reOpenCategoryIndex = 0
+            verify(testSupport.holdWorker(), "worker held")
+            var rec
+            try {
+                loadScreen("roravuv", root.blendScreen)
+                rec = createTemporaryObject(orderRecorder, tc, { presets: root.presets, blend: screen().blend })
+            } finally {
+                testSupport.releaseWorker()
+            }
+            tryVerify(function() { return rec.order.indexOf("thumbnail") >= 0 }, 60000, "a thumbnail")
+            var firstPreview = rec.order.indexOf("preview")
+            verify(firstPreview >= 0 && firstPreview < rec.order.indexOf("thumbnail"), JSON.stringify(rec.order))
         }
 
         function tagProcPreview() { return "==procPreviewTag==" }
@@ -551,5 +572,26 @@ Item {
     Component {
         id: spyComponent
         SignalSpy {}
+    }
+
+    // The order in which previews of the module and thumbnails come back.
+    Component {
+        id: orderRecorder
+        Item {
+            property var presets: null
+            property var blend: null
+            property var order: []
+            Connections {
+                target: presets
+                function onThumbnail(id, tn) { order.push("thumbnail") }
+            }
+            Connections {
+                target: blend
+                function onProced(tag, esIm) {
+                    if (tag === "==procPreviewTag==")
+                        order.push("preview")
+                }
+            }
+        }
     }
 }
