@@ -64,8 +64,8 @@ void sleepMs(unsigned ms)
     nanosleep(&ts, nullptr);
 }
 
-// Starts the program with the run's names in its environment: the plug-in's environment, which
-// KvPlatform::launch passes on, with the run id set, for the launch only.
+// Starts the program with the plug-in's environment and the run id set; the host's own
+// environment is left as it is.
 bool launchForRun(const std::string &appPath, const std::string &folder, const IpcRunNames &names, uint32_t &pid)
 {
     const std::string key = std::string(IpcRunNames::kEnvVar) + "=";
@@ -76,11 +76,7 @@ bool launchForRun(const std::string &appPath, const std::string &folder, const I
             env.push_back(*e);
     env.push_back(&entry[0]);
     env.push_back(nullptr);
-    char **const own = environ;
-    environ = env.data();
-    const bool started = KvPlatform::launch(appPath, folder, kMarker, pid);
-    environ = own;
-    return started;
+    return KvPlatform::launch(appPath, folder, kMarker, pid, env.data());
 }
 
 void RunWaitDialog()

@@ -90,7 +90,8 @@ void waitTick(Dialog &dlg, KvPlatform::DialogProc proc, unsigned ms)
 
 } // namespace
 
-bool KvPlatform::launch(const std::string &path, const std::string &cwd, const char *argv0, uint32_t &pid)
+bool KvPlatform::launch(const std::string &path, const std::string &cwd, const char *argv0, uint32_t &pid,
+                        char *const *env)
 {
     if (access(path.c_str(), X_OK) != 0)
         return false;
@@ -103,7 +104,7 @@ bool KvPlatform::launch(const std::string &path, const std::string &cwd, const c
     }
     char *argv[] = {const_cast<char *>(argv0), nullptr};
     pid_t child = 0;
-    const int err = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
+    const int err = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, env ? env : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
         return false;

@@ -25,8 +25,10 @@ public:
     };
 
     // Starts the executable at path with argv[0] = argv0 and no further argument, in the
-    // working folder cwd, with the caller's environment. Returns false when it cannot start.
-    static bool launch(const std::string &path, const std::string &cwd, const char *argv0, uint32_t &pid);
+    // working folder cwd, with env (null: the caller's environment). Returns false when it
+    // cannot start.
+    static bool launch(const std::string &path, const std::string &cwd, const char *argv0, uint32_t &pid,
+                       char *const *env = nullptr);
     // False once the child has ended (a zombie has ended; it is reaped here).
     static bool isProcessRunning(uint32_t pid);
 
