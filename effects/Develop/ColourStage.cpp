@@ -4,6 +4,9 @@
 #include "GLDevColor.h"
 #include "GLSplitTone.h"
 #include "GLVignette.h"
+#include "TImprocServer.h"
+
+#include <algorithm>
 
 static void initDevColorBundle()
 {
@@ -43,6 +46,8 @@ void ColourStage::createTextures(int w, int h)
     lumaIn = ESFbo(w, h, 0);
     passA = ESFbo(w, h, 1);
     passB = ESFbo(w, h, 1);
+    passC = ESFbo(w, h, 1);
+    doneThrough = -1;
 }
 
 void ColourStage::createPrograms()
@@ -62,30 +67,80 @@ bool ColourStage::runDevColorPass(const ESFbo &in, const ESFbo &luma, const ESFb
     return devColor->proc(QList<ESFbo>{in, luma}, out);
 }
 
-cv::Mat ColourStage::run(const cv::Mat &halfRGBA, const cv::Mat &luma8, const Settings &s)
+int ColourStage::firstChangedStep(const Settings &a, const Settings &b)
+{
+    auto same = [](std::initializer_list<std::pair<float, float>> v) {
+        for (const auto &p : v)
+            if (!(p.first == p.second))
+                return false;
+        return true;
+    };
+    if (!same({{a.vibrance, b.vibrance}, {a.saturation, b.saturation}, {a.temperature, b.temperature}, {a.tint, b.tint}}))
+        return Colour;
+    if (!same({{a.highlightHue, b.highlightHue},
+               {a.highlightStrength, b.highlightStrength},
+               {a.shadowHue, b.shadowHue},
+               {a.shadowStrength, b.shadowStrength},
+               {a.balance, b.balance}}))
+        return SplitTone;
+    if (!same({{a.vignetteAmount, b.vignetteAmount},
+               {a.vignetteMidpoint, b.vignetteMidpoint},
+               {a.vignetteRoundness, b.vignetteRoundness},
+               {a.vignetteFeather, b.vignetteFeather}}))
+        return Vignette;
+    return StepCount;
+}
+
+cv::Mat ColourStage::run(const cv::Mat &halfRGBA, bool lumaChanged, const std::function<cv::Mat()> &luma,
+                         const Settings &s)
 {
     const QSize size(halfRGBA.cols, halfRGBA.rows);
-    if (!devColor || halfRGBA.empty() || colourIn.size() != size || luma8.size() != halfRGBA.size())
+    if (!devColor || halfRGBA.empty() || colourIn.size() != size)
         return cv::Mat();
-    colourIn.upload(halfRGBA.isContinuous() ? halfRGBA : halfRGBA.clone());
-    lumaIn.upload(luma8);
-    runDevColorPass(colourIn, lumaIn, passA, s.vibrance, s.saturation, s.temperature, s.tint, noiseFloor);
+    int start = std::min(lumaChanged ? int(Luma) : firstChangedStep(s, last), doneThrough + 1);
+    last = s;
+    doneThrough = start - 1;
+    firstRun = start;
+    auto cancelled = [] { return TImprocServer::instance()->isCancelled(); };
 
-    splitTone->highlightHue = s.highlightHue;
-    splitTone->highlightStrength = s.highlightStrength;
-    splitTone->shadowHue = s.shadowHue;
-    splitTone->shadowStrength = s.shadowStrength;
-    splitTone->balance = s.balance;
-    splitTone->proc(passA, passB);
-
-    vignette->amount = s.vignetteAmount;
-    vignette->midpoint = s.vignetteMidpoint;
-    vignette->roundness = s.vignetteRoundness;
-    vignette->feather = s.vignetteFeather;
-    vignette->proc(passB, passA);
+    if (start <= Luma) {
+        const cv::Mat luma8 = luma();
+        if (luma8.size() != halfRGBA.size() || cancelled())
+            return cv::Mat();
+        colourIn.upload(halfRGBA.isContinuous() ? halfRGBA : halfRGBA.clone());
+        lumaIn.upload(luma8);
+        doneThrough = Luma;
+    }
+    if (start <= Colour) {
+        if (cancelled())
+            return cv::Mat();
+        runDevColorPass(colourIn, lumaIn, passA, s.vibrance, s.saturation, s.temperature, s.tint, noiseFloor);
+        doneThrough = Colour;
+    }
+    if (start <= SplitTone) {
+        if (cancelled())
+            return cv::Mat();
+        splitTone->highlightHue = s.highlightHue;
+        splitTone->highlightStrength = s.highlightStrength;
+        splitTone->shadowHue = s.shadowHue;
+        splitTone->shadowStrength = s.shadowStrength;
+        splitTone->balance = s.balance;
+        splitTone->proc(passA, passB);
+        doneThrough = SplitTone;
+    }
+    if (start <= Vignette) {
+        if (cancelled())
+            return cv::Mat();
+        vignette->amount = s.vignetteAmount;
+        vignette->midpoint = s.vignetteMidpoint;
+        vignette->roundness = s.vignetteRoundness;
+        vignette->feather = s.vignetteFeather;
+        vignette->proc(passB, passC);
+        doneThrough = Vignette;
+    }
 
     cv::Mat result = CvUtils::largeMat(halfRGBA.rows, halfRGBA.cols, CV_8UC4);
-    passA.download(result);
+    passC.download(result);
     return result;
 }
 
@@ -101,4 +156,6 @@ void ColourStage::release()
     lumaIn = ESFbo();
     passA = ESFbo();
     passB = ESFbo();
+    passC = ESFbo();
+    doneThrough = -1;
 }

@@ -3,6 +3,7 @@
 #include "ESFbo.h"
 
 #include <QVariantMap>
+#include <functional>
 #include <opencv2/core.hpp>
 
 class GLDevColor;
@@ -47,15 +48,31 @@ public:
     bool runDevColorPass(const ESFbo &colourIn, const ESFbo &lumaIn, const ESFbo &out, float vibrance,
                          float saturation, float temperature, float tint, float noiseT);
 
-    // Uploads the colour plane and the recomposed luma, runs the three passes, returns the result
-    // (RGBA, alpha 255), or an empty matrix when no textures were prepared.
-    cv::Mat run(const cv::Mat &halfRGBA, const cv::Mat &luma8, const Settings &s);
+    // Steps of a run in their order; each reads the output of the one before.
+    enum Step { Luma, Colour, SplitTone, Vignette, StepCount };
+    // The first pass whose settings differ between a and b; StepCount when none.
+    static int firstChangedStep(const Settings &a, const Settings &b);
+
+    // Uploads the colour plane and the recomposed luma (made by luma), runs the three passes and
+    // returns the result (RGBA, alpha 255), or an empty matrix when no textures were prepared.
+    // Runs from the first step whose inputs changed since the last run (lumaChanged: the owner's
+    // luma keys did) or that the last run did not complete; the steps before keep their outputs,
+    // and luma is called only when its step runs. Stops between passes when the engine cancels
+    // the request, and then returns an empty matrix.
+    cv::Mat run(const cv::Mat &halfRGBA, bool lumaChanged, const std::function<cv::Mat()> &luma, const Settings &s);
+    // The first step the last run ran (StepCount when it reused every output).
+    int lastFirstStep() const { return firstRun; }
 
     // Frees textures and programs.
     void release();
 
-    ESFbo colourIn, lumaIn, passA, passB;
+    ESFbo colourIn, lumaIn, passA, passB, passC;
     GLDevColor *devColor = nullptr;
     GLSplitTone *splitTone = nullptr;
     GLVignette *vignette = nullptr;
+
+private:
+    Settings last;
+    int doneThrough = -1; // the last step whose output holds for `last`
+    int firstRun = StepCount;
 };

@@ -106,11 +106,15 @@ cv::Mat DevelopProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantMap
     if (!stage.hasTextures() || localBase16.empty() || halfRGBA.empty())
         return cv::Mat();
     auto v = [&params](const char *key) { return ColourStage::value(params, key); };
-    const cv::Mat y8 = recomposeLuma(v("brightness"), v("shadow"), v("highlight"), v("dynamic"), v("details"));
+    const std::array<float, 5> luma = {v("brightness"), v("shadow"), v("highlight"), v("dynamic"), v("details")};
+    const bool lumaChanged = luma != lastLuma;
+    lastLuma = luma;
     static const char *const keys[13] = {"vibrance", "saturation", "temperature", "tint", "hlHue",
                                          "hlSat",    "sdHue",      "sdSat",       "hsMidp", "vtAmount",
                                          "vtMidp",   "vtRound",    "vtFeather"};
-    return stage.run(halfRGBA, y8, ColourStage::Settings::fromParams(params, keys));
+    return stage.run(
+        halfRGBA, lumaChanged, [&] { return recomposeLuma(luma[0], luma[1], luma[2], luma[3], luma[4]); },
+        ColourStage::Settings::fromParams(params, keys));
 }
 
 bool DevelopProc::releaseCache()

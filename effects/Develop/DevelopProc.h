@@ -3,6 +3,7 @@
 #include "ColourStage.h"
 #include "TImProcHalfIn.h"
 
+#include <array>
 #include <opencv2/core.hpp>
 
 class TLut16U;
@@ -44,6 +45,7 @@ private:
     cv::Mat localPlane;
     cv::Mat localBase16;
     ColourStage stage;
+    std::array<float, 5> lastLuma{}; // brightness, shadow, highlight, dynamic, details of the last request
     const float localThreshold = 0.2f;
     TLut16U *toneLut = nullptr;
 };

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
 #include <QOpenGLFunctions>
 #include <algorithm>
 #include <atomic>
@@ -31,6 +33,7 @@ namespace {
 std::atomic<int> g_lastWidth{0};
 std::atomic<int> g_lastHeight{0};
 std::atomic<int> g_lastStrokes{0};
+std::atomic<int> g_lastFirstStep{0};
 
 float param(const QVariantMap &p, const char *key, float low, float high)
 {
@@ -111,6 +114,48 @@ QSize ExpressiveProc::lastWorkingSize()
 int ExpressiveProc::lastStrokeCount()
 {
     return g_lastStrokes;
+}
+
+int ExpressiveProc::lastFirstStep()
+{
+    return g_lastFirstStep;
+}
+
+int ExpressiveProc::stepOf(const QString &key)
+{
+    static const QHash<QString, int> steps = [] {
+        QHash<QString, int> h;
+        const QList<QPair<int, QStringList>> reads = {
+            {Composite, {"stroke.norm", "bg.canvas.texture", "bg.canvas.texture.xdir", "bg.canvas.texture.ydir",
+                         "bg.canvas.texture.strength", "bg.canvas.texture.scale", "bg.canvas.texture.color",
+                         "backgroundTypeTB"}},
+            {Smudge, {"stroke.smugesize"}},
+            {Finish, {"stroke.lightness", "adjust.contrast", "vignette.size", "vignette.spread", "vignette.center.x",
+                      "vignette.center.y"}},
+            {StepCount, {"runningMode"}}};
+        for (const auto &r : reads)
+            for (const QString &k : r.second)
+                h.insert(k, r.first);
+        return h;
+    }();
+    if (key.startsWith(QLatin1String("hsl.")))
+        return Colour;
+    return steps.value(key, Strokes);
+}
+
+int ExpressiveProc::firstChangedStep(const QVariantMap &a, const QVariantMap &b)
+{
+    int first = StepCount;
+    auto scan = [&first](const QVariantMap &x, const QVariantMap &y) {
+        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
+            const int s = stepOf(it.key());
+            if (s < first && (!y.contains(it.key()) || it.value() != y.value(it.key())))
+                first = s;
+        }
+    };
+    scan(a, b);
+    scan(b, a);
+    return first;
 }
 
 ExpressiveProc::Brush ExpressiveProc::loadBrush(const QString &jsonPath)
@@ -281,12 +326,12 @@ std::vector<ExpressiveProc::Stroke> ExpressiveProc::placeStrokes(const cv::Mat &
     return out;
 }
 
-void ExpressiveProc::preparePlane(const ESTImage &source, bool runningMode)
+bool ExpressiveProc::preparePlane(const ESTImage &source, bool runningMode)
 {
     const int maxTexture = TImprocServer::instance() ? TImprocServer::instance()->glMaxTextureSize() : 0;
     const QSize target = workingSize(source.size(), runningMode, maxTexture);
     if (source.uid() == m_planeUid && target == m_planeSize && m_fieldTex)
-        return;
+        return false;
     // The half plane serves when it is at least as large as the working plane.
     const cv::Mat half = source.halfRGBA();
     const cv::Mat src = (!half.empty() && half.cols >= target.width() && half.rows >= target.height())
@@ -322,12 +367,13 @@ void ExpressiveProc::preparePlane(const ESTImage &source, bool runningMode)
     drop(m_softTex);
     m_softTex = new ESFbo(target.width(), target.height(), 1);
     m_softTex->upload(m_soft);
-    for (ESFbo **f : {&m_paint, &m_height, &m_a, &m_b}) {
+    for (ESFbo **f : {&m_paint, &m_height, &m_composited, &m_smudged, &m_coloured, &m_finished}) {
         drop(*f);
         *f = new ESFbo(target.width(), target.height(), 1);
     }
     m_planeUid = source.uid();
     m_planeSize = target;
+    return true;
 }
 
 cv::Mat ExpressiveProc::loadCanvas(const QString &path)
@@ -349,22 +395,43 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
         return ESTImage();
     const ESTImage &source = full.isEmpty() ? in : full;
     const bool runningMode = params.value(QStringLiteral("runningMode")).toBool();
-    preparePlane(source, runningMode);
+    if (preparePlane(source, runningMode))
+        m_doneThrough = -1;
     if (isCancelled())
         return ESTImage();
     const int w = m_planeSize.width(), h = m_planeSize.height();
     const float scale = float(std::max(w, h)) / 2048.0f;
     const QString dataPath = m_folder ? m_folder->get() : QString();
 
+    // The painting belongs to the plane: steps before the first one whose keys (or brush or
+    // canvas file) changed keep their outputs, also for another region of the same plane.
+    const QString stampPath = m_stampPath, canvasPath = m_canvasPath;
     const Brush brush = prepareBrush(dataPath, params);
     prepareCanvas(dataPath, params);
-    const std::vector<Stroke> strokes = placeStrokes(m_work, m_field, params, brush, scale);
-    drawStrokes(strokes);
+    int start = std::min(firstChangedStep(params, m_runParams), m_doneThrough + 1);
+    if (stampPath != m_stampPath)
+        start = Strokes;
+    if (canvasPath != m_canvasPath)
+        start = std::min(start, int(Composite));
+    m_runParams = params;
+    m_doneThrough = start - 1;
+    g_lastFirstStep = start;
+
+    if (start <= Strokes) {
+        const std::vector<Stroke> strokes = placeStrokes(m_work, m_field, params, brush, scale);
+        if (isCancelled())
+            return ESTImage();
+        drawStrokes(strokes);
+        m_strokeCount = int(strokes.size());
+        m_doneThrough = Strokes;
+    }
+    if (!finishPainting(params, scale, start))
+        return ESTImage();
     cv::Mat painted;
-    finishPainting(params, scale)->download(painted);
+    m_finished->download(painted);
     g_lastWidth = w;
     g_lastHeight = h;
-    g_lastStrokes = int(strokes.size());
+    g_lastStrokes = m_strokeCount;
     if (isCancelled())
         return ESTImage();
     return requestedRegion(painted, full, in, source.size());
@@ -433,9 +500,9 @@ void ExpressiveProc::drawStrokes(const std::vector<Stroke> &strokes)
     m_strokes->draw(*m_stampTex, *m_height, true);
 }
 
-// Background, paint and lighting; smudge along the flow; selective colour; finishing. Returns the
-// target that holds the result.
-ESFbo *ExpressiveProc::finishPainting(const QVariantMap &params, float scale)
+// Background, paint and lighting; smudge along the flow; selective colour; finishing. Each step
+// has its own target, so a later one can run again on the kept output of the one before.
+bool ExpressiveProc::finishPainting(const QVariantMap &params, float scale, int start)
 {
     const int w = m_planeSize.width(), h = m_planeSize.height();
     if (!m_composite) {
@@ -444,56 +511,76 @@ ESFbo *ExpressiveProc::finishPainting(const QVariantMap &params, float scale)
         m_grade = new GLProg();
         m_grade->loadShaderFile(QStringLiteral(":/expressive/grade.frag"), true);
     }
-    const QColor bgColor = params.value(QStringLiteral("bg.canvas.texture.color")).value<QColor>();
-    const float lx = param(params, "bg.canvas.texture.xdir", -1, 1);
-    const float ly = -param(params, "bg.canvas.texture.ydir", -1, 1);
-    QVector3D light(lx, ly, 0.8f);
-    light.normalize();
-    m_composite->build();
-    m_composite->bind();
-    m_composite->setUniformValue("imgSize", QVector2D(float(w), float(h)));
-    m_composite->setUniformValue("tilePx", 512.0f * scale * std::pow(2.0f, param(params, "bg.canvas.texture.scale", -1, 1)));
-    m_composite->setUniformValue("texStrength", param(params, "bg.canvas.texture.strength", 0, 1));
-    m_composite->setUniformValue("volume", param(params, "stroke.norm", 0, 1));
-    m_composite->setUniformValue("lightDir", light);
-    m_composite->setUniformValue("bgType", params.value(QStringLiteral("backgroundTypeTB")).toInt() == 1 ? 1.0f : 0.0f);
-    m_composite->setUniformValue("bgColor", QVector3D(float(bgColor.redF()), float(bgColor.greenF()),
-                                                      float(bgColor.blueF())));
-    m_composite->proc({*m_paint, *m_height, *m_softTex, *m_canvasTex}, *m_a);
-    ESFbo *cur = m_a, *other = m_b;
+    if (start <= Composite) {
+        if (isCancelled())
+            return false;
+        const QColor bgColor = params.value(QStringLiteral("bg.canvas.texture.color")).value<QColor>();
+        const float lx = param(params, "bg.canvas.texture.xdir", -1, 1);
+        const float ly = -param(params, "bg.canvas.texture.ydir", -1, 1);
+        QVector3D light(lx, ly, 0.8f);
+        light.normalize();
+        m_composite->build();
+        m_composite->bind();
+        m_composite->setUniformValue("imgSize", QVector2D(float(w), float(h)));
+        m_composite->setUniformValue("tilePx",
+                                     512.0f * scale * std::pow(2.0f, param(params, "bg.canvas.texture.scale", -1, 1)));
+        m_composite->setUniformValue("texStrength", param(params, "bg.canvas.texture.strength", 0, 1));
+        m_composite->setUniformValue("volume", param(params, "stroke.norm", 0, 1));
+        m_composite->setUniformValue("lightDir", light);
+        m_composite->setUniformValue("bgType",
+                                     params.value(QStringLiteral("backgroundTypeTB")).toInt() == 1 ? 1.0f : 0.0f);
+        m_composite->setUniformValue("bgColor", QVector3D(float(bgColor.redF()), float(bgColor.greenF()),
+                                                          float(bgColor.blueF())));
+        m_composite->proc({*m_paint, *m_height, *m_softTex, *m_canvasTex}, *m_composited);
+        m_doneThrough = Composite;
+    }
 
     const float smudge = param(params, "stroke.smugesize", 0, 1);
-    if (smudge > 0.0f) {
-        if (!m_lic)
-            m_lic = new GLLIC();
-        m_lic->sigma = 1.0f + smudge * 10.0f * scale;
-        m_lic->size = m_planeSize;
-        m_lic->proc({*m_fieldTex, *cur}, *other);
-        std::swap(cur, other);
+    ESFbo *smudged = smudge > 0.0f ? m_smudged : m_composited;
+    if (start <= Smudge) {
+        if (isCancelled())
+            return false;
+        if (smudge > 0.0f) {
+            if (!m_lic)
+                m_lic = new GLLIC();
+            m_lic->sigma = 1.0f + smudge * 10.0f * scale;
+            m_lic->size = m_planeSize;
+            m_lic->proc({*m_fieldTex, *m_composited}, *m_smudged);
+        }
+        m_doneThrough = Smudge;
     }
 
-    if (!m_hsl) {
-        m_hsl = new GLHSLAdjust();
-        m_hsl->buildHueWeightTables();
-        m_hue1 = new ESFbo(1024, 1, 3);
-        m_hue2 = new ESFbo(1024, 1, 3);
-        m_hue1->upload(m_hsl->hueTable1.reshape(4, 1));
-        m_hue2->upload(m_hsl->hueTable2.reshape(4, 1));
+    if (start <= Colour) {
+        if (isCancelled())
+            return false;
+        if (!m_hsl) {
+            m_hsl = new GLHSLAdjust();
+            m_hsl->buildHueWeightTables();
+            m_hue1 = new ESFbo(1024, 1, 3);
+            m_hue2 = new ESFbo(1024, 1, 3);
+            m_hue1->upload(m_hsl->hueTable1.reshape(4, 1));
+            m_hue2->upload(m_hsl->hueTable2.reshape(4, 1));
+        }
+        GLHSLAdjust::hslCoefficients(params, m_hsl->hslCoeff1, m_hsl->hslCoeff2, m_hsl->overallCoeff);
+        m_hsl->proc({*smudged, *m_hue1, *m_hue2}, *m_coloured);
+        m_doneThrough = Colour;
     }
-    GLHSLAdjust::hslCoefficients(params, m_hsl->hslCoeff1, m_hsl->hslCoeff2, m_hsl->overallCoeff);
-    m_hsl->proc({*cur, *m_hue1, *m_hue2}, *other);
-    std::swap(cur, other);
 
-    m_grade->build();
-    m_grade->bind();
-    m_grade->setUniformValue("lightness", param(params, "stroke.lightness", -1, 1));
-    m_grade->setUniformValue("contrast", param(params, "adjust.contrast", -1, 1));
-    m_grade->setUniformValue("vignetteSize", param(params, "vignette.size", 0, 1));
-    m_grade->setUniformValue("vignetteSpread", param(params, "vignette.spread", 0, 1));
-    m_grade->setUniformValue("vignetteCenter", QVector2D(param(params, "vignette.center.x", -1, 1),
-                                                         -param(params, "vignette.center.y", -1, 1)));
-    m_grade->proc(*cur, *other);
-    return other;
+    if (start <= Finish) {
+        if (isCancelled())
+            return false;
+        m_grade->build();
+        m_grade->bind();
+        m_grade->setUniformValue("lightness", param(params, "stroke.lightness", -1, 1));
+        m_grade->setUniformValue("contrast", param(params, "adjust.contrast", -1, 1));
+        m_grade->setUniformValue("vignetteSize", param(params, "vignette.size", 0, 1));
+        m_grade->setUniformValue("vignetteSpread", param(params, "vignette.spread", 0, 1));
+        m_grade->setUniformValue("vignetteCenter", QVector2D(param(params, "vignette.center.x", -1, 1),
+                                                             -param(params, "vignette.center.y", -1, 1)));
+        m_grade->proc(*m_coloured, *m_finished);
+        m_doneThrough = Finish;
+    }
+    return true;
 }
 
 // The requested region of the painting at the request's size.
@@ -520,7 +607,8 @@ ESTImage ExpressiveProc::requestedRegion(const cv::Mat &painted, const ESTImage 
 
 bool ExpressiveProc::releaseGLResources()
 {
-    for (ESFbo **f : {&m_softTex, &m_fieldTex, &m_hue1, &m_hue2, &m_paint, &m_height, &m_a, &m_b, &m_stampTex,
+    for (ESFbo **f : {&m_softTex, &m_fieldTex, &m_hue1, &m_hue2, &m_paint, &m_height, &m_composited, &m_smudged,
+                      &m_coloured, &m_finished, &m_stampTex,
                       &m_canvasTex})
         drop(*f);
     drop(m_sst);
@@ -532,6 +620,7 @@ bool ExpressiveProc::releaseGLResources()
     drop(m_strokes);
     m_planeUid = -1;
     m_planeSize = QSize();
+    m_doneThrough = -1;
     m_stampPath.clear();
     m_canvasPath.clear();
     return true;

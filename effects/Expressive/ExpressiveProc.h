@@ -36,6 +36,16 @@ public:
     static QSize lastWorkingSize();
     static int lastStrokeCount();
 
+    // Steps of the painting in their order; each reads its own keys and the output of the steps before.
+    enum Step { Strokes, Composite, Smudge, Colour, Finish, StepCount };
+    // The first step that reads the key; a key no step names counts as read by the strokes,
+    // "runningMode" only chooses the working plane (StepCount).
+    static int stepOf(const QString &key);
+    // The first step that reads a key whose values differ between the maps; StepCount when none.
+    static int firstChangedStep(const QVariantMap &a, const QVariantMap &b);
+    // The first step the last request ran (StepCount when it reused the whole painting).
+    static int lastFirstStep();
+
     struct Stroke
     {
         float x, y, angle, halfLength, halfWidth;
@@ -55,12 +65,14 @@ public:
                                             const Brush &brush, float scale);
 
 private:
-    void preparePlane(const ESTImage &source, bool runningMode);
+    // True when the plane (and the targets) are new.
+    bool preparePlane(const ESTImage &source, bool runningMode);
     cv::Mat loadCanvas(const QString &path);
     Brush prepareBrush(const QString &dataPath, const QVariantMap &params);
     void prepareCanvas(const QString &dataPath, const QVariantMap &params);
     void drawStrokes(const std::vector<Stroke> &strokes);
-    ESFbo *finishPainting(const QVariantMap &params, float scale);
+    // The passes after the strokes, from step start on; false when the request was cancelled.
+    bool finishPainting(const QVariantMap &params, float scale, int start);
     static ESTImage requestedRegion(const cv::Mat &painted, const ESTImage &full, const ESTImage &in,
                                     const QSize &sourceSize);
 
@@ -76,12 +88,17 @@ private:
     ESFbo *m_hue2 = nullptr;
     ESFbo *m_paint = nullptr;
     ESFbo *m_height = nullptr;
-    ESFbo *m_a = nullptr;
-    ESFbo *m_b = nullptr;
+    ESFbo *m_composited = nullptr;
+    ESFbo *m_smudged = nullptr;
+    ESFbo *m_coloured = nullptr;
+    ESFbo *m_finished = nullptr;
     ESFbo *m_stampTex = nullptr;
     ESFbo *m_canvasTex = nullptr;
     QString m_stampPath;
     QString m_canvasPath;
+    QVariantMap m_runParams; // parameters of the last request
+    int m_doneThrough = -1;  // the last step whose output holds for them on this plane
+    int m_strokeCount = 0;
     GLSST *m_sst = nullptr;
     GLTFM *m_tfm = nullptr;
     GLLIC *m_lic = nullptr;

@@ -129,12 +129,18 @@ cv::Mat LucidelProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantMap
     auto v = [&params](const char *key) { return ColourStage::value(params, key); };
     const float brightness = v("exposure.brightness");
     qDebug() << "LucidelProc::outputHRGBA - Brightness - " << brightness;
-    const cv::Mat y8 = recomposeLuma(brightness, v("exposure.shadow"), v("exposure.highlight"), v("lucidel.sharpness"),
-                                     v("lucidel.low"), v("lucidel.medium"), v("lucidel.high"));
+    const std::array<float, 7> luma = {brightness,          v("exposure.shadow"), v("exposure.highlight"),
+                                       v("lucidel.sharpness"), v("lucidel.low"),     v("lucidel.medium"),
+                                       v("lucidel.high")};
+    const bool lumaChanged = luma != lastLuma;
+    lastLuma = luma;
     static const char *const keys[13] = {
         "color.vibrance",         "color.saturation",      "color.temperature",      "color.tint",
         "splittone.highlighthue", "splittone.highlightsat", "splittone.shadowhue",   "splittone.shadowsat",
         "splittone.balance",      "vignette.amount",       "vignette.size",          "vignette.roundness",
         "vignette.transit"};
-    return stage.run(halfRGBA, y8, ColourStage::Settings::fromParams(params, keys));
+    return stage.run(
+        halfRGBA, lumaChanged,
+        [&] { return recomposeLuma(luma[0], luma[1], luma[2], luma[3], luma[4], luma[5], luma[6]); },
+        ColourStage::Settings::fromParams(params, keys));
 }

@@ -3,6 +3,7 @@
 #include "ColourStage.h"
 #include "TImProcHalfIn.h"
 
+#include <array>
 #include <opencv2/core.hpp>
 
 class TLut16U;
@@ -41,6 +42,7 @@ private:
     cv::Mat bands[3];
     cv::Mat base16;
     ColourStage stage;
+    std::array<float, 7> lastLuma{}; // the luma keys of the last request, in recomposeLuma's order
     const float levelThresholds[3] = {0.08f, 0.16f, 0.24f};
     TLut16U *toneLut = nullptr;
 };

@@ -317,3 +317,71 @@ TEST(Expressive, PreviewRegionMatchesTheFullPainting)
     cv::resize(whole(cv::Rect(off.x(), off.y(), 400, 300)), ref, cv::Size(200, 150), 0, 0, cv::INTER_AREA);
     EXPECT_LT(meanDiff(part, ref), 2.0);
 }
+
+// One key changed alone: the steps before the first one that reads it keep their outputs, and the
+// painting is the one a fresh effect paints; going back to the first keys gives the first painting.
+TEST(Expressive, StageReuseMatchesAFreshRun)
+{
+    const cv::Mat photo = samplePhoto(320);
+    QVariantMap before = Expressive().defaultParams();
+    before["stroke.smugesize"] = 0.4;
+    before["reveal.size"] = 0.3;
+    before["vignette.size"] = 0.3;
+    before["hsl.sat.red"] = -0.4;
+    struct Case
+    {
+        const char *key;
+        QVariant value;
+        int firstStep;
+    };
+    const Case cases[] = {
+        {"stroke.size", 0.8, ExpressiveProc::Strokes},
+        {"reveal.size", 0.6, ExpressiveProc::Strokes},
+        {"stroke.sets", "palette_knife.json", ExpressiveProc::Strokes},
+        {"not.a.key", 1, ExpressiveProc::Strokes},
+        {"stroke.norm", 0.9, ExpressiveProc::Composite},
+        {"bg.canvas.texture", "weave_burlap.jpg", ExpressiveProc::Composite},
+        {"bg.canvas.texture.xdir", 0.8, ExpressiveProc::Composite},
+        {"backgroundTypeTB", 1, ExpressiveProc::Composite},
+        {"bg.canvas.texture.color", QVariant(QColor("#203040")), ExpressiveProc::Composite},
+        {"stroke.smugesize", 0.0, ExpressiveProc::Smudge},
+        {"stroke.smugesize", 0.8, ExpressiveProc::Smudge},
+        {"hsl.sat.all", -0.6, ExpressiveProc::Colour},
+        {"hsl.hue.red", 0.4, ExpressiveProc::Colour},
+        {"stroke.lightness", 0.4, ExpressiveProc::Finish},
+        {"adjust.contrast", -0.3, ExpressiveProc::Finish},
+        {"vignette.size", 0.7, ExpressiveProc::Finish},
+        {"vignette.center.x", 0.3, ExpressiveProc::Finish},
+        {"runningMode", true, ExpressiveProc::StepCount},
+    };
+    PaintRun run(photo);
+    run.e.setParams(before);
+    const cv::Mat first = run.render();
+    EXPECT_EQ(ExpressiveProc::lastFirstStep(), ExpressiveProc::Strokes);
+    for (const Case &c : cases) {
+        QVariantMap after = before;
+        after.insert(QLatin1String(c.key), c.value);
+        run.e.setParams(after);
+        const cv::Mat reused = run.render();
+        EXPECT_EQ(ExpressiveProc::lastFirstStep(), c.firstStep) << c.key;
+        PaintRun fresh(photo);
+        fresh.e.setParams(after);
+        const cv::Mat expected = fresh.render();
+        EXPECT_EQ(cv::norm(reused, expected, cv::NORM_INF), 0.0) << c.key;
+        run.e.setParams(before);
+        EXPECT_EQ(cv::norm(run.render(), first, cv::NORM_INF), 0.0) << c.key;
+        EXPECT_EQ(ExpressiveProc::lastFirstStep(), c.firstStep) << c.key;
+    }
+
+    // Another region of the same photo is cut from the kept painting.
+    const QPoint off(64, 32);
+    cv::Mat region;
+    cv::resize(photo(cv::Rect(off.x(), off.y(), 160, 120)), region, cv::Size(80, 60), 0, 0, cv::INTER_AREA);
+    run.e.setInput(ESTImage(region, 2, off));
+    const cv::Mat part = run.render();
+    EXPECT_EQ(ExpressiveProc::lastFirstStep(), ExpressiveProc::StepCount);
+    PaintRun fresh(photo);
+    fresh.e.setParams(before);
+    fresh.e.setInput(ESTImage(region, 2, off));
+    EXPECT_EQ(cv::norm(part, fresh.render(), cv::NORM_INF), 0.0);
+}

@@ -17,6 +17,7 @@
 
 #include <QOpenGLFunctions_3_2_Core>
 #include <gtest/gtest.h>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -524,4 +525,69 @@ TEST_F(ToneGL, EffectsThroughTheEngine)
                   1.5)
             << effect->module().toStdString();
     }
+}
+
+// One key changed alone: the colour-stage steps before the first one that reads it keep their
+// outputs, and the result is the one a fresh processor makes; going back gives the first result.
+TEST_F(ToneGL, StageReuseMatchesAFreshRun)
+{
+    const ESTImage input(sceneRGBA(96, 128), 1, QPoint());
+    Develop develop;
+    Lucidel lucidel;
+    const QVariantMap developBefore = with(develop.defaultParams(), {{"dynamic", 0.3}, {"saturation", 0.2}, {"hlSat", 0.3},
+                                                               {"vtAmount", -0.4}});
+    const QVariantMap lucidelBefore = with(lucidel.defaultParams(), {{"lucidel.medium", 0.3}, {"color.saturation", 0.2},
+                                                               {"splittone.highlightsat", 0.3}, {"vignette.amount", -0.4}});
+    struct Case
+    {
+        bool develop;
+        const char *key;
+        double value;
+        int firstStep;
+    };
+    const Case cases[] = {
+        {true, "brightness", 0.4, ColourStage::Luma},        {true, "details", 0.5, ColourStage::Luma},
+        {true, "saturation", 0.6, ColourStage::Colour},      {true, "temperature", -0.5, ColourStage::Colour},
+        {true, "hlSat", 0.6, ColourStage::SplitTone},        {true, "hsMidp", 0.3, ColourStage::SplitTone},
+        {true, "vtAmount", -0.7, ColourStage::Vignette},     {true, "vtFeather", 0.5, ColourStage::Vignette},
+        {true, "contrast", 0.5, ColourStage::StepCount},     {false, "exposure.brightness", 0.3, ColourStage::Luma},
+        {false, "lucidel.low", 0.5, ColourStage::Luma},      {false, "color.vibrance", 0.5, ColourStage::Colour},
+        {false, "splittone.shadowsat", 0.5, ColourStage::SplitTone},
+        {false, "vignette.amount", -0.6, ColourStage::Vignette}, {false, "vignette.transit", 0.3, ColourStage::Vignette},
+    };
+    auto same = [](const ESTImage &a, const ESTImage &b) {
+        return !a.isEmpty() && a.size() == b.size() && cv::norm(a.toRGBA(), b.toRGBA(), cv::NORM_INF) == 0 &&
+               cv::norm(a.fullY(), b.fullY(), cv::NORM_INF) == 0;
+    };
+    onEngine([&] {
+        for (const Case &c : cases) {
+            Zeleffect &effect = c.develop ? static_cast<Zeleffect &>(develop) : lucidel;
+            const QVariantMap &before = c.develop ? developBefore : lucidelBefore;
+            QVariantMap after = before;
+            after.insert(QLatin1String(c.key), c.value);
+            auto makeProc = [&]() -> std::unique_ptr<TImProcHalfIn> {
+                if (c.develop)
+                    return std::make_unique<DevelopProc>(&effect);
+                return std::make_unique<LucidelProc>(&effect);
+            };
+            auto stageOf = [&](TImProcHalfIn &p) -> const ColourStage & {
+                return c.develop ? static_cast<DevelopProc &>(p).colourStage()
+                                 : static_cast<LucidelProc &>(p).colourStage();
+            };
+            std::unique_ptr<TImProcHalfIn> p = makeProc();
+            ASSERT_TRUE(p->procInputs(input, ESTImage()));
+            const ESTImage first = p->updateOutput(ESTImage(), input, ESTImage(), before);
+            EXPECT_EQ(stageOf(*p).lastFirstStep(), ColourStage::Luma);
+            const ESTImage reused = p->updateOutput(ESTImage(), input, ESTImage(), after);
+            EXPECT_EQ(stageOf(*p).lastFirstStep(), c.firstStep) << c.key;
+            std::unique_ptr<TImProcHalfIn> q = makeProc();
+            ASSERT_TRUE(q->procInputs(input, ESTImage()));
+            EXPECT_TRUE(same(reused, q->updateOutput(ESTImage(), input, ESTImage(), after))) << c.key;
+            EXPECT_TRUE(same(p->updateOutput(ESTImage(), input, ESTImage(), before), first)) << c.key;
+            // A new input starts from the luma again.
+            ASSERT_TRUE(p->procInputs(input, ESTImage()));
+            p->updateOutput(ESTImage(), input, ESTImage(), before);
+            EXPECT_EQ(stageOf(*p).lastFirstStep(), ColourStage::Luma) << c.key;
+        }
+    });
 }
