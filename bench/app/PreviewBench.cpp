@@ -8,9 +8,15 @@
 // - brightness-only-preview: a preview request after a change of the finishing pass's brightness,
 //   against one after a change of a key of the first stage's base step (all steps run again);
 //   line-brightness-preview: the same for the panel's Brightness, which the first stage's line
-//   pass reads.
+//   pass reads;
+// - develop-, lucidel- and expressive-late-key-preview: on the engine, a preview request of that
+//   effect at the program's preview size after a change of a key that only its last pass reads,
+//   against one after a change of a key its first pass reads.
 // The bench runs itself again under its own 1600 x 1000 X server; the program runs in a child.
+#include "Develop.h"
+#include "Expressive.h"
 #include "KvMain.h"
+#include "Lucidel.h"
 #include "RoraVuv.h"
 #include "TImageSrc.h"
 #include "WindowHarness.h"
@@ -35,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -314,24 +321,37 @@ void runProgramOnce(const QString &home, const QString &photo, bool measureAll, 
     }
 }
 
+// The photo read and its preview region at the program's preview size.
+struct PreviewSource
+{
+    ZelImage image;
+    TImageSrc reader;
+    ZelRoiImage roi;
+
+    bool open(const QString &photo, const ProgramRun &run)
+    {
+        reader.setOutputTo(&image);
+        if (!reader.openImage(photo))
+            return false;
+        roi.setFullInput(image.output());
+        roi.setValue(QStringLiteral("offset"), QPoint(0, 0));
+        roi.setValue(QStringLiteral("dec"), run.dec);
+        roi.setValue(QStringLiteral("size"), QSize(run.w, run.h));
+        QSignalSpy roiSpy(&roi, SIGNAL(proced(QString, ESTImage)));
+        roi.proc(kPreviewTag);
+        return pump([&] { return roiSpy.count() > 0; }, 120000);
+    }
+};
+
 // Reading the photo and one preview of the main effect with the program's parameters and region.
 double readAndPreview(const QString &photo, const ProgramRun &run)
 {
     const qint64 t = nowMs();
-    ZelImage image;
-    TImageSrc reader;
-    reader.setOutputTo(&image);
-    if (!reader.openImage(photo))
+    PreviewSource source;
+    if (!source.open(photo, run))
         return -1;
-    ZelRoiImage roi;
-    roi.setFullInput(image.output());
-    roi.setValue(QStringLiteral("offset"), QPoint(0, 0));
-    roi.setValue(QStringLiteral("dec"), run.dec);
-    roi.setValue(QStringLiteral("size"), QSize(run.w, run.h));
-    QSignalSpy roiSpy(&roi, SIGNAL(proced(QString, ESTImage)));
-    roi.proc(kPreviewTag);
-    if (!pump([&] { return roiSpy.count() > 0; }, 120000))
-        return -1;
+    ZelImage &image = source.image;
+    ZelRoiImage &roi = source.roi;
     RoraVuv effect;
     effect.setFullInput(image.output());
     effect.setInput(roi.output());
@@ -341,6 +361,56 @@ double readAndPreview(const QString &photo, const ProgramRun &run)
     if (!pump([&] { return spy.count() > 0; }, 300000))
         return -1;
     return double(nowMs() - t);
+}
+
+// n preview requests of one effect, each after the key took the next of two values.
+std::vector<double> previewsAfter(Zeleffect &effect, const QString &key, double a, double b, int n = kRequests)
+{
+    std::vector<double> times;
+    QSignalSpy spy(&effect, SIGNAL(proced(QString, ESTImage)));
+    for (int i = 0; i < n; ++i) {
+        const int before = spy.count();
+        const qint64 t = nowMs();
+        effect.setValue(key, i % 2 ? a : b);
+        effect.proc(kPreviewTag);
+        if (!pump([&] { return spy.count() > before; }, 300000))
+            return {};
+        times.push_back(double(nowMs() - t));
+    }
+    return times;
+}
+
+// The later passes of the tone and painterly effects alone, against all of their passes.
+void lateKeyPreviews(const QString &photo, const ProgramRun &run)
+{
+    PreviewSource source;
+    if (!source.open(photo, run))
+        return;
+    struct Line
+    {
+        const char *what;
+        std::function<Zeleffect *()> make;
+        const char *lateKey, *firstKey;
+    };
+    const Line lines[] = {
+        {"develop-late-key-preview", [] { return new Develop; }, "vtAmount", "brightness"},
+        {"lucidel-late-key-preview", [] { return new Lucidel; }, "vignette.amount", "exposure.brightness"},
+        {"expressive-late-key-preview", [] { return new Expressive; }, "stroke.lightness", "stroke.size"},
+    };
+    for (const Line &l : lines) {
+        std::unique_ptr<Zeleffect> effect(l.make());
+        effect->setFullInput(source.image.output());
+        effect->setInput(source.roi.output());
+        // The first request prepares the input.
+        previewsAfter(*effect, QLatin1String(l.firstKey), 0.2, 0.2, 1);
+        const std::vector<double> late = previewsAfter(*effect, QLatin1String(l.lateKey), -0.3, 0.3);
+        const std::vector<double> first = previewsAfter(*effect, QLatin1String(l.firstKey), -0.3, 0.3);
+        if (late.empty() || first.empty()) {
+            std::fprintf(stderr, "preview bench: %s gave no preview\n", l.what);
+            continue;
+        }
+        report(l.what, "full-preview", late, first);
+    }
 }
 
 int runBench(int argc, char **argv)
@@ -374,6 +444,7 @@ int runBench(int argc, char **argv)
     report("slider-drag-18mp", "one-preview", run.drags, run.bright);
     report("brightness-only-preview", "full-preview", run.post, run.stage1);
     report("line-brightness-preview", "full-preview", run.bright, run.stage1);
+    lateKeyPreviews(photo, run);
     return 0;
 }
 

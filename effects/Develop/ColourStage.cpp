@@ -7,6 +7,7 @@
 #include "TImprocServer.h"
 
 #include <algorithm>
+#include <array>
 
 static void initDevColorBundle()
 {
@@ -69,25 +70,19 @@ bool ColourStage::runDevColorPass(const ESFbo &in, const ESFbo &luma, const ESFb
 
 int ColourStage::firstChangedStep(const Settings &a, const Settings &b)
 {
-    auto same = [](std::initializer_list<std::pair<float, float>> v) {
-        for (const auto &p : v)
-            if (!(p.first == p.second))
-                return false;
-        return true;
+    // The fields in their order with the pass that reads each.
+    auto fields = [](const Settings &s) {
+        return std::array<float, 13>{s.vibrance,          s.saturation,     s.temperature,      s.tint,
+                                     s.highlightHue,      s.highlightStrength, s.shadowHue,     s.shadowStrength,
+                                     s.balance,           s.vignetteAmount, s.vignetteMidpoint, s.vignetteRoundness,
+                                     s.vignetteFeather};
     };
-    if (!same({{a.vibrance, b.vibrance}, {a.saturation, b.saturation}, {a.temperature, b.temperature}, {a.tint, b.tint}}))
-        return Colour;
-    if (!same({{a.highlightHue, b.highlightHue},
-               {a.highlightStrength, b.highlightStrength},
-               {a.shadowHue, b.shadowHue},
-               {a.shadowStrength, b.shadowStrength},
-               {a.balance, b.balance}}))
-        return SplitTone;
-    if (!same({{a.vignetteAmount, b.vignetteAmount},
-               {a.vignetteMidpoint, b.vignetteMidpoint},
-               {a.vignetteRoundness, b.vignetteRoundness},
-               {a.vignetteFeather, b.vignetteFeather}}))
-        return Vignette;
+    static const int readBy[13] = {Colour,    Colour,    Colour,    Colour,   SplitTone, SplitTone, SplitTone,
+                                   SplitTone, SplitTone, Vignette, Vignette, Vignette,  Vignette};
+    const std::array<float, 13> x = fields(a), y = fields(b);
+    for (int i = 0; i < 13; ++i)
+        if (!(x[i] == y[i]))
+            return readBy[i];
     return StepCount;
 }
 
