@@ -102,7 +102,9 @@ ESTImage KVBorderProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariantMap
 
     const cv::Mat half = in.halfRGBA();
     qDebug() << "Border::updateOutput " << QThread::currentThread() << half.cols << half.rows << in.dec();
-    renderMask(in);
+    static const QStringList compositeOnly = {"borderColor", "dualTone", "borderTexture"};
+    if (!renderMask(in, params, compositeOnly))
+        return ESTImage();
     const cv::Mat mask = cutMask(m_mask, in);
     qDebug() << c1.x() << "," << c1.y() << "," << c1.z();
 

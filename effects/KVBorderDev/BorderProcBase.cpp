@@ -61,6 +61,7 @@ bool BorderProcBase::procInputs(ESTImage in, ESTImage)
     m_inputTexture = ESFbo(half.cols, half.rows, 1);
     m_maskTarget = ESFbo(half.cols, half.rows, 1);
     m_mask = cv::Mat::zeros(half.rows, half.cols, half.type());
+    m_maskValid = false;
     return true;
 }
 
@@ -72,6 +73,7 @@ bool BorderProcBase::releaseGLResources()
         t = ESFbo();
     delete m_program;
     m_program = nullptr;
+    m_maskValid = false;
     return true;
 }
 
@@ -84,10 +86,20 @@ void BorderProcBase::rebuildTextureTargets()
         if (!image.empty())
             m_textureTargets[i].upload(image.isContinuous() ? image : image.clone());
     }
+    m_maskValid = false;
 }
 
-void BorderProcBase::renderMask(const ESTImage &in)
+bool BorderProcBase::renderMask(const ESTImage &in, const QVariantMap &params, const QStringList &compositeOnly)
 {
+    QVariantMap maskParams = params;
+    for (const QString &k : compositeOnly)
+        maskParams.remove(k);
+    m_maskReused = m_maskValid && in.uid() == m_maskInputUid && maskParams == m_maskParams;
+    if (m_maskReused)
+        return true;
+    m_maskValid = false;
+    if (isCancelled())
+        return false;
     m_program->imageSize = QVector2D(m_inputTexture.width(), m_inputTexture.height());
     m_program->decFactor = float(in.dec());
     const cv::Mat half = in.halfRGBA();
@@ -98,6 +110,10 @@ void BorderProcBase::renderMask(const ESTImage &in)
         inputs << t;
     m_program->proc(inputs, m_maskTarget);
     m_maskTarget.download(m_mask);
+    m_maskValid = true;
+    m_maskInputUid = in.uid();
+    m_maskParams = maskParams;
+    return !isCancelled();
 }
 
 cv::Mat BorderProcBase::cutMask(const cv::Mat &mask, const ESTImage &in)

@@ -3,6 +3,8 @@
 #include "ESFbo.h"
 #include "TImProc.h"
 
+#include <QStringList>
+#include <QVariantMap>
 #include <QVector3D>
 #include <opencv2/core.hpp>
 
@@ -19,6 +21,8 @@ public:
 
     bool procInputs(ESTImage in, ESTImage in1) override;
     virtual bool releaseGLResources();
+    // True when the last request composited the mask of the one before.
+    bool maskReused() const { return m_maskReused; }
 
     // How the two composite passes read the mask and the colour tile.
     struct Composite
@@ -46,8 +50,10 @@ protected:
     GLBorderBase *program() const { return m_program; }
     // Rebuilds the five texture targets from the program's images 1 to 5.
     void rebuildTextureTargets();
-    // Uploads the colour plane and renders the mask into `mask`.
-    void renderMask(const ESTImage &in);
+    // Uploads the colour plane and renders the mask into `mask`, unless the mask of the last render
+    // holds: the same input and texture targets, and params equal to the last ones apart from the
+    // keys in compositeOnly (which only the composite reads). False when the request was cancelled.
+    bool renderMask(const ESTImage &in, const QVariantMap &params, const QStringList &compositeOnly);
 
     QVector3D m_grungeChannelSelector;
     QVector3D m_stripeSelector;
@@ -58,4 +64,8 @@ private:
     ESFbo m_maskTarget;
     ESFbo m_textureTargets[5];
     GLBorderBase *m_program = nullptr;
+    bool m_maskValid = false;
+    bool m_maskReused = false;
+    int m_maskInputUid = -1;
+    QVariantMap m_maskParams;
 };

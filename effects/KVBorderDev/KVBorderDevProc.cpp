@@ -86,7 +86,9 @@ ESTImage KVBorderDevProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariant
     qDebug() << "Border params:" << b[1] << prog->border2 << prog->border3 << prog->bordery.w() << b[5] << b[6]
              << b[7] * g << b[8] * g << b[9] * g;
 
-    renderMask(in);
+    static const QStringList compositeOnly = {"borderColor", "spreadColor", "dualTone", "borderTexture"};
+    if (!renderMask(in, params, compositeOnly))
+        return ESTImage();
     const cv::Mat mask = cutMask(m_mask, in);
     qDebug() << c1.x() << "," << c1.y() << "," << c1.z();
 

@@ -371,3 +371,55 @@ TEST_F(BorderTest, PresetDualToneBlackensTheSpreadZone)
             EXPECT_GE(redMin, 253);
     }
 }
+
+// One key changed alone: a key only the composite reads reuses the mask, any other renders it again,
+// and the result is the one a fresh processor makes.
+TEST_F(BorderTest, MaskReuseMatchesAFreshRun)
+{
+    struct Case
+    {
+        bool dev;
+        const char *key;
+        QVariant value;
+        bool reused;
+    };
+    const Case cases[] = {
+        {true, "borderColor", "#ff0000", true},   {true, "spreadColor", "#00ff00", true},
+        {true, "dualTone", 0, true},              {true, "borderTexture", 1, true},
+        {true, "borderSize", 0.5, false},         {true, "border3", 0.4, false},
+        {true, "borderType", 1, false},           {false, "borderColor", "#ff0000", true},
+        {false, "dualTone", 1, true},             {false, "borderTexture", 0.5, true},
+        {false, "borderSize", 0.4, false},        {false, "borderType", 5, false},
+    };
+    const QVariantMap devBefore{{"borderType", 30}, {"dualTone", 1}, {"spreadColor", "#2040c0"}};
+    const QVariantMap presetBefore{{"borderType", 13}, {"borderColor", "#20c040"}};
+    cv::Mat rgb(100, 160, CV_8UC3), picture;
+    cv::randu(rgb, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::cvtColor(rgb, picture, cv::COLOR_RGB2RGBA);
+    const ESTImage in(picture, 1, QPoint());
+    auto same = [](const ESTImage &a, const ESTImage &b) {
+        return !a.isEmpty() && a.size() == b.size() && cv::norm(a.halfRGBA(), b.halfRGBA(), cv::NORM_INF) == 0 &&
+               cv::norm(a.fullY(), b.fullY(), cv::NORM_INF) == 0;
+    };
+    for (const Case &c : cases) {
+        QVariantMap after = c.dev ? devBefore : presetBefore;
+        after.insert(c.key, c.value);
+        ESTImage reused, fresh;
+        bool maskReused = false;
+        if (c.dev) {
+            DevRun a, b;
+            a.update(in, devBefore);
+            reused = a.update(in, after);
+            maskReused = static_cast<BorderProcBase *>(a.proc)->maskReused();
+            fresh = b.update(in, after);
+        } else {
+            PresetRun a, b;
+            a.update(in, presetBefore);
+            reused = a.update(in, after);
+            maskReused = static_cast<BorderProcBase *>(a.proc)->maskReused();
+            fresh = b.update(in, after);
+        }
+        EXPECT_EQ(maskReused, c.reused) << c.dev << " " << c.key;
+        EXPECT_TRUE(same(reused, fresh)) << c.dev << " " << c.key;
+    }
+}
