@@ -9,12 +9,13 @@
 //   against one after a change of a key of the first stage's base step (all steps run again);
 //   line-brightness-preview: the same for the panel's Brightness, which the first stage's line
 //   pass reads;
-// - develop-, lucidel- and expressive-late-key-preview: on the engine, a preview request of that
-//   effect at the program's preview size after a change of a key that only its last pass reads,
-//   against one after a change of a key its first pass reads.
+// - develop-, lucidel-, expressive- and border-late-key-preview: on the engine, a preview request
+//   of that effect at the program's preview size after a change of a key that only its last pass
+//   reads, against one after a change of a key its first pass reads.
 // The bench runs itself again under its own 1600 x 1000 X server; the program runs in a child.
 #include "Develop.h"
 #include "Expressive.h"
+#include "KVBorder.h"
 #include "KvMain.h"
 #include "Lucidel.h"
 #include "RoraVuv.h"
@@ -364,7 +365,8 @@ double readAndPreview(const QString &photo, const ProgramRun &run)
 }
 
 // n preview requests of one effect, each after the key took the next of two values.
-std::vector<double> previewsAfter(Zeleffect &effect, const QString &key, double a, double b, int n = kRequests)
+std::vector<double> previewsAfter(Zeleffect &effect, const QString &key, const QVariant &a, const QVariant &b,
+                                  int n = kRequests)
 {
     std::vector<double> times;
     QSignalSpy spy(&effect, SIGNAL(proced(QString, ESTImage)));
@@ -380,7 +382,7 @@ std::vector<double> previewsAfter(Zeleffect &effect, const QString &key, double 
     return times;
 }
 
-// The later passes of the tone and painterly effects alone, against all of their passes.
+// The later passes of the tone, painterly and border effects alone, against all of their passes.
 void lateKeyPreviews(const QString &photo, const ProgramRun &run)
 {
     PreviewSource source;
@@ -390,20 +392,27 @@ void lateKeyPreviews(const QString &photo, const ProgramRun &run)
     {
         const char *what;
         std::function<Zeleffect *()> make;
-        const char *lateKey, *firstKey;
+        const char *lateKey;
+        QVariant lateA, lateB;
+        const char *firstKey; // set to 0.2, then -0.3 and 0.3
+        QVariantMap setup = {};
     };
     const Line lines[] = {
-        {"develop-late-key-preview", [] { return new Develop; }, "vtAmount", "brightness"},
-        {"lucidel-late-key-preview", [] { return new Lucidel; }, "vignette.amount", "exposure.brightness"},
-        {"expressive-late-key-preview", [] { return new Expressive; }, "stroke.lightness", "stroke.size"},
+        {"develop-late-key-preview", [] { return new Develop; }, "vtAmount", -0.3, 0.3, "brightness"},
+        {"lucidel-late-key-preview", [] { return new Lucidel; }, "vignette.amount", -0.3, 0.3, "exposure.brightness"},
+        {"expressive-late-key-preview", [] { return new Expressive; }, "stroke.lightness", -0.3, 0.3, "stroke.size"},
+        {"border-late-key-preview", [] { return new KVBorder; }, "borderColor", "#c02040", "#20c040", "borderSize",
+         {{"borderType", 13}}}, // a textured preset border
     };
     for (const Line &l : lines) {
         std::unique_ptr<Zeleffect> effect(l.make());
         effect->setFullInput(source.image.output());
         effect->setInput(source.roi.output());
+        for (auto it = l.setup.constBegin(); it != l.setup.constEnd(); ++it)
+            effect->setValue(it.key(), it.value());
         // The first request prepares the input.
         previewsAfter(*effect, QLatin1String(l.firstKey), 0.2, 0.2, 1);
-        const std::vector<double> late = previewsAfter(*effect, QLatin1String(l.lateKey), -0.3, 0.3);
+        const std::vector<double> late = previewsAfter(*effect, QLatin1String(l.lateKey), l.lateA, l.lateB);
         const std::vector<double> first = previewsAfter(*effect, QLatin1String(l.firstKey), -0.3, 0.3);
         if (late.empty() || first.empty()) {
             std::fprintf(stderr, "preview bench: %s gave no preview\n", l.what);
