@@ -50,6 +50,7 @@ namespace {
 constexpr int kLaunches = 3;
 constexpr int kDrags = 3;
 constexpr int kRequests = 3;
+constexpr int kEffectRequests = 7; // requests of each late-key line (those of the cheap passes are short and noisy)
 const QString kPreviewTag = QStringLiteral("==procPreviewTag==");
 
 qint64 nowMs()
@@ -412,8 +413,9 @@ void lateKeyPreviews(const QString &photo, const ProgramRun &run)
             effect->setValue(it.key(), it.value());
         // The first request prepares the input.
         previewsAfter(*effect, QLatin1String(l.firstKey), 0.2, 0.2, 1);
-        const std::vector<double> late = previewsAfter(*effect, QLatin1String(l.lateKey), l.lateA, l.lateB);
-        const std::vector<double> first = previewsAfter(*effect, QLatin1String(l.firstKey), -0.3, 0.3);
+        const std::vector<double> late =
+            previewsAfter(*effect, QLatin1String(l.lateKey), l.lateA, l.lateB, kEffectRequests);
+        const std::vector<double> first = previewsAfter(*effect, QLatin1String(l.firstKey), -0.3, 0.3, kEffectRequests);
         if (late.empty() || first.empty()) {
             std::fprintf(stderr, "preview bench: %s gave no preview\n", l.what);
             continue;
