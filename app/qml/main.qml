@@ -462,6 +462,31 @@ ApplicationWindow {
         busy: false
     }
 
+    function _loadDefaultModule() {
+        if (KC.moduleDefault >= 0 && typeof tImageProc !== "undefined" && tImageProc !== null) {
+            var entry = KC.availableModules(true)[KC.moduleDefault]
+            tImageProc.loadModule(entry[0], entry[5])
+        }
+    }
+
+    // The file of an external-editor run.
+    function _openStartFile() {
+        if (tImageReader.openImage(tAppDelegate.fileName)) {
+            _loadDefaultModule()
+            return
+        }
+        isBusy = false
+        // Nothing to edit: the run ends, as cancelled after Esc, else with the message and an error.
+        tAppDelegate.errorCode = tImageReader.cancelled ? 1 : 2
+        if (tImageReader.cancelled) {
+            tActions.quit()
+            return
+        }
+        tMessageDialog.cannotOpenFile()
+        tMessageDialog._quitOnClose = true
+        _loadDefaultModule()
+    }
+
     onClosing: {
         close.accepted = false
         tActions.exit.trigger()
@@ -522,21 +547,13 @@ ApplicationWindow {
         } else if (tAppDelegate.editorMode === 2) {
             console.log("Image file from Lightroom: ", tAppDelegate.fileName)
             title = KC.appName + " V" + tAppDelegate.getVersion()
-            if (!tImageReader.openImage(tAppDelegate.fileName)) {
-                // Nothing to edit: the run ends, as cancelled after Esc, else with the message and an error.
-                tAppDelegate.errorCode = tImageReader.cancelled ? 1 : 2
-                if (tImageReader.cancelled) {
-                    Qt.callLater(tActions.quit)
-                } else {
-                    tMessageDialog.cannotOpenFile()
-                    tMessageDialog._quitOnClose = true
-                }
-            }
+            // Read once the event loop runs, so the window paints its busy overlay and Esc gives
+            // the read up; the module (previews, thumbnails) loads after the image.
+            isBusy = true
+            Qt.callLater(_openStartFile)
         }
-        if (KC.moduleDefault >= 0 && typeof tImageProc !== "undefined" && tImageProc !== null) {
-            var entry = KC.availableModules(true)[KC.moduleDefault]
-            tImageProc.loadModule(entry[0], entry[5])
-        }
+        if (tAppDelegate.editorMode !== 2)
+            _loadDefaultModule()
         tStartup.visible = tSettings.showWelcome && !tAppDelegate.silentMode
         if (!tStartup.visible && tSettings.bAutoLogin && typeof tBackend !== "undefined" && tBackend !== null)
             tBackend.loginAuto()

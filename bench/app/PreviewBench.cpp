@@ -256,7 +256,8 @@ int runProgram(char **argv)
             auto *poll = new QTimer(qApp);
             poll->setInterval(20);
             QObject::connect(poll, &QTimer::timeout, [poll] {
-                if (!harness::window())
+                // Not while the photo is read: the read's own event loop has to end first.
+                if (!harness::window() || harness::window()->property("isBusy").toBool())
                     return;
                 poll->stop();
                 scenario(measureAll);

@@ -21,6 +21,10 @@ Item {
     property bool bParamsForPreset: false
     property bool bUserSavePreset: false
     property bool bNeedSetPreviewRoi: false
+    // A preview region request not answered yet, and whether setup has run: the request the
+    // preset panel sends while the screen is created also serves the first setup's preview.
+    property bool _previewRegionPending: false
+    property bool _setupDone: false
     property int _xVisible: width - KC.widthRightPan
     property int _xRight: width
     property int _xLeft: _xVisible - KC.widthRightPan
@@ -171,13 +175,17 @@ Item {
         if (mode === 0 || mode === 1 || mode === 2) {
             bFirstPreviewProc = true
             state = showPresetsAfterLoad ? "preset" : "param"
-            proc(KC.tagProcPreview)
+            if (_setupDone || !_previewRegionPending)
+                proc(KC.tagProcPreview)
+            _setupDone = true
         }
     }
 
     function proc(tag) {
         console.log(">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
         progress.inprogress = true
+        if (tag == KC.tagProcPreview)
+            _previewRegionPending = true
         if (tag == KC.tagProcPreview || tag == KC.tagOrigPreview)
             setPreviewRoi()
         else if (tag == KC.tagProcFull)
@@ -297,6 +305,8 @@ Item {
     // keeps its copy of the parameters), so the user's parameters are never lost to it.
     function _onRegionProced(arg, esIm) {
         console.log(">>procPreviewRoi onProced", nState)
+        if (arg == KC.tagProcPreview)
+            _previewRegionPending = false
         if (nState === "canceling")
             return
         if (!_isProcessingTag(arg)) {

@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -519,6 +524,72 @@ TEST_F(ImageSaveTest, HiddenFileNamesModesAndLeftovers)
     EXPECT_FALSE(save(flat(16, 16), bad));
     EXPECT_EQ(fixtures::fileBytes(qpath("new.png")), before);
     EXPECT_EQ(QDir(dir.path()).entryList({".kvsave-*"}, QDir::Files | QDir::Hidden), QStringList{".kvsave-zzzzzz.png"});
+}
+
+// The hidden file is owner-only from its creation, whatever the umask, and takes the target's mode
+// (or a new file's) only once written: watched from its creation through a descriptor of its own.
+TEST_F(ImageSaveTest, HiddenFileIsOwnerOnlyWhileWritten)
+{
+    openSource("photo.png", fixtures::colourChart(16, 16));
+    const mode_t mask = ::umask(0);
+    const std::pair<const char *, int> cases[] = {{"new.tif", -1}, {"shared.tif", 0644}};
+    const Options tiff = {{"IMAGE_FORMAT", "TIFF"}, {"TIFF_BITDEPTH", "16 bits"}, {"TIFF_COMPRESSION", "NONE"},
+                          {"SAVE_ALPHA", "false"}, {"COLOR_SPACE", "sRGB IEC61966-2.1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString target = qpath(c.first);
+        if (c.second >= 0) {
+            QFile::copy(qpath("photo.png"), target);
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.second)), 0);
+        }
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE), 0);
+        mode_t atCreation = 0;
+        int hidden = -1;
+        std::atomic<bool> saved{false};
+        std::thread watcher([&] {
+            alignas(struct inotify_event) char buf[4096];
+            while (hidden < 0) {
+                pollfd p{watch, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) {
+                    if (saved)
+                        return;
+                    continue;
+                }
+                const ssize_t n = ::read(watch, buf, sizeof buf);
+                if (n <= 0)
+                    return;
+                for (char *at = buf; at < buf + n;) {
+                    const auto *e = reinterpret_cast<const struct inotify_event *>(at);
+                    if (e->len && std::strncmp(e->name, ".kvsave-", 8) == 0 && hidden < 0) {
+                        hidden = ::open(QFile::encodeName(qpath(QString::fromUtf8(e->name))).constData(),
+                                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                        struct stat st {};
+                        if (hidden >= 0 && ::fstat(hidden, &st) == 0)
+                            atCreation = st.st_mode & 07777;
+                    }
+                    at += sizeof(struct inotify_event) + e->len;
+                }
+            }
+        });
+        Options o = tiff;
+        o["FILE_URL"] = target;
+        EXPECT_TRUE(save(flat(2000, 1500), o));
+        saved = true;
+        watcher.join();
+        ::close(watch);
+        ASSERT_GE(hidden, 0);
+        EXPECT_EQ(atCreation, mode_t(0600));
+        // The same file, renamed over the target, now has the target's mode.
+        struct stat st {};
+        ASSERT_EQ(::fstat(hidden, &st), 0);
+        ::close(hidden);
+        const mode_t expected = c.second >= 0 ? mode_t(c.second) : mode_t(0666);
+        EXPECT_EQ(st.st_mode & 07777, expected);
+        EXPECT_EQ(modeOf(target), expected);
+    }
+    ::umask(mask);
 }
 
 // A file saved in another colour space carries only that profile's metadata, not the texts the

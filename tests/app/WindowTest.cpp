@@ -1966,6 +1966,30 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Escape);
     };
 
+    s["start_read_esc"] = [] {
+        // Begun while the run's file is still being read: the window keeps drawing its busy
+        // overlay (the turning indicator), can be grabbed, and takes Esc.
+        HCHECK(eval("isBusy").toBool());
+        int frames = 0;
+        const auto counting = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+        HCHECK(waitFor([&] { return frames >= 5; }, 30000));
+        QObject::disconnect(counting);
+        HCHECK(eval("isBusy").toBool());
+        HCHECK(!eval("isImageLoaded").toBool());
+        QQuickItem* busy = qobject_cast<QQuickItem*>(object("_kvbusy"));
+        HCHECK(busy && busy->isVisible());
+        if (busy) {
+            // The indicator's light box, left of the centre, over the dark window.
+            const QImage shot = window()->grabWindow();
+            const QPointF centre = busy->mapToScene(QPointF(busy->width() / 2 - 150, busy->height() / 2));
+            const QColor inBox = shot.pixelColor((centre + QPointF(-30, -30)).toPoint());
+            const QColor outside = shot.pixelColor((centre + QPointF(-60, -60)).toPoint());
+            HCHECK(inBox.lightness() > outside.lightness() + 60);
+        }
+        std::fprintf(stderr, "KVBUSYFRAMES %d\n", frames);
+        key(Qt::Key_Escape);
+    };
+
     s["preset_store"] = [] {
         HCHECK(waitFor(exposed));
         if (g_startMessage.isEmpty())
@@ -2160,7 +2184,9 @@ void startScenario()
                 return;
             }
             // A file of the start may still be being read (the window paints meanwhile).
-            if (modal || !window() || !window()->isExposed() || window()->property("isBusy").toBool())
+            const bool whileReading = g_scenario == "start_read_esc";
+            if (modal || !window() || !window()->isExposed()
+                || (!whileReading && window()->property("isBusy").toBool()))
                 return;
             poll->stop();
             QTimer::singleShot(0, runScenario);
@@ -2881,6 +2907,40 @@ TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
         EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
         EXPECT_LT(lineAfter(o.log, "KVPEAKKB").toLongLong(), 1024 * 1024) << o.log.toStdString();
     }
+}
+
+// A large 16-bit PNG named on the command line is read while the window draws its busy overlay;
+// Esc during the read gives it up and ends the run as cancelled, writing nothing.
+TEST_F(WindowTest, ExternalEditorStartReadPaintsAndTakesEsc)
+{
+    const QString work = home.path() + "/work/";
+    const QString file = work + "large16.png";
+    {
+        const int w = 8000, h = 5000;
+        auto out = OIIO::ImageOutput::create(file.toStdString());
+        OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT16);
+        spec.attribute("png:compressionLevel", 1);
+        ASSERT_TRUE(out && out->open(file.toStdString(), spec));
+        std::vector<uint16_t> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[size_t(x) * 3 + c] = uint16_t(x * 8 + y * 3 + c * 5000);
+            ASSERT_TRUE(out->write_scanline(y, 0, OIIO::TypeDesc::UINT16, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+    }
+    setting("showWelcome", false);
+    const QByteArray before = fileBytes(file);
+    const QStringList entries = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Outcome o = run("start_read_esc", { file });
+    expectClean(o, 1);
+    EXPECT_GE(lineAfter(o.log, "KVBUSYFRAMES").toInt(), 5) << o.log.toStdString();
+    // The read stopped part-way.
+    EXPECT_TRUE(o.log.contains("was given up")) << o.log.toStdString();
+    EXPECT_FALSE(o.log.contains("KVSTARTMESSAGE")) << o.log.toStdString();
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 }
 
 // A preset store that cannot be opened: one warning naming its file, which is left as it was.
