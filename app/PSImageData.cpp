@@ -300,7 +300,7 @@ bool PSImageData::savePSImage(ESTImage outIm)
     // The planes hold exactly the host's rectangle: a result of another size is refused.
     if (outIm.size() != QSize(m_width, m_height)) {
         qCWarning(lcApp) << "PSImageData::savePSImage() - result size" << outIm.size() << "differs from"
-                   << QSize(m_width, m_height);
+                         << QSize(m_width, m_height);
         emit psImageSaved(false);
         return false;
     }
@@ -324,13 +324,13 @@ void PSImageData::saveParamsToPS(QStringList paramsList)
 {
     if (paramsList.size() > ParamStrings::kSlots)
         qCWarning(lcApp) << "PSImageData::saveParamsToPS() - only the first" << ParamStrings::kSlots << "of"
-                   << paramsList.size() << "strings are kept";
+                         << paramsList.size() << "strings are kept";
     const int n = std::min(static_cast<int>(paramsList.size()), static_cast<int>(ParamStrings::kSlots));
     for (int i = 0; i < n; ++i) {
         const QByteArray bytes = paramsList.at(i).toLocal8Bit();
         if (bytes.size() > ParamStrings::kMaxText)
             qCWarning(lcApp) << "PSImageData::saveParamsToPS() - string" << i << "cut to" << ParamStrings::kMaxText
-                       << "bytes";
+                             << "bytes";
         m_strings->setSlot(i, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     m_count = n;

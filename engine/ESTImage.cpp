@@ -137,7 +137,7 @@ ESTImageData::~ESTImageData()
     account(-1);
     if (g_liveCount.load() <= 0) {
         qCDebug(lcEngine) << "~ESTImageData() - all objects deleted" << g_liveCount.load()
-                 << g_liveBytes.load() << static_cast<const void *>(this) << int(ref.loadRelaxed());
+                          << g_liveBytes.load() << static_cast<const void *>(this) << int(ref.loadRelaxed());
     }
 }
 

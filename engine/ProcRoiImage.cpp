@@ -45,7 +45,7 @@ ESTImage ProcRoiImage::updateOutput(ESTImage full, ESTImage, ESTImage, QVariantM
     const cv::Mat fullY = full.fullY();
     if (dec <= 0 || offset.x() < 0 || offset.y() < 0 || offset.x() >= fullY.cols || offset.y() >= fullY.rows) {
         qCWarning(lcEngine) << "ProcRoiImage::updateOutput - region outside the image, dec" << dec << "offset" << offset
-                   << "image" << full.size();
+                            << "image" << full.size();
         return ESTImage();
     }
 

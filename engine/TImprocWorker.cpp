@@ -185,7 +185,7 @@ void TImprocWorker::runForever()
     TImprocServer *server = TImprocServer::instance();
     startGL();
     qCDebug(lcEngine) << "TImprocWorker::runForever - entry" << QThread::currentThread() << QOpenGLContext::currentContext()
-             << m_context;
+                      << m_context;
     int idle = 0;
     while (server->state() == TImprocServer::Running) {
         const bool run = server->runFlag();

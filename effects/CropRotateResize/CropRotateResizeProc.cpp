@@ -18,7 +18,7 @@ cv::Mat cutOrPad(const cv::Mat &src, const cv::Rect &rect)
     if (inside == rect)
         return src(rect);
     qCWarning(lcEffects) << "CropRotateResize::updateOutput: colour crop outside the plane, clipped" << rect.x << rect.y
-               << rect.width << rect.height << "plane" << src.cols << src.rows;
+                         << rect.width << rect.height << "plane" << src.cols << src.rows;
     cv::Mat out(rect.height, rect.width, src.type(), cv::Scalar::all(0));
     if (!inside.empty())
         src(inside).copyTo(out(inside - rect.tl()));
@@ -39,7 +39,7 @@ ESTImage CropRotateResizeProc::updateOutput(ESTImage full, ESTImage, ESTImage, Q
     int H = size.height();
     if (W <= 0 || H <= 0 || W > kMaxCropSide || H > kMaxCropSide) {
         qCWarning(lcEffects) << "CropRotateResize::updateOutput: crop size out of range" << W << H
-                   << "- using the image size";
+                             << "- using the image size";
         W = P0.cols;
         H = P0.rows;
     }
@@ -80,10 +80,10 @@ ESTImage CropRotateResizeProc::updateOutput(ESTImage full, ESTImage, ESTImage, Q
     }
 
     qCDebug(lcEffects) << "cropSize:" << W << "," << H << "center" << cx << "," << cy << "scale:" << s << "rotate:" << a
-             << "offset:" << offset;
+                       << "offset:" << offset;
     qCDebug(lcEffects) << "CropRotateResize::updateOutput: " << cx << "," << cy << "," << W << "," << H;
     qCDebug(lcEffects) << "ROI x0:" << cx - W * 0.5 << " y0:" << cy - H * 0.5 << " x1:" << cx + W * 0.5
-             << " y1:" << cy + H * 0.5;
+                       << " y1:" << cy + H * 0.5;
 
     // (cx, cy) is measured from pixel edges; OpenCV addresses pixel centres.
     const cv::Point2f lumaCentre(cx - 0.5f, cy - 0.5f);

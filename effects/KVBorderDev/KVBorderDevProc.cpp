@@ -85,7 +85,7 @@ ESTImage KVBorderDevProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariant
     qCDebug(lcEffects) << "Border::updateOutput " << QThread::currentThread() << half.cols << half.rows << in.dec();
     qCDebug(lcEffects) << "Update BorderDev:" << s << spread << t << r << g << c1 << dualTone << c2;
     qCDebug(lcEffects) << "Border params:" << b[1] << prog->border2 << prog->border3 << prog->bordery.w() << b[5] << b[6]
-             << b[7] * g << b[8] * g << b[9] * g;
+                       << b[7] * g << b[8] * g << b[9] * g;
 
     renderMask(in);
     const cv::Mat mask = cutMask(m_mask, in);
