@@ -1,4 +1,5 @@
 #include "ColorManager.h"
+#include "KvLog.h"
 #include "MatrixShaperTransform.h"
 #include "X11MonitorProfile.h"
 
@@ -144,7 +145,7 @@ bool ColorManager::setDisplayProfileForWindow(QWindow *window)
         const QByteArray icc = readMonitorProfile(window);
         setDisplayProfile(openProfileOrSRGB(icc.constData(), icc.size(), nullptr));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "ColorManager::setDisplayProfileForWindow() -" << e.what();
+        qCWarning(lcApp).noquote() << "ColorManager::setDisplayProfileForWindow() -" << e.what();
     }
     return true;
 }

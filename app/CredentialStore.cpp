@@ -1,4 +1,5 @@
 #include "CredentialStore.h"
+#include "KvLog.h"
 
 #include <QDebug>
 
@@ -41,7 +42,7 @@ CredentialStore::CredentialStore(QObject *parent)
 void CredentialStore::setError(const QString &where, const QString &message)
 {
     if (!message.isEmpty())
-        qWarning().noquote() << "CredentialStore::" + where + " -" << message;
+        qCWarning(lcApp).noquote() << "CredentialStore::" + where + " -" << message;
     if (m_lastError != message) {
         m_lastError = message;
         emit lastErrorChanged();

@@ -1,4 +1,5 @@
 #include "DatabaseManager.h"
+#include "KvLog.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -173,7 +174,7 @@ bool DatabaseManager::sync()
             storeVersion(presetVersion());
             m_copyNeeded = false;
         } else {
-            qWarning().noquote() << "DatabaseManager: maker presets not installed:" << why;
+            qCWarning(lcApp).noquote() << "DatabaseManager: maker presets not installed:" << why;
         }
     }
     emit syncDone();

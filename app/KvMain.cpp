@@ -1,4 +1,5 @@
 #include "KvMain.h"
+#include "KvLog.h"
 
 #include "KvUpdateManager.h"
 
@@ -19,7 +20,6 @@
 
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ void cleanupEngine()
     if (TImprocServer *server = TImprocServer::instanceIfExists()) {
         const int state = server->state();
         if (state == TImprocServer::Running || state == TImprocServer::Idle) {
-            qWarning() << "kvMain: the engine has not finished; asking it to exit";
+            qCWarning(lcApp) << "kvMain: the engine has not finished; asking it to exit";
             server->requestExit();
         }
     }
@@ -192,9 +192,9 @@ int kvMain(int argc, char **argv, const QString &mainUrl)
     try {
         return runMain(argc, argv, mainUrl);
     } catch (const std::exception &e) {
-        std::cerr << "kvMain: " << e.what() << std::endl;
+        qCCritical(lcApp).noquote() << "kvMain:" << e.what();
     } catch (...) {
-        std::cerr << "kvMain: unknown exception" << std::endl;
+        qCCritical(lcApp) << "kvMain: unknown exception";
     }
     return -1;
 }

@@ -1,4 +1,5 @@
 #include "KvUpdateManager.h"
+#include "KvLog.h"
 
 #include <QDate>
 #include <QDebug>
@@ -113,7 +114,7 @@ void KvUpdateManager::chkUpd_Parse(QNetworkReply *updXml)
 void KvUpdateManager::handleReply(QNetworkReply *reply)
 {
     if (m_tooLarge || reply->error() != QNetworkReply::NoError) {
-        qDebug() << "KvUpdateManager::chkUpd_Parse() - no notice:" << reply->errorString();
+        qCDebug(lcApp) << "KvUpdateManager::chkUpd_Parse() - no notice:" << reply->errorString();
         return;
     }
     const QByteArray body = reply->read(kMaxNoticeBytes + 1);

@@ -1,4 +1,5 @@
 #include "PSImageData.h"
+#include "KvLog.h"
 
 #include "ColorManager.h"
 #include "CvUtils.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -223,7 +223,7 @@ bool planesToRgba8(int width, int height, const PlaneIo &plane0, const PlaneIo &
         out = CvUtils::largeMat(height, width, CV_8UC4);
         return convertHostColours(host, out, true, profile, profileLength);
     } catch (const std::exception &e) {
-        std::cerr << "Could not do color conversion because of " << e.what() << std::endl;
+        qCWarning(lcApp).nospace() << "Could not do color conversion because of " << e.what();
         return false;
     }
 }
@@ -266,7 +266,7 @@ bool rgba8ToPlanes(int width, int height, const PlaneIo &plane0, const PlaneIo &
             }
         });
     } catch (const std::exception &e) {
-        std::cerr << "Could not do color conversion because of " << e.what() << std::endl;
+        qCWarning(lcApp).nospace() << "Could not do color conversion because of " << e.what();
         return false;
     }
 }
@@ -299,8 +299,8 @@ bool PSImageData::savePSImage(ESTImage outIm)
     }
     // The planes hold exactly the host's rectangle: a result of another size is refused.
     if (outIm.size() != QSize(m_width, m_height)) {
-        qWarning() << "PSImageData::savePSImage() - result size" << outIm.size() << "differs from"
-                   << QSize(m_width, m_height);
+        qCWarning(lcApp) << "PSImageData::savePSImage() - result size" << outIm.size() << "differs from"
+                         << QSize(m_width, m_height);
         emit psImageSaved(false);
         return false;
     }
@@ -323,14 +323,14 @@ QStringList PSImageData::getParamsFromPS()
 void PSImageData::saveParamsToPS(QStringList paramsList)
 {
     if (paramsList.size() > ParamStrings::kSlots)
-        qWarning() << "PSImageData::saveParamsToPS() - only the first" << ParamStrings::kSlots << "of"
-                   << paramsList.size() << "strings are kept";
+        qCWarning(lcApp) << "PSImageData::saveParamsToPS() - only the first" << ParamStrings::kSlots << "of"
+                         << paramsList.size() << "strings are kept";
     const int n = std::min(static_cast<int>(paramsList.size()), static_cast<int>(ParamStrings::kSlots));
     for (int i = 0; i < n; ++i) {
         const QByteArray bytes = paramsList.at(i).toLocal8Bit();
         if (bytes.size() > ParamStrings::kMaxText)
-            qWarning() << "PSImageData::saveParamsToPS() - string" << i << "cut to" << ParamStrings::kMaxText
-                       << "bytes";
+            qCWarning(lcApp) << "PSImageData::saveParamsToPS() - string" << i << "cut to" << ParamStrings::kMaxText
+                             << "bytes";
         m_strings->setSlot(i, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     m_count = n;

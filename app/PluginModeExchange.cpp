@@ -1,4 +1,5 @@
 #include "PluginModeExchange.h"
+#include "KvLog.h"
 
 #include <QDebug>
 
@@ -51,7 +52,7 @@ void PluginModeExchange::failOpen(const char *text)
         m_params->data()->setErrorText(text);
         m_params->data()->setStatus(KvIpc::kStatusError);
     }
-    qWarning() << "PluginModeExchange::open() -" << text;
+    qCWarning(lcPlugin) << "PluginModeExchange::open() -" << text;
     close();
 }
 
@@ -74,13 +75,13 @@ PluginModeExchange::OpenResult PluginModeExchange::open()
                 throw kLockNotTaken;
     } catch (int code) {
         if (code == kLockNotTaken)
-            qWarning() << "PluginModeExchange::open() - a segment lock stayed taken";
+            qCWarning(lcPlugin) << "PluginModeExchange::open() - a segment lock stayed taken";
         else
-            qWarning() << "PluginModeExchange::open() - segment error" << code;
+            qCWarning(lcPlugin) << "PluginModeExchange::open() - segment error" << code;
         failOpen("IPC memory open fail");
         return OpenFailed;
     } catch (const std::exception &e) {
-        qWarning() << "PluginModeExchange::open() - " << e.what();
+        qCWarning(lcPlugin) << "PluginModeExchange::open() - " << e.what();
         failOpen("IPC memory open fail");
         return OpenFailed;
     }

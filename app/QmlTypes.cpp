@@ -49,6 +49,9 @@
 void kvRegisterQmlTypes()
 {
     qRegisterMetaType<ESTImage>("ESTImage");
+    // The QML logging categories, module "KvLog" 1.0 (the resource lives in this static library).
+    Q_INIT_RESOURCE(kvlog);
+    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/kvlog/KvLog.qml")), "KvLog", 1, 0, "KvLog");
     KV_REGISTER(TImpServer);
     KV_REGISTER(TUtils);
     KV_REGISTER(TImageSave);

@@ -1,4 +1,5 @@
 #include "SingleApplication.h"
+#include "KvLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,7 +32,7 @@ SingleApplication::SingleApplication(int &argc, char **argv, const QString &key)
     QLocalServer::removeServer(name);
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_localServer->listen(name))
-        qWarning().noquote() << "SingleApplication: cannot listen on" << name << m_localServer->errorString();
+        qCWarning(lcApp).noquote() << "SingleApplication: cannot listen on" << name << m_localServer->errorString();
 }
 
 SingleApplication::~SingleApplication()

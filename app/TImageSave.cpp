@@ -1,4 +1,5 @@
 #include "TImageSave.h"
+#include "KvLog.h"
 #include "ColorManager.h"
 #include "ExifOrientation.h"
 #include "TImageSrc.h"
@@ -37,7 +38,7 @@ const NamedProfile kProfiles[] = {
 
 void logLine(const std::string &text)
 {
-    qWarning().noquote() << QString::fromStdString(text);
+    qCWarning(lcApp).noquote() << QString::fromStdString(text);
 }
 
 const std::string &option(const std::map<std::string, std::string> &options, const char *key)
@@ -229,13 +230,10 @@ bool writeDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::M
     return ok;
 }
 
-} // namespace
-
-bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::ImageSpec &spec,
-                    ColorManager &colorManager, const std::map<std::string, std::string> &options)
+// The profile the options name goes into the file; otherwise a source profile that cannot
+// describe RGB pixels (a grey one) is not carried over. False when the named profile is unreadable.
+bool settleProfile(OIIO::ImageSpec &s, const std::map<std::string, std::string> &options)
 {
-    OIIO::ImageSpec s = spec;
-
     auto cs = options.find("COLOR_SPACE");
     const NamedProfile *chosen = nullptr;
     if (cs != options.end()) {
@@ -243,78 +241,102 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
             if (cs->second == p.colorSpace)
                 chosen = &p;
     }
-    if (chosen) {
-        QFile f(chosen->resource);
-        if (!f.open(QIODevice::ReadOnly)) {
-            logLine(std::string("Could not open profile ") + chosen->resource);
-            return false;
+    if (!chosen) {
+        if (const OIIO::ParamValue *icc = s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+            const ProfileHandle p = ColorManager::openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr);
+            if (p && cmsGetColorSpace(p.get()) != cmsSigRgbData)
+                ColorManager::eraseProfile(s);
         }
-        const QByteArray icc = f.readAll();
-        if (icc.isEmpty())
-            return false;
-        // Only the metadata of the profile written goes into the file.
-        ColorManager::eraseProfile(s);
-        s.erase_attribute("oiio:ColorSpace", OIIO::TypeUnknown, false);
-        s.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, icc.size()), icc.constData());
-        if (chosen->oiioName)
-            s.attribute("oiio:ColorSpace", chosen->oiioName);
-    } else if (const OIIO::ParamValue *icc = s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
-        // A source profile that cannot describe RGB pixels (a grey one) is not carried over.
-        const ProfileHandle p = ColorManager::openProfileOrSRGB(icc->data(), qint64(icc->datasize()), nullptr);
-        if (p && cmsGetColorSpace(p.get()) != cmsSigRgbData)
-            ColorManager::eraseProfile(s);
+        return true;
     }
-
-    if (options.size() != 1) {
-        const std::string &format = option(options, "IMAGE_FORMAT");
-        if (format == "JPEG") {
-            const std::string &quality = option(options, "JPEG_QUALITY");
-            const std::string &coding = option(options, "JPEG_FORMAT");
-            setSamples(s, OIIO::TypeDesc::UINT8);
-            setChannels(s, 3);
-            int q = 100;
-            if (quality == "High")
-                q = 80;
-            else if (quality == "Normal")
-                q = 50;
-            else if (quality == "Medium")
-                q = 25;
-            else if (quality == "Low")
-                q = 10;
-            s.attribute("CompressionQuality", q);
-            if (coding == "Optimized") {
-                s.attribute("OptimizeCoding", 1);
-            } else if (coding == "Progressive") {
-                s.attribute("JpegProgressive", 1);
-                s.attribute("jpeg:progressive", 1); // the name this library reads
-            }
-        } else if (format == "TIFF") {
-            const std::string &compression = option(options, "TIFF_COMPRESSION");
-            setSamples(s, bitDepth(option(options, "TIFF_BITDEPTH")));
-            const std::string &alpha = option(options, "SAVE_ALPHA");
-            setChannels(s, (alpha == "true" || alpha == "TRUE") ? 4 : 3);
-            const char *c = compression == "ADOBE_DEFLATE" ? "deflate"
-                            : compression == "DEFAULT"     ? "tiff_deflate"
-                            : compression == "NONE"        ? "none"
-                            : compression == "LZW"         ? "lzw"
-                                                           : nullptr;
-            if (c)
-                s.attribute("Compression", c);
-        } else if (format == "PNG") {
-            const std::string &compression = option(options, "PNG_COMPRESSION");
-            option(options, "PNG_INTERLACE");
-            setSamples(s, bitDepth(option(options, "PNG_BITDEPTH")));
-            setChannels(s, 4);
-            const char *level = compression == "DEFAULT" || compression == "Default Compression" ? "6"
-                                : compression == "Best Speed"                                   ? "1"
-                                : compression == "Best Compression"                             ? "9"
-                                : compression == "No Compression" || compression == "NO Compression" ? "0"
-                                                                                                      : nullptr;
-            if (level)
-                s.attribute("png:compressionLevel", level);
-        }
+    QFile f(chosen->resource);
+    if (!f.open(QIODevice::ReadOnly)) {
+        logLine(std::string("Could not open profile ") + chosen->resource);
+        return false;
     }
+    const QByteArray icc = f.readAll();
+    if (icc.isEmpty())
+        return false;
+    // Only the metadata of the profile written goes into the file.
+    ColorManager::eraseProfile(s);
+    s.erase_attribute("oiio:ColorSpace", OIIO::TypeUnknown, false);
+    s.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, icc.size()), icc.constData());
+    if (chosen->oiioName)
+        s.attribute("oiio:ColorSpace", chosen->oiioName);
+    return true;
+}
 
+void applyJpegOptions(OIIO::ImageSpec &s, const std::map<std::string, std::string> &options)
+{
+    const std::string &quality = option(options, "JPEG_QUALITY");
+    const std::string &coding = option(options, "JPEG_FORMAT");
+    setSamples(s, OIIO::TypeDesc::UINT8);
+    setChannels(s, 3);
+    int q = 100;
+    if (quality == "High")
+        q = 80;
+    else if (quality == "Normal")
+        q = 50;
+    else if (quality == "Medium")
+        q = 25;
+    else if (quality == "Low")
+        q = 10;
+    s.attribute("CompressionQuality", q);
+    if (coding == "Optimized") {
+        s.attribute("OptimizeCoding", 1);
+    } else if (coding == "Progressive") {
+        s.attribute("JpegProgressive", 1);
+        s.attribute("jpeg:progressive", 1); // the name this library reads
+    }
+}
+
+void applyTiffOptions(OIIO::ImageSpec &s, const std::map<std::string, std::string> &options)
+{
+    const std::string &compression = option(options, "TIFF_COMPRESSION");
+    setSamples(s, bitDepth(option(options, "TIFF_BITDEPTH")));
+    const std::string &alpha = option(options, "SAVE_ALPHA");
+    setChannels(s, (alpha == "true" || alpha == "TRUE") ? 4 : 3);
+    const char *c = compression == "ADOBE_DEFLATE" ? "deflate"
+                    : compression == "DEFAULT"     ? "tiff_deflate"
+                    : compression == "NONE"        ? "none"
+                    : compression == "LZW"         ? "lzw"
+                                                   : nullptr;
+    if (c)
+        s.attribute("Compression", c);
+}
+
+void applyPngOptions(OIIO::ImageSpec &s, const std::map<std::string, std::string> &options)
+{
+    const std::string &compression = option(options, "PNG_COMPRESSION");
+    option(options, "PNG_INTERLACE");
+    setSamples(s, bitDepth(option(options, "PNG_BITDEPTH")));
+    setChannels(s, 4);
+    const char *level = compression == "DEFAULT" || compression == "Default Compression" ? "6"
+                        : compression == "Best Speed"                                   ? "1"
+                        : compression == "Best Compression"                             ? "9"
+                        : compression == "No Compression" || compression == "NO Compression" ? "0"
+                                                                                              : nullptr;
+    if (level)
+        s.attribute("png:compressionLevel", level);
+}
+
+// The format's options (a single option is the profile alone).
+void applyFormatOptions(OIIO::ImageSpec &s, const std::map<std::string, std::string> &options)
+{
+    if (options.size() == 1)
+        return;
+    const std::string &format = option(options, "IMAGE_FORMAT");
+    if (format == "JPEG")
+        applyJpegOptions(s, options);
+    else if (format == "TIFF")
+        applyTiffOptions(s, options);
+    else if (format == "PNG")
+        applyPngOptions(s, options);
+}
+
+// 3 or 4 channels of 8 or 16 bits; returns the colour-conversion layout of the file's samples.
+cmsUInt32Number settleSamples(OIIO::ImageSpec &s)
+{
     const int nch = s.nchannels;
     if (nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
@@ -323,44 +345,17 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
         (s.format != OIIO::TypeDesc::UINT8 && s.format != OIIO::TypeDesc::UINT16))
         setSamples(s, s.format.size() == 1 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16);
     const bool wide = s.format.size() == 2;
-    cmsUInt32Number layout = nch == 3 ? (wide ? TYPE_RGB_16 : TYPE_RGB_8) : (wide ? TYPE_RGBA_16 : TYPE_RGBA_8);
     if (nch == 4)
         s.attribute("oiio:UnassociatedAlpha", 1);
+    return nch == 3 ? (wide ? TYPE_RGB_16 : TYPE_RGB_8) : (wide ? TYPE_RGBA_16 : TYPE_RGBA_8);
+}
 
-    const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
-    const int orientation = o ? o->get_int(1) : 1;
-    const bool turned = orientation >= 2 && orientation <= 8;
-    const int cvType = CV_MAKETYPE(wide ? CV_16U : CV_8U, nch);
-    cv::Mat buffer;
-    if (!wide && nch == 4 && rgba.type() == CV_8UC4 && !turned &&
-        !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
-        // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
-        buffer = rgba;
-    } else if (turned) {
-        // The stored layout differs from the shown one: the whole image is converted and turned first.
-        buffer.create(rgba.size(), cvType);
-        colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
-        ExifOrientation::undo(buffer, orientation);
-    }
-    // Otherwise the rows are converted band by band while the previous band is encoded.
-    const bool workingSpace = !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
-    auto convert = [&](int y0, int y1, cv::Mat &band) {
-        cv::Mat dst = band.rowRange(0, y1 - y0);
-        if (workingSpace && rgba.type() == CV_8UC4) {
-            copyWorkingRows(rgba.rowRange(y0, y1), dst);
-            return;
-        }
-        colorManager.convertImageProfile(rgba.rowRange(y0, y1), dst, s, TYPE_RGBA_8, layout, WorkingToEmbedded,
-                                         nch == 4);
-    };
-
-    s.width = s.full_width = buffer.empty() ? rgba.cols : buffer.cols;
-    s.height = s.full_height = buffer.empty() ? rgba.rows : buffer.rows;
-    s.x = s.y = s.full_x = s.full_y = 0;
-    s.tile_width = s.tile_height = 0;
-    s.tile_depth = 1;
-
-    // Never destroy the file being replaced: write beside it, flushed to the disk, then rename over it.
+// Writes beside the file being replaced, flushed to the disk, then renames over it, so the old file is
+// never destroyed.
+template <typename Convert>
+bool replaceDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::Mat &buffer, int cvType,
+                    Convert convert)
+{
     QFileInfo target(QFile::decodeName(path.c_str()));
     if (target.isSymLink())
         target = QFileInfo(target.symLinkTarget());
@@ -399,6 +394,54 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     return true;
 }
 
+} // namespace
+
+bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::ImageSpec &spec,
+                    ColorManager &colorManager, const std::map<std::string, std::string> &options)
+{
+    OIIO::ImageSpec s = spec;
+    if (!settleProfile(s, options))
+        return false;
+    applyFormatOptions(s, options);
+    const cmsUInt32Number layout = settleSamples(s);
+    const int nch = s.nchannels;
+    const bool wide = s.format.size() == 2;
+
+    const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
+    const int orientation = o ? o->get_int(1) : 1;
+    const bool turned = orientation >= 2 && orientation <= 8;
+    const int cvType = CV_MAKETYPE(wide ? CV_16U : CV_8U, nch);
+    cv::Mat buffer;
+    if (!wide && nch == 4 && rgba.type() == CV_8UC4 && !turned &&
+        !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
+        // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
+        buffer = rgba;
+    } else if (turned) {
+        // The stored layout differs from the shown one: the whole image is converted and turned first.
+        buffer.create(rgba.size(), cvType);
+        colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
+        ExifOrientation::undo(buffer, orientation);
+    }
+    // Otherwise the rows are converted band by band while the previous band is encoded.
+    const bool workingSpace = !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
+    auto convert = [&](int y0, int y1, cv::Mat &band) {
+        cv::Mat dst = band.rowRange(0, y1 - y0);
+        if (workingSpace && rgba.type() == CV_8UC4) {
+            copyWorkingRows(rgba.rowRange(y0, y1), dst);
+            return;
+        }
+        colorManager.convertImageProfile(rgba.rowRange(y0, y1), dst, s, TYPE_RGBA_8, layout, WorkingToEmbedded,
+                                         nch == 4);
+    };
+
+    s.width = s.full_width = buffer.empty() ? rgba.cols : buffer.cols;
+    s.height = s.full_height = buffer.empty() ? rgba.rows : buffer.rows;
+    s.x = s.y = s.full_x = s.full_y = 0;
+    s.tile_width = s.tile_height = 0;
+    s.tile_depth = 1;
+    return replaceDurably(path, s, buffer, cvType, convert);
+}
+
 TImageSave::TImageSave(QQuickItem *parent) : QQuickItem(parent) {}
 
 TImageSave::~TImageSave() = default;
@@ -420,7 +463,7 @@ void TImageSave::save(ESTImage esIm, QVariantMap paramsMa)
     try {
         ok = writeImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), options);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "TImageSave::save() -" << e.what() << path;
+        qCWarning(lcApp).noquote() << "TImageSave::save() -" << e.what() << path;
         ok = false;
     }
     emit saved(ok);

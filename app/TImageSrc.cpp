@@ -1,4 +1,5 @@
 #include "TImageSrc.h"
+#include "KvLog.h"
 #include "ColorManager.h"
 #include "CvUtils.h"
 #include "ExifOrientation.h"
@@ -39,7 +40,7 @@ bool isGreyProfile(const OIIO::ImageSpec &spec)
 
 void logLine(const std::string &text)
 {
-    qWarning().noquote() << QString::fromStdString(text);
+    qCWarning(lcApp).noquote() << QString::fromStdString(text);
 }
 
 // 16-bit RGB(A) rows of a file in the working space into 8-bit RGBA: colour rounded to the
@@ -114,120 +115,175 @@ qint64 maxImagePixels()
     return ok && limit > 0 ? limit : kDefaultMaxImagePixels;
 }
 
-bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
-                   const std::atomic<bool> *cancel)
+namespace {
+
+bool givenUp(const std::atomic<bool> *cancel)
 {
-    const auto givenUp = [cancel]() { return cancel && cancel->load(); };
-    // Straight (unassociated) colour for files with alpha, so colours stay as stored.
+    return cancel && cancel->load();
+}
+
+// Opens a regular file whose size and layout the program reads; null (logged) when refused.
+std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::ImageSpec &spec)
+{
     // A FIFO, a device or a folder would block or mislead the reader.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         logLine("Could not open" + path + ", error = not a regular file");
-        return false;
+        return nullptr;
     }
+    // Straight (unassociated) colour for files with alpha, so colours stay as stored.
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in) {
         logLine("Could not create an Image Input for" + path + ", error = " + OIIO::geterror());
-        return false;
+        return nullptr;
     }
     spec = in->spec();
-
-    const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
-    const int orientation = o ? o->get_int(1) : 1;
-
     if (spec.tile_width != 0)
         throw std::runtime_error("Currently we don't handle tiles data!");
     const int nch = spec.nchannels;
     if (nch != 1 && nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
-
     if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > maxImagePixels() ||
         spec.depth > 1) {
         logLine("Could not read pixels from" + path + ",error=image size " + std::to_string(spec.width) + "x" +
                 std::to_string(spec.height) + " refused");
-        return false;
+        return nullptr;
     }
+    return in;
+}
 
+// A damaged or unusable embedded profile is dropped: the pixels are taken as sRGB.
+void dropUnusableProfile(const std::string &path, OIIO::ImageSpec &spec, ColorManager &colorManager)
+{
+    const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
+    if (!icc)
+        return;
     const bool wide = spec.format.size() == 2;
-    // A damaged or unusable embedded profile is dropped: the pixels are taken as sRGB.
-    if (const OIIO::ParamValue *icc = spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
-        const cmsUInt32Number probe = nch == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
-                                                                      : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
-        if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
-            logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
-            ColorManager::eraseProfile(spec);
-        }
+    const cmsUInt32Number probe = spec.nchannels == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+                                                                             : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
+    if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
+        logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
+        ColorManager::eraseProfile(spec);
     }
-    const OIIO::TypeDesc readFormat = wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
-    cmsUInt32Number layout = 0;
+}
+
+cmsUInt32Number sampleLayout(int nch, bool wide)
+{
     switch (nch) {
     case 1:
-        layout = wide ? TYPE_GRAY_16 : TYPE_GRAY_8;
-        break;
+        return wide ? TYPE_GRAY_16 : TYPE_GRAY_8;
     case 3:
-        layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
-        break;
+        return wide ? TYPE_RGB_16 : TYPE_RGB_8;
     default:
-        layout = wide ? TYPE_RGBA_16 : TYPE_RGBA_8;
-        break;
+        return wide ? TYPE_RGBA_16 : TYPE_RGBA_8;
     }
+}
 
-    // 8-bit colour is read in bands straight into the RGBA result (three channels widened with
-    // opaque alpha as each band arrives) and converted there; other layouts go through a buffer
-    // of their own.
+// 16-bit colour in bands, each made working RGBA at once.
+bool readBanded16(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &out, const std::atomic<bool> *cancel)
+{
+    const int nch = spec.nchannels;
+    out.create(spec.height, spec.width, CV_8UC4);
+    const int bandRows = 256;
+    cv::Mat band(std::min(bandRows, spec.height), spec.width, CV_16UC(nch));
+    bool read = true;
+    for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
+        const int y1 = std::min(spec.height, y0 + bandRows);
+        read = !givenUp(cancel) && in.read_scanlines(0, 0, y0, y1, 0, 0, nch, OIIO::TypeDesc::UINT16, band.data);
+        if (read) {
+            cv::Mat rows = out.rowRange(y0, y1);
+            workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
+        }
+    }
+    return read;
+}
+
+// 8-bit colour in bands straight into the RGBA result, three channels widened with opaque alpha.
+bool readInPlace8(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &out, const std::atomic<bool> *cancel)
+{
+    const int nch = spec.nchannels;
+    out = CvUtils::largeMat(spec.height, spec.width, CV_8UC4);
+    const int bandRows = 64;
+    cv::Mat band;
+    if (nch == 3)
+        band.create(std::min(bandRows, spec.height), spec.width, CV_8UC3);
+    bool read = true;
+    for (int y0 = 0; read && !givenUp(cancel) && y0 < spec.height; y0 += bandRows) {
+        const int y1 = std::min(spec.height, y0 + bandRows);
+        cv::Mat rows = out.rowRange(y0, y1);
+        if (nch == 4) {
+            read = in.read_scanlines(0, 0, y0, y1, 0, 0, 4, OIIO::TypeDesc::UINT8, rows.data, OIIO::AutoStride,
+                                     OIIO::stride_t(out.step));
+        } else {
+            cv::Mat part = band.rowRange(0, y1 - y0);
+            read = in.read_scanlines(0, 0, y0, y1, 0, 0, 3, OIIO::TypeDesc::UINT8, part.data, OIIO::AutoStride,
+                                     OIIO::stride_t(part.step));
+            if (read)
+                cv::cvtColor(part, rows, cv::COLOR_RGB2RGBA);
+        }
+    }
+    return read;
+}
+
+// Any other layout: the whole file into a buffer of its own.
+bool readWhole(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &pixels, const std::atomic<bool> *cancel)
+{
+    const bool wide = spec.format.size() == 2;
+    pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, spec.nchannels));
+    // The library asks between its chunks whether to stop.
+    const OIIO::ProgressCallback progress = [](void *c, float) {
+        return c && static_cast<const std::atomic<bool> *>(c)->load();
+    };
+    return in.read_image(0, 0, 0, spec.nchannels, wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8, pixels.data,
+                         OIIO::AutoStride, OIIO::AutoStride, OIIO::AutoStride, progress,
+                         const_cast<std::atomic<bool> *>(cancel));
+}
+
+// The buffered pixels, turned as shown and converted into the working RGBA result.
+void convertWhole(cv::Mat &pixels, cv::Mat &out, const OIIO::ImageSpec &spec, ColorManager &colorManager,
+                  int orientation)
+{
+    const bool wide = spec.format.size() == 2;
+    cmsUInt32Number layout = sampleLayout(spec.nchannels, wide);
+    ExifOrientation::apply(pixels, orientation);
+    out.create(pixels.rows, pixels.cols, CV_8UC4);
+    // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
+    if (spec.nchannels == 1 && !isGreyProfile(spec)) {
+        cv::Mat planes[3] = {pixels, pixels, pixels};
+        cv::merge(planes, 3, pixels);
+        layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+    }
+    colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
+}
+
+} // namespace
+
+bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
+                   const std::atomic<bool> *cancel)
+{
+    auto in = openImageInput(path, spec);
+    if (!in)
+        return false;
+    const OIIO::ParamValue *o = spec.find_attribute("Orientation", OIIO::TypeUnknown, false);
+    const int orientation = o ? o->get_int(1) : 1;
+    dropUnusableProfile(path, spec, colorManager);
+
+    const bool wide = spec.format.size() == 2;
+    const int nch = spec.nchannels;
+    // 8-bit colour is read in bands straight into the RGBA result and converted there; other
+    // layouts go through a buffer of their own.
     const bool inPlace = !wide && nch != 1;
     // 16-bit colour without a profile, stored as shown: read in bands, each made RGBA at once,
     // without a buffer of the whole file.
     const bool banded = wide && nch != 1 && !spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false) &&
                         (orientation < 2 || orientation > 8);
     cv::Mat pixels;
-    bool read = false;
-    if (banded) {
-        out.create(spec.height, spec.width, CV_8UC4);
-        const int bandRows = 256;
-        cv::Mat band(std::min(bandRows, spec.height), spec.width, CV_16UC(nch));
-        read = true;
-        for (int y0 = 0; read && y0 < spec.height; y0 += bandRows) {
-            const int y1 = std::min(spec.height, y0 + bandRows);
-            read = !givenUp() && in->read_scanlines(0, 0, y0, y1, 0, 0, nch, readFormat, band.data);
-            if (read) {
-                cv::Mat rows = out.rowRange(y0, y1);
-                workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
-            }
-        }
-    } else if (inPlace) {
-        out = CvUtils::largeMat(spec.height, spec.width, CV_8UC4);
-        const int bandRows = 64;
-        cv::Mat band;
-        if (nch == 3)
-            band.create(std::min(bandRows, spec.height), spec.width, CV_8UC3);
-        read = true;
-        for (int y0 = 0; read && !givenUp() && y0 < spec.height; y0 += bandRows) {
-            const int y1 = std::min(spec.height, y0 + bandRows);
-            cv::Mat rows = out.rowRange(y0, y1);
-            if (nch == 4) {
-                read = in->read_scanlines(0, 0, y0, y1, 0, 0, 4, readFormat, rows.data, OIIO::AutoStride,
-                                          OIIO::stride_t(out.step));
-            } else {
-                cv::Mat part = band.rowRange(0, y1 - y0);
-                read = in->read_scanlines(0, 0, y0, y1, 0, 0, 3, readFormat, part.data, OIIO::AutoStride,
-                                          OIIO::stride_t(part.step));
-                if (read)
-                    cv::cvtColor(part, rows, cv::COLOR_RGB2RGBA);
-            }
-        }
-    } else {
-        pixels.create(spec.height, spec.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, nch));
-        // The library asks between its chunks whether to stop.
-        const OIIO::ProgressCallback progress = [](void *c, float) {
-            return c && static_cast<const std::atomic<bool> *>(c)->load();
-        };
-        read = in->read_image(0, 0, 0, nch, readFormat, pixels.data, OIIO::AutoStride, OIIO::AutoStride,
-                              OIIO::AutoStride, progress, const_cast<std::atomic<bool> *>(cancel));
-    }
-    if (givenUp()) {
+    const bool read = banded    ? readBanded16(*in, spec, out, cancel)
+                      : inPlace ? readInPlace8(*in, spec, out, cancel)
+                                : readWhole(*in, spec, pixels, cancel);
+    if (givenUp(cancel)) {
         logLine("Reading " + path + " was given up");
         out.release();
         return false;
@@ -240,21 +296,11 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     }
 
     try {
-        if (banded) {
-            // Converted as read.
-        } else if (inPlace) {
+        if (inPlace) {
             colorManager.convertImageProfile(out, out, spec, TYPE_RGBA_8, TYPE_RGBA_8, EmbeddedToWorking, false);
             ExifOrientation::apply(out, orientation);
-        } else {
-            ExifOrientation::apply(pixels, orientation);
-            out.create(pixels.rows, pixels.cols, CV_8UC4);
-            // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
-            if (nch == 1 && !isGreyProfile(spec)) {
-                cv::Mat planes[3] = {pixels, pixels, pixels};
-                cv::merge(planes, 3, pixels);
-                layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
-            }
-            colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
+        } else if (!banded) {
+            convertWhole(pixels, out, spec, colorManager, orientation);
         }
     } catch (const cv::Exception &e) {
         logLine(std::string("Could not do color conversion because of ") + e.what());
@@ -326,7 +372,7 @@ bool TImageSrc::openImage(QString filePath)
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "TImageSrc::openImage() -" << e.what() << path;
+            qCWarning(lcApp).noquote() << "TImageSrc::openImage() -" << e.what() << path;
         }
         return false;
     }

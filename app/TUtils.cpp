@@ -1,4 +1,5 @@
 #include "TUtils.h"
+#include "KvLog.h"
 
 #include <QDir>
 #include <QtGlobal>
@@ -11,7 +12,7 @@ void TUtils::warning(QString) const {}
 
 void TUtils::critical(QString arg) const
 {
-    qCritical("%s", arg.toLocal8Bit().constData());
+    qCCritical(lcApp, "%s", arg.toLocal8Bit().constData());
 }
 
 void TUtils::fatal(QString arg) const

@@ -1,4 +1,5 @@
 #include "CvUtils.h"
+#include "KvLog.h"
 
 #include "LargeMatAllocator.h"
 
@@ -22,7 +23,7 @@ cv::Mat qImageToMat(const QImage &image)
     case QImage::Format_RGBA8888_Premultiplied:
         break;
     default:
-        qDebug() << "CvUtils::qImageToMat - unsupported QImage format:" << int(image.format());
+        qCDebug(lcEngine) << "CvUtils::qImageToMat - unsupported QImage format:" << int(image.format());
         return cv::Mat();
     }
     cv::Mat out(image.height(), image.width(), CV_8UC4);

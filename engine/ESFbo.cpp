@@ -1,4 +1,5 @@
 #include "ESFbo.h"
+#include "KvLog.h"
 #include "GLProg.h"
 #include "TImprocServer.h"
 
@@ -87,7 +88,7 @@ ESFbo::ESFbo(int width, int height, int type) : d(new Data)
         return;
     // GL names exist only on the engine's context; elsewhere the handle stays without them.
     if (!onEngineContext()) {
-        qWarning() << "ESFbo::ESFbo - not on the engine's context, no texture made";
+        qCWarning(lcEngine) << "ESFbo::ESFbo - not on the engine's context, no texture made";
         return;
     }
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
@@ -169,7 +170,7 @@ bool ESFbo::upload(const cv::Mat &m)
     downloadFormats(d->type, unusedFormat, unusedType, matType);
     // A matrix of another shape would be read past its end.
     if (!m.isContinuous() || m.type() != matType || m.cols != d->width || m.rows != d->height) {
-        qWarning() << "ESFbo::upload - matrix does not match the texture:" << m.cols << m.rows << m.type();
+        qCWarning(lcEngine) << "ESFbo::upload - matrix does not match the texture:" << m.cols << m.rows << m.type();
         return false;
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,4 +1,5 @@
 #include "ESTImage.h"
+#include "KvLog.h"
 #include "CvUtils.h"
 #include "Rgba8Pyramid.h"
 #include "RowBands.h"
@@ -135,8 +136,8 @@ ESTImageData::~ESTImageData()
     QMutexLocker lock(&mutex);
     account(-1);
     if (g_liveCount.load() <= 0) {
-        qDebug() << "~ESTImageData() - all objects deleted" << g_liveCount.load()
-                 << g_liveBytes.load() << static_cast<const void *>(this) << int(ref.loadRelaxed());
+        qCDebug(lcEngine) << "~ESTImageData() - all objects deleted" << g_liveCount.load()
+                          << g_liveBytes.load() << static_cast<const void *>(this) << int(ref.loadRelaxed());
     }
 }
 

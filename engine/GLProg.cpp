@@ -1,4 +1,5 @@
 #include "GLProg.h"
+#include "KvLog.h"
 #include "TImprocServer.h"
 
 #include <QDebug>
@@ -51,15 +52,15 @@ bool GLProg::build()
     if (!isLinked()) {
         removeAllShaders();
         if (!addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShaderSource())) {
-            qDebug() << "GLProg::build - vertex shader:" << log();
+            qCDebug(lcEngine) << "GLProg::build - vertex shader:" << log();
             return false;
         }
         if (!addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentShaderSource())) {
-            qDebug() << "GLProg::build - fragment shader:" << log();
+            qCDebug(lcEngine) << "GLProg::build - fragment shader:" << log();
             return false;
         }
         if (!link()) {
-            qDebug() << "GLProg::build - link:" << log();
+            qCDebug(lcEngine) << "GLProg::build - link:" << log();
             return false;
         }
     }
@@ -78,11 +79,11 @@ bool GLProg::proc(const QList<ESFbo> &inputs, const ESFbo &output)
 {
     // A failed build must not draw: a vertex-only program would still bind and write pixels.
     if (!build() || !bind()) {
-        qDebug() << "GLProg::proc - bind:" << log();
+        qCDebug(lcEngine) << "GLProg::proc - bind:" << log();
         return false;
     }
     if (!setUniforms()) {
-        qDebug() << "GLProg::proc - setUniforms:" << log();
+        qCDebug(lcEngine) << "GLProg::proc - setUniforms:" << log();
         return false;
     }
     for (int i = 0; i < inputs.size(); ++i)

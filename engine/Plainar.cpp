@@ -1,4 +1,5 @@
 #include "Plainar.h"
+#include "KvLog.h"
 
 #include "AreaOpening.h"
 #include "CvUtils.h"
@@ -103,7 +104,7 @@ bool Plainar::proc(const cv::Mat &in, cv::Mat &out)
         return false;
     std::vector<cv::Mat> planes;
     CvUtils::split(in, planes);
-    qDebug().nospace() << "Plainar size:" << size << " pass:" << pass << " numOfPass:" << numOfPass;
+    qCDebug(lcEngine).nospace() << "Plainar size:" << size << " pass:" << pass << " numOfPass:" << numOfPass;
 
     // The colour planes are independent: one scratch plane each, run side by side.
     std::vector<cv::Mat> scratch(3);

@@ -1,4 +1,5 @@
 #include "ProcRoiImage.h"
+#include "KvLog.h"
 
 #include <QDebug>
 #include <cmath>
@@ -31,20 +32,20 @@ ESTImage ProcRoiImage::updateOutput(ESTImage full, ESTImage, ESTImage, QVariantM
     const QPoint offset = params.value(QStringLiteral("offset")).toPoint();
     const QVariant sizeValue = params.value(QStringLiteral("size"));
     const QSize size = sizeValue.isValid() ? sizeValue.toSize() : QSize(-1, -1);
-    qDebug() << "ProcRoiImage::updateOutput -" << dec << offset << size;
+    qCDebug(lcEngine) << "ProcRoiImage::updateOutput -" << dec << offset << size;
 
     if (size.width() <= 0 || size.height() <= 0) {
-        qDebug() << "empty image: " << size;
+        qCDebug(lcEngine) << "empty image: " << size;
         return ESTImage();
     }
     if (dec == 1 && offset == QPoint(0, 0) && full.size() == size) {
-        qDebug() << "shadow copy: " << size;
+        qCDebug(lcEngine) << "shadow copy: " << size;
         return full;
     }
     const cv::Mat fullY = full.fullY();
     if (dec <= 0 || offset.x() < 0 || offset.y() < 0 || offset.x() >= fullY.cols || offset.y() >= fullY.rows) {
-        qWarning() << "ProcRoiImage::updateOutput - region outside the image, dec" << dec << "offset" << offset
-                   << "image" << full.size();
+        qCWarning(lcEngine) << "ProcRoiImage::updateOutput - region outside the image, dec" << dec << "offset" << offset
+                            << "image" << full.size();
         return ESTImage();
     }
 

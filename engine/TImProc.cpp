@@ -1,4 +1,5 @@
 #include "TImProc.h"
+#include "KvLog.h"
 #include "TImprocServer.h"
 
 #include <QDebug>
@@ -34,11 +35,11 @@ QString TImProc::checkOpenGL() const
     if (version < 300 && !server->glExtensions().contains(QStringLiteral("GL_ARB_texture_non_power_of_two")))
         return QStringLiteral("No extension: GL_ARB_texture_non_power_of_two");
     const int maxTex = server->glMaxTextureSize();
-    qWarning() << QStringLiteral("OpenGL GL_MAX_TEXTURE_SIZE: %1").arg(maxTex);
+    qCWarning(lcEngine) << QStringLiteral("OpenGL GL_MAX_TEXTURE_SIZE: %1").arg(maxTex);
     if (maxTex < 4096)
         return QStringLiteral("OpenGL GL_MAX_TEXTURE_SIZE: %1 <4096").arg(maxTex);
     const int maxRect = server->glMaxRectangleTextureSize();
-    qWarning() << QStringLiteral("OpenGL GL_MAX_RECTANGLE_TEXTURE_SIZE: %1").arg(maxRect);
+    qCWarning(lcEngine) << QStringLiteral("OpenGL GL_MAX_RECTANGLE_TEXTURE_SIZE: %1").arg(maxRect);
     if (maxRect < 4096)
         return QStringLiteral("OpenGL GL_MAX_RECTANGLE_TEXTURE_SIZE: %1 <4096").arg(maxRect);
     return QString();
@@ -67,14 +68,14 @@ bool TImProc::isCancelled()
 bool TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &in, const ESTImage &in1,
                       const QVariantMap &params, bool emitTag)
 {
-    qDebug() << "TImProc::procImp - start" << QThread::currentThread();
+    qCDebug(lcEngine) << "TImProc::procImp - start" << QThread::currentThread();
     if (isCancelled())
         return false;
     if (m_glState == -1) {
         const QString reason = checkOpenGL();
         m_glState = reason.isEmpty() ? 0 : 1;
         if (m_glState == 1) {
-            qCritical() << QStringLiteral("OpenGL requirement not met: %1").arg(reason);
+            qCCritical(lcEngine) << QStringLiteral("OpenGL requirement not met: %1").arg(reason);
             TImprocServer::instance()->emitError(reason);
             return false;
         }
@@ -105,7 +106,7 @@ bool TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &
             emit needSetOutput(out);
         }
     }
-    qDebug() << "TImProc::procImp - done" << tag << ok;
+    qCDebug(lcEngine) << "TImProc::procImp - done" << tag << ok;
     if (emitTag)
         emit needEmitProced(tag);
     return ok;

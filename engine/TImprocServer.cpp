@@ -1,4 +1,5 @@
 #include "TImprocServer.h"
+#include "KvLog.h"
 #include "ESTImage.h"
 #include "TImProc.h"
 #include "TImprocWorker.h"
@@ -70,12 +71,12 @@ TImprocServer::~TImprocServer()
 {
     cleanup();
     clearImprocs();
-    qDebug() << "TImprocServer::~TImprocServer() - done";
+    qCDebug(lcEngine) << "TImprocServer::~TImprocServer() - done";
 }
 
 void TImprocServer::failSetup(const QString &log)
 {
-    qCritical().noquote() << log;
+    qCCritical(lcEngine).noquote() << log;
     // Through the event loop, so that it reaches the facade after it has connected.
     QMetaObject::invokeMethod(this, [this] { emit error(QString::fromLatin1(kNoGL)); }, Qt::QueuedConnection);
 }
@@ -85,7 +86,7 @@ void TImprocServer::setup(QOpenGLContext *shareContext)
     if (m_worker)
         return;
     initEngineResources();
-    qDebug() << " TImprocServer::setup" << QThread::currentThread() << QOpenGLContext::currentContext();
+    qCDebug(lcEngine) << " TImprocServer::setup" << QThread::currentThread() << QOpenGLContext::currentContext();
 
     m_worker = new TImprocWorker();
     // Without a GUI application there is no platform to create a context on.
@@ -119,7 +120,7 @@ void TImprocServer::setup(QOpenGLContext *shareContext)
         QMutexLocker lock(&m_mutex);
         m_glVersion = versionOf(got);
     }
-    qWarning() << "Created GL Context: " << versionOf(got) << got;
+    qCWarning(lcEngine) << "Created GL Context: " << versionOf(got) << got;
 
     auto *surface = new QOffscreenSurface();
     surface->setFormat(format);
@@ -141,13 +142,13 @@ void TImprocServer::setup(QOpenGLContext *shareContext)
     connect(m_worker, &TImprocWorker::finished, m_thread, &QThread::quit, Qt::DirectConnection);
     connect(m_thread, &QThread::finished, this, &TImprocServer::finished);
     m_thread->start(QThread::LowPriority);
-    qDebug() << "TImprocServer::start: start" << thread() << m_thread << context << surface;
+    qCDebug(lcEngine) << "TImprocServer::start: start" << thread() << m_thread << context << surface;
 }
 
 void TImprocServer::cleanup()
 {
     if (state() == Running)
-        qWarning() << "TImprocServer::cleanup() - still running.  Must call tImpServer.quit() before existing";
+        qCWarning(lcEngine) << "TImprocServer::cleanup() - still running.  Must call tImpServer.quit() before existing";
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -270,7 +271,7 @@ void TImprocServer::effectDying(const Zeleffect *effect)
     if (m_worker)
         m_worker->removeEffectCmds(id);
     if (st == Running) {
-        qDebug() << "Zeleffect::~Zeleffect() - create destroy cmd" << effect->module();
+        qCDebug(lcEngine) << "Zeleffect::~Zeleffect() - create destroy cmd" << effect->module();
         addCmd(new ZelCmdDestroy(effect));
     }
 }
@@ -295,7 +296,7 @@ TImProc *TImprocServer::getTImproc(Zeleffect *effect, quint64 effectId)
     if (!proc)
         return nullptr;
     m_teffectDB.emplace(effectId, proc);
-    qDebug() << "new TImProc inserted in m_teffectDB" << name << m_teffectDB.size();
+    qCDebug(lcEngine) << "new TImProc inserted in m_teffectDB" << name << m_teffectDB.size();
     return proc;
 }
 
@@ -306,7 +307,7 @@ void TImprocServer::deleteTImproc(quint64 effectId)
         m_deadEffects.remove(effectId);
     }
     auto it = m_teffectDB.find(effectId);
-    qDebug() << "TImprocServer::deleteTImproc -" << int(it != m_teffectDB.end()) << m_teffectDB.size();
+    qCDebug(lcEngine) << "TImprocServer::deleteTImproc -" << int(it != m_teffectDB.end()) << m_teffectDB.size();
     if (it == m_teffectDB.end())
         return;
     TImProc *proc = it->second;
@@ -316,7 +317,7 @@ void TImprocServer::deleteTImproc(quint64 effectId)
 
 void TImprocServer::clearImprocs()
 {
-    qDebug() << "Clear m_teffectDB" << m_teffectDB.size();
+    qCDebug(lcEngine) << "Clear m_teffectDB" << m_teffectDB.size();
     for (auto &entry : m_teffectDB)
         delete entry.second;
     m_teffectDB.clear();

@@ -1,4 +1,5 @@
 #include "TImprocWorker.h"
+#include "KvLog.h"
 #include "TImprocServer.h"
 #include "ZelCmd.h"
 
@@ -28,7 +29,7 @@ TImprocWorker::~TImprocWorker()
     delete m_context; // only left when the worker never ran
     // The surface may be backed by a window: it is deleted here, on the GUI thread.
     delete m_surface;
-    qDebug() << "TImprocWorker::~TImprocWorker() - done";
+    qCDebug(lcEngine) << "TImprocWorker::~TImprocWorker() - done";
 }
 
 void TImprocWorker::addCmd(ZelCmd *cmd)
@@ -157,24 +158,24 @@ void TImprocWorker::startGL()
                          QStringLiteral(" GL_MAX_TEXTURE_SIZE: %1").arg(maxTex) +
                          QStringLiteral(" GL_MAX_RECTANGLE_TEXTURE_SIZE: %1").arg(maxRect) +
                          QStringLiteral(" GL_MAX_3D_TEXTURE_SIZE: %1").arg(limit(GL_MAX_3D_TEXTURE_SIZE));
-    qDebug().noquote() << info;
+    qCDebug(lcEngine).noquote() << info;
 
     QStringList extensions;
     if (m_funcs32) {
         GLint count = 0;
         m_funcs32->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-        qDebug() << " GL_EXTENSION: " << count;
+        qCDebug(lcEngine) << " GL_EXTENSION: " << count;
         for (GLint i = 0; i < count; ++i) {
             const QString name =
                 QString::fromLatin1(reinterpret_cast<const char *>(m_funcs32->glGetStringi(GL_EXTENSIONS, GLuint(i))));
-            qDebug().noquote() << name;
+            qCDebug(lcEngine).noquote() << name;
             extensions << name;
         }
     } else {
         extensions = str(GL_EXTENSIONS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        qDebug() << " GL_EXTENSION: " << extensions.size();
+        qCDebug(lcEngine) << " GL_EXTENSION: " << extensions.size();
         for (const QString &name : qAsConst(extensions))
-            qDebug().noquote() << name;
+            qCDebug(lcEngine).noquote() << name;
     }
     server->workerStarted(info, extensions, maxTex, maxRect);
 }
@@ -183,8 +184,8 @@ void TImprocWorker::runForever()
 {
     TImprocServer *server = TImprocServer::instance();
     startGL();
-    qDebug() << "TImprocWorker::runForever - entry" << QThread::currentThread() << QOpenGLContext::currentContext()
-             << m_context;
+    qCDebug(lcEngine) << "TImprocWorker::runForever - entry" << QThread::currentThread() << QOpenGLContext::currentContext()
+                      << m_context;
     int idle = 0;
     while (server->state() == TImprocServer::Running) {
         const bool run = server->runFlag();
@@ -220,10 +221,10 @@ void TImprocWorker::runForever()
     m_context = nullptr;
     // The surface goes with the worker on the GUI thread (see the destructor).
     m_surface->moveToThread(nullptr);
-    qDebug() << "TImprocWorker::runForever() - about emit finish!";
+    qCDebug(lcEngine) << "TImprocWorker::runForever() - about emit finish!";
     server->workerFinished();
     moveToThread(nullptr);
     emit server->runningChanged(false);
     emit finished();
-    qDebug() << "TImprocWorker::runForever() - quit!";
+    qCDebug(lcEngine) << "TImprocWorker::runForever() - quit!";
 }

@@ -1,4 +1,5 @@
 #include "ZelCmdProcParam.h"
+#include "KvLog.h"
 #include "TImProc.h"
 #include "TImprocServer.h"
 #include "Zeleffect.h"
@@ -11,7 +12,7 @@ ZelCmdProcParam::ZelCmdProcParam(Zeleffect *effect, const QString &tag, const ES
     : ZelCmd(effect, tag, cmdUid > 0 ? ProcCmd : ProcParam), m_target(effect), m_fullInput(fullInput),
       m_input(input), m_input1(input1), m_params(params), m_cmdUid(cmdUid > 0 ? cmdUid : 0)
 {
-    qDebug() << "ZelCmdProcParam -" << (effect ? effect->module() : QString()) << m_cmdUid;
+    qCDebug(lcEngine) << "ZelCmdProcParam -" << (effect ? effect->module() : QString()) << m_cmdUid;
 }
 
 ZelCmdProcParam::~ZelCmdProcParam()

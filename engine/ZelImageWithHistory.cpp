@@ -1,4 +1,5 @@
 #include "ZelImageWithHistory.h"
+#include "KvLog.h"
 
 #include <QDebug>
 
@@ -60,7 +61,7 @@ void ZelImageWithHistory::forward()
 
 void ZelImageWithHistory::_clean()
 {
-    qDebug() << "ZelImageWithHistory::_clean() - called";
+    qCDebug(lcEngine) << "ZelImageWithHistory::_clean() - called";
     const bool b = canBackward(), f = canForward();
     for (auto &s : m_history)
         s = ESTImage();

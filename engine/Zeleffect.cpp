@@ -1,4 +1,5 @@
 #include "Zeleffect.h"
+#include "KvLog.h"
 #include "TImprocServer.h"
 #include "ZelCmdCancel.h"
 #include "ZelCmdProcParam.h"
@@ -138,7 +139,7 @@ void Zeleffect::setInput(ESTImage im)
 {
     if (!changedImage(m_input, im))
         return;
-    qDebug() << "Zeleffect::setInput -" << im.uid() << im.size();
+    qCDebug(lcEngine) << "Zeleffect::setInput -" << im.uid() << im.size();
     m_input = im;
     emit inputChanged(m_input);
 }
@@ -172,17 +173,17 @@ bool Zeleffect::setValue(QString key, QVariant value)
 {
     auto it = m_params.find(key);
     if (it == m_params.end()) {
-        qWarning() << "WARNING!!- key does not exist: " << key;
+        qCWarning(lcEngine) << "WARNING!!- key does not exist: " << key;
         m_params.insert(key, value);
         return false;
     }
     if (int(it->type()) == QMetaType::Double) {
         const double d = std::fabs(it->toDouble() - value.toDouble());
         if (!(d >= 0.0095)) {
-            qDebug() << "setValue return false" << key << *it << value << "Diff:" << d;
+            qCDebug(lcEngine) << "setValue return false" << key << *it << value << "Diff:" << d;
             return false;
         }
-        qDebug() << "setValue return true" << key << *it << value;
+        qCDebug(lcEngine) << "setValue return true" << key << *it << value;
         // QML hands whole numbers over as integers; a real entry stays real.
         if (isIntegerType(value))
             value = QVariant(value.toDouble());
@@ -354,7 +355,7 @@ QJsonObject Zeleffect::toJsonObject(const QVariant &value)
         break;
     }
     default:
-        qWarning() << "!!!!!!!ERROR: Zeleffect::toJsonObject - QVariant type not support: " << value;
+        qCWarning(lcEngine) << "!!!!!!!ERROR: Zeleffect::toJsonObject - QVariant type not support: " << value;
         break;
     }
     return o;
@@ -382,7 +383,7 @@ QVariant Zeleffect::toQVariant(const QJsonObject &o)
     if (o.contains(QLatin1String("colorR")))
         return QColor(colorComponent(o.value(QLatin1String("colorR"))), colorComponent(o.value(QLatin1String("colorG"))),
                       colorComponent(o.value(QLatin1String("colorB"))), colorComponent(o.value(QLatin1String("colorA"))));
-    qWarning() << "!!!!!!!ERROR: Zeleffect::toQVariant - QJsonObject type not support: " << o;
+    qCWarning(lcEngine) << "!!!!!!!ERROR: Zeleffect::toQVariant - QJsonObject type not support: " << o;
     return QVariant();
 }
 
@@ -416,14 +417,14 @@ void Zeleffect::setPreset(QString text)
     const bool parsed = parseObject(text, o);
     if (!parsed && !text.trimmed().isEmpty()) {
         // A damaged preset must not reset the user's parameters.
-        qWarning() << "Zeleffect::setPreset - not a JSON object, preset skipped:" << text.left(200);
+        qCWarning(lcEngine) << "Zeleffect::setPreset - not a JSON object, preset skipped:" << text.left(200);
         emit presetChanged(text);
         return;
     }
     QVariantMap map = defaultParams();
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
         if (!it->isObject()) {
-            qWarning() << "Zeleffect::setPreset - value of" << it.key() << "is not a typed object, skipped";
+            qCWarning(lcEngine) << "Zeleffect::setPreset - value of" << it.key() << "is not a typed object, skipped";
             continue;
         }
         map.insert(it.key(), toQVariant(it->toObject()));
@@ -441,13 +442,13 @@ void Zeleffect::setParamArray(QStringList list)
     for (const QString &text : list) {
         QJsonObject o;
         if (!parseObject(text, o) || o.isEmpty() || !o.constBegin()->isObject()) {
-            qWarning() << "Zeleffect::setParamArray - malformed parameter text skipped:" << text.left(200);
+            qCWarning(lcEngine) << "Zeleffect::setParamArray - malformed parameter text skipped:" << text.left(200);
             continue;
         }
         map.insert(o.constBegin().key(), toQVariant(o.constBegin()->toObject()));
     }
     if (map.isEmpty()) {
-        qWarning() << "Zeleffect::setParamArray - no usable parameter, parameters kept";
+        qCWarning(lcEngine) << "Zeleffect::setParamArray - no usable parameter, parameters kept";
         return;
     }
     if (!isSameParams(map, m_params)) {

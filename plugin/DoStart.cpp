@@ -136,28 +136,9 @@ ReadBackLock lockParamsForReadBack(ShMemSegment<IpcParamBlock> &params)
     }
 }
 
-void runExchange(bool showUI)
+// The host's colour profile in a segment of its own (an empty one without a profile).
+std::unique_ptr<ByteSegment> shareProfile(FilterRecord *fr, const IpcRunNames &names, IpcParamBlock *block)
 {
-    FilterRecord *fr = g.filterRecord;
-    const int sampleBytes = SampleBytesForMode(fr->imageMode);
-
-    // Names left by runs of this user whose host has ended go first; this run's are its own.
-    IpcRunNames::removeDeadRuns();
-    const IpcRunNames names = IpcRunNames::newRun();
-    TraceText("PX-Create IPC Shared Memory for Parameters", "begin");
-    ShMemSegment<IpcParamBlock> paramsShMem(names.param(), 1);
-    TraceText("PX-Create IPC Shared Memory for Parameters", "end");
-    IpcParamBlock *block = paramsShMem.data();
-    if (!block) {
-        ShowCannotProceed("Error: cannot create paramsShMem.");
-        throw 1;
-    }
-    g.ipcBlock = block;
-    struct ClearBlock
-    {
-        ~ClearBlock() { g.ipcBlock = nullptr; }
-    } clearBlock;
-
     std::unique_ptr<ByteSegment> icc;
     if (fr->canUseICCProfiles && fr->iCCprofileData && fr->iCCprofileSize > 0) {
         icc.reset(new ByteSegment(names.icc(), static_cast<uint64_t>(fr->iCCprofileSize) + KvIpc::kIccPadding));
@@ -172,7 +153,12 @@ void runExchange(bool showUI)
         icc.reset(new ByteSegment(names.icc(), KvIpc::kNoProfileBytes));
         block->profileLength = 0;
     }
+    return icc;
+}
 
+// The strings, the mode (2: a recorded action plays with its dialog) and a pending status.
+void fillRunParams(FilterRecord *fr, IpcParamBlock *block, bool showUI)
+{
     if (g.params)
         std::memcpy(&block->strings, g.params, sizeof(ParamStrings));
     else
@@ -189,7 +175,11 @@ void runExchange(bool showUI)
     }
     block->setStatus(KvIpc::kStatusPending);
     block->setErrorText("");
+}
 
+// The image's size and layout in the block; returns the bytes of one plane.
+int64_t fillPlaneLayout(IpcParamBlock *block, int sampleBytes)
+{
     const int64_t width = FilterWidth64();
     const int64_t height = FilterHeight64();
     if (width <= 0 || height <= 0)
@@ -204,26 +194,32 @@ void runExchange(bool showUI)
     block->bytesPerSample = sampleBytes;
     block->reserved = 0;
     block->rowBytes = static_cast<int32_t>(rowBytes);
+    return planeBytes;
+}
 
-    std::unique_ptr<ByteSegment> planes[3];
-    // Every sample is written by the reads below, or the run stops before launch.
+// Every sample of the three planes is written from the host, or the run stops before launch.
+void readHostPlanes(const IpcRunNames &names, int64_t planeBytes, int32_t rowBytes,
+                    std::unique_ptr<ByteSegment> (&planes)[3], PlaneIo (&planeIo)[3])
+{
     for (int p = 0; p < 3; ++p)
         planes[p].reset(new ByteSegment(names.plane(p), static_cast<uint64_t>(planeBytes)));
-    // A plane the host did not deliver: stop before launch.
     const bool selection = HasSelection();
-    PlaneIo planeIo[3];
     for (int p = 0; p < 3; ++p)
         planeIo[p] = PlaneIo(planes[p]->data(), planes[p]->fd());
     for (int p = 0; p < 3; ++p) {
-        const bool read = selection ? ReadPlaneRect(p, planeIo[p], block->rowBytes)
-                                    : ReadPlaneRows(p, planeIo[p], block->rowBytes);
+        const bool read = selection ? ReadPlaneRect(p, planeIo[p], rowBytes) : ReadPlaneRows(p, planeIo[p], rowBytes);
         if (!read) {
+            // A plane the host did not deliver.
             TraceInt("PX-doStart() - Error: readInData failure, plane", p);
             ShowCannotProceed("Error: readInData failure.");
             throw 1;
         }
     }
+}
 
+// Starts the program from its install folder; false (shown) when it could not be started.
+bool launchProgram(const IpcRunNames &names)
+{
     const std::string folder = installFolder();
     const std::string appPath = folder + kProgramName;
     TraceText("PX-doStart(), App Path", appPath.c_str());
@@ -244,16 +240,12 @@ void runExchange(bool showUI)
         ShowCannotProceed("Error: launch plug-in failure.");
     }
     TraceText("PX-Launch GUI", "end");
+    return started;
+}
 
-    if (started)
-        RunWaitDialog();
-
-    if (g.session)
-        *g.session = 0;
-    const uint32_t pid = g.programPid;
-    freeIpcProc();
-    g.programPid = pid; // kept for the read-back of the strings
-    icc.reset();
+// Applied: the planes and the strings go back to the host. Otherwise the status is acted on.
+void takeResult(ShMemSegment<IpcParamBlock> &paramsShMem, IpcParamBlock *block, PlaneIo (&planeIo)[3], bool started)
+{
     const uint8_t status = block->status();
     TraceInt("PX-IPC OutStatus", status);
 
@@ -282,6 +274,48 @@ void runExchange(bool showUI)
     } else {
         HandleOutStatus(status, block->error());
     }
+}
+
+void runExchange(bool showUI)
+{
+    FilterRecord *fr = g.filterRecord;
+    const int sampleBytes = SampleBytesForMode(fr->imageMode);
+
+    // Names left by runs of this user whose host has ended go first; this run's are its own.
+    IpcRunNames::removeDeadRuns();
+    const IpcRunNames names = IpcRunNames::newRun();
+    TraceText("PX-Create IPC Shared Memory for Parameters", "begin");
+    ShMemSegment<IpcParamBlock> paramsShMem(names.param(), 1);
+    TraceText("PX-Create IPC Shared Memory for Parameters", "end");
+    IpcParamBlock *block = paramsShMem.data();
+    if (!block) {
+        ShowCannotProceed("Error: cannot create paramsShMem.");
+        throw 1;
+    }
+    g.ipcBlock = block;
+    struct ClearBlock
+    {
+        ~ClearBlock() { g.ipcBlock = nullptr; }
+    } clearBlock;
+
+    std::unique_ptr<ByteSegment> icc = shareProfile(fr, names, block);
+    fillRunParams(fr, block, showUI);
+    const int64_t planeBytes = fillPlaneLayout(block, sampleBytes);
+    std::unique_ptr<ByteSegment> planes[3];
+    PlaneIo planeIo[3];
+    readHostPlanes(names, planeBytes, block->rowBytes, planes, planeIo);
+
+    const bool started = launchProgram(names);
+    if (started)
+        RunWaitDialog();
+
+    if (g.session)
+        *g.session = 0;
+    const uint32_t pid = g.programPid;
+    freeIpcProc();
+    g.programPid = pid; // kept for the read-back of the strings
+    icc.reset();
+    takeResult(paramsShMem, block, planeIo, started);
     g.programPid = 0;
     for (int p = 2; p >= 0; --p)
         planes[p].reset();

@@ -3,6 +3,7 @@ import QtQml 2.14
 import TImageView 1.0
 import TGLImageView 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // The image area: one before/after layout at a time, fed with the last previews.
 Rectangle {
@@ -67,9 +68,9 @@ Rectangle {
         procViewDrawn()
     }
     function setView(viewMode) {
-        console.log("set view Mode", viewMode)
+        console.log(KvLog.views, "set view Mode", viewMode)
         if (_modes.indexOf(viewMode) < 0) {
-            console.log("set view Mode: unknown mode kept out", viewMode)
+            console.log(KvLog.views, "set view Mode: unknown mode kept out", viewMode)
             return
         }
         state = viewMode
@@ -93,7 +94,7 @@ Rectangle {
         if (!viewLoader.item)
             return
         if (model) {
-            console.log("model is", model)
+            console.log(KvLog.views, "model is", model)
             overlayModel = model
             // A screen without an overlay document leaves the slot to its own overlay.
             if (model.overlaySource === undefined)
@@ -168,7 +169,7 @@ Rectangle {
         anchors.fill: parent
         asynchronous: false
         onLoaded: {
-            console.log("current stat:", _top.state, _top.width)
+            console.log(KvLog.views, "current stat:", _top.state, _top.width)
             item.drawOrigView(origImg)
             item.drawProcView(procImg)
             if (_overlaySource !== "") {
@@ -190,7 +191,7 @@ Rectangle {
         onEntered: {
             if (!drag.hasUrls)
                 return
-            console.log("Drag hasUrls", drag.urls)
+            console.log(KvLog.views, "Drag hasUrls", drag.urls)
             drag.acceptProposedAction()
         }
         onDropped: {
@@ -199,7 +200,7 @@ Rectangle {
             // The drop is taken, so the source sees it was copied.
             drop.accept(drop.proposedAction)
             var fileName = drop.urls[0]
-            console.log("Drop fileName", fileName)
+            console.log(KvLog.views, "Drop fileName", fileName)
             var path = _localPath(fileName)
             if (path === "") {
                 tMessageDialog.cannotOpenFile()

@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.1
 import TImageView 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // The before/after image pane of every layout: the unedited and the processed view, zoom,
 // pan, wheel zoom, the unedited image on a press, the navigator and the background.
@@ -138,14 +139,14 @@ Rectangle {
     function drawOrigView(esIm) {
         if (esIm === undefined || esIm === null)
             return
-        console.log("drawOrigView", _origView.width, _origView.height, tUtils.size(esIm))
+        console.log(KvLog.views, "drawOrigView", _origView.width, _origView.height, tUtils.size(esIm))
         _origView.draw(esIm)
     }
     function drawProcView(esIm) {
         if (esIm === undefined || esIm === null)
             return
         var sz = tUtils.size(esIm)
-        console.log("drawProcView", _procView._imSize, sz)
+        console.log(KvLog.views, "drawProcView", _procView._imSize, sz)
         _procView.draw(esIm)
         if (sz.width !== 0 && sz.height !== 0
                 && (sz.width !== _procView._imSize.width || sz.height !== _procView._imSize.height)) {
@@ -161,7 +162,7 @@ Rectangle {
     function setZoom(newZoomValue) {
         var v = Number(newZoomValue)
         if (isNaN(v)) {
-            console.log("setZoom ignored", newZoomValue)
+            console.log(KvLog.views, "setZoom ignored", newZoomValue)
             return
         }
         if (v > maxScale) {
@@ -184,7 +185,7 @@ Rectangle {
         setZoom(zoom * 0.9)
     }
     function updateZoom() {
-        console.log("updateZoom", zoom, minScale, root.width, root.height, _procView.width, _procView.height)
+        console.log(KvLog.views, "updateZoom", zoom, minScale, root.width, root.height, _procView.width, _procView.height)
         if (zoom < minScale) {
             setZoom(zoom)
             return

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Controls 1.2
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Every application command, triggered alike by menus, keys, dialogs and views; the orderly quit.
 Item {
@@ -74,20 +75,20 @@ Item {
     function _saveTo(url) {
         saveFileUrl = url
         kvMainWindow.saveFileUrl = url
-        console.log("SaveFileUrl = ", url)
+        console.log(KvLog.qml, "SaveFileUrl = ", url)
         if (url === "")
             return
         saveFileExt = tWorkspace.getSaveFileExtension()
         kvMainWindow.saveFileExt = saveFileExt
-        console.log("SaveFileExt=", saveFileExt)
+        console.log(KvLog.qml, "SaveFileExt=", saveFileExt)
         _showSaveOptions(saveFileExt)
     }
 
     function _applyAndReturn() {
         if (tAppDelegate.editorMode === 1)
-            console.log("Save result back to PS")
+            console.log(KvLog.qml, "Save result back to PS")
         else
-            console.log("Save result back to Lightroom")
+            console.log(KvLog.qml, "Save result back to Lightroom")
         if (_hasProc())
             tImageProc.applyChange()
     }
@@ -118,7 +119,7 @@ Item {
     }
 
     function quit() {
-        console.log("tActions.quit() - entered: ", isQuitting, tImpServer.canClose)
+        console.log(KvLog.qml, "tActions.quit() - entered: ", isQuitting, tImpServer.canClose)
         if (!canCloseApp)
             return
         if (!isQuitting) {
@@ -133,7 +134,7 @@ Item {
             tImageMainView.closeNavgator()
         if (!tImpServer.canClose)
             return
-        console.log("tActions.quit() -  Qt.exit()")
+        console.log(KvLog.qml, "tActions.quit() -  Qt.exit()")
         trackUsage("appQuit", {
             "editMode": tAppDelegate.editorMode,
             "exitCode": tAppDelegate.errorCode,
@@ -151,13 +152,13 @@ Item {
         tooltip: "Open a new image"
         enabled: _standalone
         onTriggered: {
-            console.log("===openimage===", kvMainWindow.title, KC.appName + " - Sample image")
+            console.log(KvLog.qml, "===openimage===", kvMainWindow.title, KC.appName + " - Sample image")
             if (_hasUnsavedChanges()) {
                 tMessageDialog.imageChanged()
                 return
             }
             saveFileUrl = tWorkspace.getOpenFileNameUsingDlg()
-            console.log("Open file, fileName=", saveFileUrl, "currFile=", _currFile)
+            console.log(KvLog.qml, "Open file, fileName=", saveFileUrl, "currFile=", _currFile)
             if (saveFileUrl === "" || saveFileUrl === _currFile)
                 return
             kvMainWindow.isBusy = true
@@ -185,7 +186,7 @@ Item {
                 _applyAndReturn()
                 return
             }
-            console.log("tWorkspace filepath:", tWorkspace.filePath)
+            console.log(KvLog.qml, "tWorkspace filepath:", tWorkspace.filePath)
             _saveTo(tWorkspace.filePath)
         }
     }
@@ -199,9 +200,9 @@ Item {
                 _applyAndReturn()
                 return
             }
-            console.log("_saveas tWorkspace filepath:", tWorkspace.filePath, tSettings.filePath)
+            console.log(KvLog.qml, "_saveas tWorkspace filepath:", tWorkspace.filePath, tSettings.filePath)
             var url = tWorkspace.getSaveFileNameUsingDlg()
-            console.log("_saveas tWorkspace filepath:", url)
+            console.log(KvLog.qml, "_saveas tWorkspace filepath:", url)
             _saveTo(url)
         }
     }
@@ -318,13 +319,13 @@ Item {
                 return
             var zoomArray = [tImageMainView.minScale, tImageMainView.fillScale, tImageMainView.fitScale,
                              tImageMainView.maxScale, tImageProc.origPreviewRoi.dec]
-            console.log("zoomArray", zoomArray)
+            console.log(KvLog.qml, "zoomArray", zoomArray)
             zoomArray.sort(function(a, b) { return a - b })
             var unique = []
             for (var i = 0; i < zoomArray.length; ++i)
                 if (unique.indexOf(zoomArray[i]) < 0)
                     unique.push(zoomArray[i])
-            console.log("zoomArray", unique)
+            console.log(KvLog.qml, "zoomArray", unique)
             zoomidx += 1
             if (zoomidx >= unique.length)
                 zoomidx = 0
@@ -340,17 +341,17 @@ Item {
         checkable: true
         onTriggered: {
             var src = source === undefined || source === null ? "" : String(source)
-            console.log("viewOrig in TActions onTriggered", src)
+            console.log(KvLog.qml, "viewOrig in TActions onTriggered", src)
             if (shortcutPressed)
                 return
-            console.log("!shortcutPressed")
+            console.log(KvLog.qml, "!shortcutPressed")
             if (src.substring(0, 11) === "TToolButton") {
                 if (checked)
                     _showOriginal(true)
                 else
                     _hideOrig.trigger()
             } else if (src.substring(0, 15) === "QQuickMouseArea") {
-                console.log("Mouse event")
+                console.log(KvLog.qml, "Mouse event")
                 checkable = false
                 _showOriginal(true)
             } else if (src === "") {
@@ -365,7 +366,7 @@ Item {
         id: _hideOrig
         onTriggered: {
             var src = source === undefined || source === null ? "" : String(source)
-            console.log("hideOrig in TActions onTriggered", src)
+            console.log(KvLog.qml, "hideOrig in TActions onTriggered", src)
             if (_viewOrig.shortcutPressed && src.substring(0, 10) !== "QQuickItem")
                 return
             hideOriginalImage()

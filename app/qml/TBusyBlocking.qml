@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 Item {
     id: _busy
@@ -40,6 +41,6 @@ Item {
         minimumTouchPoints: 1
         maximumTouchPoints: 5
         mouseEnabled: true
-        onPressed: console.log("_busy ....")
+        onPressed: console.log(KvLog.qml, "_busy ....")
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 Rectangle {
     id: top
@@ -10,13 +11,13 @@ Rectangle {
     visible: false
 
     function open(src) {
-        console.log("TDlgLoader - open", src)
+        console.log(KvLog.qml, "TDlgLoader - open", src)
         ld.source = src
         top.visible = true
     }
 
     function close() {
-        console.log("TDlgLoader - close")
+        console.log(KvLog.qml, "TDlgLoader - close")
         ld.source = ""
         top.visible = false
     }

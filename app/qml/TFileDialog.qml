@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Dialogs 1.2
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 FileDialog {
     id: _fileDialog
@@ -24,7 +25,7 @@ FileDialog {
         return s.indexOf("file://") === 0 ? decodeURIComponent(s.substring(7)) : s
     }
 
-    onFolderChanged: console.log("Open Folder changed:", folder)
+    onFolderChanged: console.log(KvLog.qml, "Open Folder changed:", folder)
 
     onAccepted: {
         if (!selectExisting)

@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtQuick.Window 2.1
+import KvLog 1.0
 
 Item {
     function _recording() {
@@ -9,7 +10,7 @@ Item {
 
     Component.onCompleted: {
         if (tAppDelegate.silentMode) {
-            console.log("silent mode -- hide gui")
+            console.log(KvLog.qml, "silent mode -- hide gui")
             kvMainWindow.minimumHeight = 20
             kvMainWindow.minimumWidth = 10
             kvMainWindow.x = -50
@@ -21,7 +22,7 @@ Item {
         }
         kvMainWindow.minimumHeight = 480
         kvMainWindow.minimumWidth = 640
-        console.log("gui mode: ", tSettings.kvMainWindow_x, tSettings.kvMainWindow_y,
+        console.log(KvLog.qml, "gui mode: ", tSettings.kvMainWindow_x, tSettings.kvMainWindow_y,
                     tSettings.kvMainWindow_width, tSettings.kvMainWindow_height)
         // A stored size that does not fit the desktop is not kept.
         tSettings.kvMainWindow_width = kvMainWindow.fitWidth(tSettings.kvMainWindow_width)
@@ -66,7 +67,7 @@ Item {
                 tSettings.kvMainWindow_height = kvMainWindow.height
         }
         function onVisibilityChanged() {
-            console.log("onVisibilityChanged--", kvMainWindow.visibility, kvMainWindow.width, screenWidth)
+            console.log(KvLog.qml, "onVisibilityChanged--", kvMainWindow.visibility, kvMainWindow.width, screenWidth)
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtQuick.Controls 1.2
+import KvLog 1.0
 
 // The window's menu bar; entries are the actions of tActions.
 MenuBar {
@@ -13,7 +14,7 @@ MenuBar {
     property QtObject _deployment: TDeployment {}
 
     function _openWeb(url) {
-        console.log("TMainMenu - open", url)
+        console.log(KvLog.qml, "TMainMenu - open", url)
         Qt.openUrlExternally(url)
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Dialogs 1.2
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // The one message box of the window: open/save failures, unsaved-change questions, engine errors.
 MessageDialog {
@@ -87,23 +88,23 @@ MessageDialog {
     }
 
     onYes: {
-        console.log("TMessagDialog onYes")
+        console.log(KvLog.qml, "TMessagDialog onYes")
         if (_which === "imageChanged") {
-            console.log("onAccepted - will call apply")
+            console.log(KvLog.qml, "onAccepted - will call apply")
             bOpenAfterSave = true
         } else if (_which === "exitWarning") {
             _exitAfterSave = true
         }
-        console.log("tWorkspace filepath:", tWorkspace.filePath)
+        console.log(KvLog.qml, "tWorkspace filepath:", tWorkspace.filePath)
         saveFileUrl = tWorkspace.getSaveFileNameUsingDlg()
-        console.log("tWorkspace filepath:", saveFileUrl)
-        console.log("SaveFileUrl = ", saveFileUrl)
+        console.log(KvLog.qml, "tWorkspace filepath:", saveFileUrl)
+        console.log(KvLog.qml, "SaveFileUrl = ", saveFileUrl)
         if (saveFileUrl === "") {
             _clearRequest()
             return
         }
         saveFileExt = tWorkspace.getSaveFileExtension()
-        console.log("SaveFileExt=", saveFileExt)
+        console.log(KvLog.qml, "SaveFileExt=", saveFileExt)
         if (saveFileExt === "JPEG" || saveFileExt === "JPG")
             tSaveJPegDialog.visible = true
         else if (saveFileExt === "TIFF" || saveFileExt === "TIF")
@@ -115,9 +116,9 @@ MessageDialog {
     }
 
     onNo: {
-        console.log("TMessagDialog onNo")
+        console.log(KvLog.qml, "TMessagDialog onNo")
         if (_which === "imageChanged") {
-            console.log("onRejected - will call openImage")
+            console.log(KvLog.qml, "onRejected - will call openImage")
             isProcViewChanged = false
             tActions.open.trigger()
         } else if (_which === "exitWarning") {

@@ -4,6 +4,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.0
 import QtQuick.Controls.Styles 1.2
 import QtQuick.Dialogs 1.2
+import KvLog 1.0
 
 // JPEG save options.
 Dialog {
@@ -29,11 +30,11 @@ Dialog {
                 jpegFormatOption = "Optimized"
             if (progChkBox.checked)
                 jpegFormatOption = "Progressive"
-            console.log("jpegQuality=", jpegQuality, "jpegFormatOption=", jpegFormatOption)
+            console.log(KvLog.qml, "jpegQuality=", jpegQuality, "jpegFormatOption=", jpegFormatOption)
             jpegColorSpace = colorSpaceCombo.currentText
             jpegDlg.visible = false
             jpegDlg.okClicked()
-            console.log("4")
+            console.log(KvLog.qml, "4")
         }
     }
     Action {

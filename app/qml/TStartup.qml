@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
 import QtGraphicalEffects 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Start screen: open a first photo (drop or Browse) or take the tour.
 Item {
@@ -39,7 +40,7 @@ Item {
     }
 
     function _openDropped(url) {
-        console.log("Drop fileName", url)
+        console.log(KvLog.qml, "Drop fileName", url)
         var path = _localPath(url)
         if (path === "") {
             tMessageDialog.cannotOpenFile()
@@ -221,7 +222,7 @@ Item {
                             enabled: tAppDelegate.editorMode === 0
                             onEntered: {
                                 if (drag.hasUrls) {
-                                    console.log("Drag hasUrls", drag.urls)
+                                    console.log(KvLog.qml, "Drag hasUrls", drag.urls)
                                     drag.accept(drag.proposedAction)
                                 }
                             }

@@ -15,6 +15,7 @@ import TImageSrc 1.0
 import TImageSave 1.0
 import Workspace 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 ApplicationWindow {
     id: kvMainWindow
@@ -91,7 +92,7 @@ ApplicationWindow {
 
     // The applied full-resolution result, saved as the launch mode demands.
     function _onApplyImageReady(esIm) {
-        console.log("onApplyImageReady")
+        console.log(KvLog.qml, "onApplyImageReady")
         if (tAppDelegate.editorMode === 0) {
             if (saveFileParams === undefined)
                 return
@@ -149,14 +150,14 @@ ApplicationWindow {
     TSaveJPEGDialog {
         id: tSaveJPegDialog
         onOkClicked: {
-            console.log("enter saveJpeg dialog")
+            console.log(KvLog.qml, "enter saveJpeg dialog")
             _saveConfirmed({
                 "COLOR_SPACE": jpegColorSpace,
                 "IMAGE_FORMAT": "JPEG",
                 "JPEG_FORMAT": jpegFormatOption,
                 "JPEG_QUALITY": jpegQuality
             })
-            console.log("exit saveJpeg dialog")
+            console.log(KvLog.qml, "exit saveJpeg dialog")
         }
         onCancelClicked: _saveCancelled()
     }
@@ -170,7 +171,7 @@ ApplicationWindow {
                 "TIFF_BITDEPTH": tiffBitDepth,
                 "TIFF_COMPRESSION": tiffCompression
             })
-            console.log("save data 1")
+            console.log(KvLog.qml, "save data 1")
         }
         onCancelClicked: _saveCancelled()
     }
@@ -184,7 +185,7 @@ ApplicationWindow {
                 "PNG_COMPRESSION": pngCompression,
                 "PNG_INTERLACE": pngInterlace
             })
-            console.log("save data 3")
+            console.log(KvLog.qml, "save data 3")
         }
         onCancelClicked: _saveCancelled()
     }
@@ -199,7 +200,7 @@ ApplicationWindow {
         id: keyHandler
         focus: true
         Keys.onPressed: {
-            console.log("Key Pressed event", event.key)
+            console.log(KvLog.qml, "Key Pressed event", event.key)
             if (event.key === Qt.Key_Escape) {
                 tActions.exit.trigger()
                 event.accepted = true
@@ -212,7 +213,7 @@ ApplicationWindow {
         Keys.onReleased: {
             if (event.key !== Qt.Key_Space || event.isAutoRepeat)
                 return
-            console.log("onReleased event of keyHandler in main")
+            console.log(KvLog.qml, "onReleased event of keyHandler in main")
             tActions.hideOrig.trigger(keyHandler)
             var module = _currentModule()
             if (module && module.state === "preset")
@@ -229,7 +230,7 @@ ApplicationWindow {
     }
 
     function handleKeyPressedEvent(event) {
-        console.log("handleKeyPressedEvent", event.key)
+        console.log(KvLog.qml, "handleKeyPressedEvent", event.key)
         var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
         var hasViews = typeof tImageMainView !== "undefined" && tImageMainView !== null
         if (ctrl && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal)) {
@@ -237,7 +238,7 @@ ApplicationWindow {
                 tImageMainView.setZoom((tImageMainView.zoom * 1.4142).toString())
             event.accepted = true
         } else if (ctrl && event.key === Qt.Key_Minus) {
-            console.log("Zoom Out event", event.key)
+            console.log(KvLog.qml, "Zoom Out event", event.key)
             if (hasViews)
                 tImageMainView.setZoom((tImageMainView.zoom / 1.4142).toString())
             event.accepted = true
@@ -276,13 +277,13 @@ ApplicationWindow {
     TImpServer {
         id: tImpServer
         property bool canClose: false
-        onRunningChanged: console.log("tImpServer - status ", arg, supportGL32C, openGLInfo)
+        onRunningChanged: console.log(KvLog.qml, "tImpServer - status ", arg, supportGL32C, openGLInfo)
         onError: {
-            console.log("tImpServer - ERROR!!!! ", arg)
+            console.log(KvLog.qml, "tImpServer - ERROR!!!! ", arg)
             tMessageDialog.serverError(arg)
         }
         onFinished: {
-            console.log("tImpServer - finished ")
+            console.log(KvLog.qml, "tImpServer - finished ")
             canClose = true
             tActions.quit()
         }
@@ -294,7 +295,7 @@ ApplicationWindow {
         onImageReady: {
             isImageModified = false
             isProcViewChanged = false
-            console.log("tImageReader ready")
+            console.log(KvLog.qml, "tImageReader ready")
             var size = typeof tImageProc !== "undefined" && tImageProc !== null ? tImageProc.inputImage.size
                                                                                 : tUtils.size(image)
             trackUsage("imageLoaded", {
@@ -394,7 +395,7 @@ ApplicationWindow {
         objectName: "tImageProc"
         anchors.fill: parent
         onLoaded: {
-            console.log("imageproc: onloaded")
+            console.log(KvLog.qml, "imageproc: onloaded")
             tModuleBottomBar.module = tImageProc.loadedModule.item
             if (typeof tImageMainView !== "undefined")
                 tImageMainView.setProcViewOverlayModel(tImageProc.loadedModule.item)
@@ -415,7 +416,7 @@ ApplicationWindow {
         anchors.right: parent.right
         enabled: bMeldraApp
         visible: bMeldraApp && isMainVisible
-        Component.onCompleted: console.log("moduleview", JSON.stringify(KC.availableModules()))
+        Component.onCompleted: console.log(KvLog.qml, "moduleview", JSON.stringify(KC.availableModules()))
     }
 
     TModuleBottomBar {
@@ -493,11 +494,11 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        console.log(" mainWindow", fontSizeStd, userDataPath, userPicturePath, visibility, width, height,
+        console.log(KvLog.qml, " mainWindow", fontSizeStd, userDataPath, userPicturePath, visibility, width, height,
                     Screen.orientation, Screen.pixelDensity, Screen.desktopAvailableWidth, Screen.desktopAvailableHeight)
         if (tSettings.kvMainWindow_1stOpen) {
-            console.log("Initial setup after installation")
-            console.log("screen width", Screen.desktopAvailableWidth)
+            console.log(KvLog.qml, "Initial setup after installation")
+            console.log(KvLog.qml, "screen width", Screen.desktopAvailableWidth)
             tWorkspace.filePath = userPicturePath
             x = -1
             y = -1
@@ -523,13 +524,13 @@ ApplicationWindow {
                 "version": tAppDelegate.getVersion()
             })
         }
-        console.log("Editor Mode:", tAppDelegate.editorMode)
+        console.log(KvLog.qml, "Editor Mode:", tAppDelegate.editorMode)
         tImageReader.camera = false
         title = KC.appName + " V" + tAppDelegate.getVersion()
         if (tAppDelegate.editorMode === 0) {
             if (tSettings.useExampleImage) {
                 var example = userDataPath + "images/example.jpg"
-                console.log("Example image file path:", example)
+                console.log(KvLog.qml, "Example image file path:", example)
                 title = title + " - Sample image"
                 tImageReader.openImage(example)
                 isImageLoaded = true
@@ -545,7 +546,7 @@ ApplicationWindow {
                 tActions.quit()
             }
         } else if (tAppDelegate.editorMode === 2) {
-            console.log("Image file from Lightroom: ", tAppDelegate.fileName)
+            console.log(KvLog.qml, "Image file from Lightroom: ", tAppDelegate.fileName)
             title = KC.appName + " V" + tAppDelegate.getVersion()
             // Read once the event loop runs, so the window paints its busy overlay and Esc gives
             // the read up; the module (previews, thumbnails) loads after the image.

@@ -1,4 +1,5 @@
 #include "BlendProc.h"
+#include "KvLog.h"
 #include "Blender.h"
 
 #include <QDebug>
@@ -8,7 +9,7 @@ BlendProc::BlendProc(QObject *effect) : TImProc(effect) {}
 
 BlendProc::~BlendProc()
 {
-    qDebug() << "BlendProc()::~BlendProc() called..." << QThread::currentThread();
+    qCDebug(lcEffects) << "BlendProc()::~BlendProc() called..." << QThread::currentThread();
 }
 
 int BlendProc::modeNumber(const QString &name)

@@ -1,4 +1,5 @@
 #include "CropRotateResizeProc.h"
+#include "KvLog.h"
 
 #include <QDebug>
 #include <QPointF>
@@ -16,8 +17,8 @@ cv::Mat cutOrPad(const cv::Mat &src, const cv::Rect &rect)
     const cv::Rect inside = rect & cv::Rect(0, 0, src.cols, src.rows);
     if (inside == rect)
         return src(rect);
-    qWarning() << "CropRotateResize::updateOutput: colour crop outside the plane, clipped" << rect.x << rect.y
-               << rect.width << rect.height << "plane" << src.cols << src.rows;
+    qCWarning(lcEffects) << "CropRotateResize::updateOutput: colour crop outside the plane, clipped" << rect.x << rect.y
+                         << rect.width << rect.height << "plane" << src.cols << src.rows;
     cv::Mat out(rect.height, rect.width, src.type(), cv::Scalar::all(0));
     if (!inside.empty())
         src(inside).copyTo(out(inside - rect.tl()));
@@ -37,8 +38,8 @@ ESTImage CropRotateResizeProc::updateOutput(ESTImage full, ESTImage, ESTImage, Q
     int W = size.width();
     int H = size.height();
     if (W <= 0 || H <= 0 || W > kMaxCropSide || H > kMaxCropSide) {
-        qWarning() << "CropRotateResize::updateOutput: crop size out of range" << W << H
-                   << "- using the image size";
+        qCWarning(lcEffects) << "CropRotateResize::updateOutput: crop size out of range" << W << H
+                             << "- using the image size";
         W = P0.cols;
         H = P0.rows;
     }
@@ -78,11 +79,11 @@ ESTImage CropRotateResizeProc::updateOutput(ESTImage full, ESTImage, ESTImage, Q
         cy = float(P0.rows * 0.5 - oy);
     }
 
-    qDebug() << "cropSize:" << W << "," << H << "center" << cx << "," << cy << "scale:" << s << "rotate:" << a
-             << "offset:" << offset;
-    qDebug() << "CropRotateResize::updateOutput: " << cx << "," << cy << "," << W << "," << H;
-    qDebug() << "ROI x0:" << cx - W * 0.5 << " y0:" << cy - H * 0.5 << " x1:" << cx + W * 0.5
-             << " y1:" << cy + H * 0.5;
+    qCDebug(lcEffects) << "cropSize:" << W << "," << H << "center" << cx << "," << cy << "scale:" << s << "rotate:" << a
+                       << "offset:" << offset;
+    qCDebug(lcEffects) << "CropRotateResize::updateOutput: " << cx << "," << cy << "," << W << "," << H;
+    qCDebug(lcEffects) << "ROI x0:" << cx - W * 0.5 << " y0:" << cy - H * 0.5 << " x1:" << cx + W * 0.5
+                       << " y1:" << cy + H * 0.5;
 
     // (cx, cy) is measured from pixel edges; OpenCV addresses pixel centres.
     const cv::Point2f lumaCentre(cx - 0.5f, cy - 0.5f);

@@ -1,4 +1,5 @@
 #include "DevelopProc.h"
+#include "KvLog.h"
 
 #include "LocalFilter.h"
 #include "TGFilter.h"
@@ -42,7 +43,7 @@ bool DevelopProc::procInputs(ESTImage input, ESTImage)
 {
     if (input.isEmpty())
         return false;
-    qDebug() << "Develop::procInputs() - enter";
+    qCDebug(lcEffects) << "Develop::procInputs() - enter";
     const int dec = input.dec();
 
     cv::Mat base;
@@ -125,6 +126,6 @@ bool DevelopProc::releaseCache()
     stage.release();
     delete toneLut;
     toneLut = nullptr;
-    qDebug() << "Develop::releaseCache()";
+    qCDebug(lcEffects) << "Develop::releaseCache()";
     return true;
 }

@@ -1,4 +1,5 @@
 #include "Expressive.h"
+#include "KvLog.h"
 #include "ExpressiveProc.h"
 
 #include <QColor>
@@ -122,7 +123,7 @@ int Expressive::installTextures(const QString &path)
             QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             ++copied;
         } else {
-            qWarning() << "Expressive: cannot copy" << src << "to" << dst;
+            qCWarning(lcEffects) << "Expressive: cannot copy" << src << "to" << dst;
         }
     }
     return copied;
@@ -155,6 +156,6 @@ QString Expressive::resolveFile(const QString &dataPath, const QString &subFolde
     if (files.isEmpty())
         return QString();
     const QString fallback = QDir(base).filePath(files.first());
-    qWarning() << "Expressive:" << subFolder << "file" << name << "is missing; using" << fallback;
+    qCWarning(lcEffects) << "Expressive:" << subFolder << "file" << name << "is missing; using" << fallback;
     return fallback;
 }

@@ -1,4 +1,5 @@
 #include "ExpressiveProc.h"
+#include "KvLog.h"
 #include "GLHSLAdjust.h"
 #include "GLLIC.h"
 #include "GLProg.h"
@@ -444,7 +445,7 @@ ExpressiveProc::Brush ExpressiveProc::prepareBrush(const QString &dataPath, cons
         Expressive::resolveFile(dataPath, QStringLiteral("brushes"), params.value(QStringLiteral("stroke.sets")).toString());
     Brush brush = loadBrush(brushPath);
     if (brush.stamp.empty()) {
-        qWarning() << "Expressive: brush" << brushPath << "is unreadable; using the first drawn brush";
+        qCWarning(lcEffects) << "Expressive: brush" << brushPath << "is unreadable; using the first drawn brush";
         brush = loadBrush(Expressive::resolveFile(QString(), QStringLiteral("brushes"), QString()));
     }
     if (m_stampPath != brush.path || !m_stampTex) {
@@ -465,7 +466,7 @@ void ExpressiveProc::prepareCanvas(const QString &dataPath, const QVariantMap &p
         return;
     cv::Mat canvas = loadCanvas(canvasPath);
     if (canvas.empty()) {
-        qWarning() << "Expressive: canvas" << canvasPath << "is unreadable; using the first drawn canvas";
+        qCWarning(lcEffects) << "Expressive: canvas" << canvasPath << "is unreadable; using the first drawn canvas";
         canvasPath = Expressive::resolveFile(QString(), QStringLiteral("canvas"), QString());
         canvas = loadCanvas(canvasPath);
     }

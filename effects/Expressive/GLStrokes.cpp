@@ -1,4 +1,5 @@
 #include "GLStrokes.h"
+#include "KvLog.h"
 #include "TImprocServer.h"
 
 #include <QDebug>
@@ -23,7 +24,7 @@ bool GLStrokes::buildProgram()
     };
     if (!addShaderFromSourceCode(QOpenGLShader::Vertex, read(":/expressive/strokes.vert")) ||
         !addShaderFromSourceCode(QOpenGLShader::Fragment, read(":/expressive/strokes.frag")) || !link()) {
-        qWarning() << "GLStrokes: cannot build the stroke program:" << log();
+        qCWarning(lcEffects) << "GLStrokes: cannot build the stroke program:" << log();
         return false;
     }
     return true;

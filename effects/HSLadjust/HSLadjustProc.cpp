@@ -1,4 +1,5 @@
 #include "HSLadjustProc.h"
+#include "KvLog.h"
 #include "CvUtils.h"
 
 #include "GLProgramManager.h"
@@ -41,7 +42,7 @@ bool HSLadjustProc::procInputs(ESTImage input, ESTImage)
 {
     if (input.isEmpty())
         return false;
-    qDebug() << "HSLadjust::procInputs - entered";
+    qCDebug(lcEffects) << "HSLadjust::procInputs - entered";
     prepareFilter();
     const cv::Mat half = input.halfRGBA();
     delete inputFbo;
@@ -67,7 +68,7 @@ cv::Mat HSLadjustProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantM
         return cv::Mat();
     TImprocServer::glFunctions()->glViewport(0, 0, halfRGBA.cols, halfRGBA.rows);
     cv::Mat result = CvUtils::largeMat(halfRGBA.rows, halfRGBA.cols, halfRGBA.type()); // the read-back fills it
-    qDebug() << "hsl parameters satBlue:" << params.value(QStringLiteral("satBlue"));
+    qCDebug(lcEffects) << "hsl parameters satBlue:" << params.value(QStringLiteral("satBlue"));
     inputFbo->upload(halfRGBA.isContinuous() ? halfRGBA : halfRGBA.clone());
 
     auto value = [&params](const QString &key) { return params.value(key).toFloat(); };
@@ -80,7 +81,7 @@ cv::Mat HSLadjustProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantM
     lumAll = value(QStringLiteral("lumAll")) * 0.85f;
     satAll = value(QStringLiteral("satAll"));
     hueAll = value(QStringLiteral("hueAll")) * 0.125f;
-    qDebug() << "aqua:" << bandSat[4];
+    qCDebug(lcEffects) << "aqua:" << bandSat[4];
 
     buildCoefficients(bandHue, bandSat, bandLum, hueAll, satAll, lumAll);
     runHslFilter(*coeffs, programs, *inputFbo, *outputFbo);

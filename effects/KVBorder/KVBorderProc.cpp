@@ -1,4 +1,5 @@
 #include "KVBorderProc.h"
+#include "KvLog.h"
 #include "GLBorder.h"
 
 #include <QDebug>
@@ -101,12 +102,12 @@ ESTImage KVBorderProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariantMap
     prog->border_color = c1;
 
     const cv::Mat half = in.halfRGBA();
-    qDebug() << "Border::updateOutput " << QThread::currentThread() << half.cols << half.rows << in.dec();
+    qCDebug(lcEffects) << "Border::updateOutput " << QThread::currentThread() << half.cols << half.rows << in.dec();
     static const QStringList compositeOnly = {"borderColor", "dualTone", "borderTexture"};
     if (!renderMask(in, params, compositeOnly))
         return ESTImage();
     const cv::Mat mask = cutMask(m_mask, in);
-    qDebug() << c1.x() << "," << c1.y() << "," << c1.z();
+    qCDebug(lcEffects) << c1.x() << "," << c1.y() << "," << c1.z();
 
     Composite c;
     c.outerChannel = 3;

@@ -1,4 +1,5 @@
 #include "BorderProcBase.h"
+#include "KvLog.h"
 #include "CvUtils.h"
 #include "GLBorderBase.h"
 
@@ -53,7 +54,7 @@ bool BorderProcBase::procInputs(ESTImage in, ESTImage)
 {
     if (in.isEmpty())
         return false;
-    qDebug() << "Border::procFullInput - entered";
+    qCDebug(lcEffects) << "Border::procFullInput - entered";
     if (!m_program)
         m_program = createProgram();
     rebuildTextureTargets();
@@ -121,7 +122,7 @@ cv::Mat BorderProcBase::cutMask(const cv::Mat &mask, const ESTImage &in)
     const cv::Mat half = in.halfRGBA();
     const cv::Rect rect(in.offset().x() / 2, in.offset().y() / 2, half.cols, half.rows);
     if ((rect & cv::Rect(0, 0, mask.cols, mask.rows)) != rect) {
-        qWarning() << "Border: region at offset" << in.offset() << "lies outside the mask; the mask is used whole";
+        qCWarning(lcEffects) << "Border: region at offset" << in.offset() << "lies outside the mask; the mask is used whole";
         if (mask.size() == half.size())
             return mask;
         cv::Mat out;

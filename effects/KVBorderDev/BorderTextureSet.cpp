@@ -1,4 +1,5 @@
 #include "BorderTextureSet.h"
+#include "KvLog.h"
 #include "CvUtils.h"
 
 #include <QCoreApplication>
@@ -22,14 +23,14 @@ BorderTextureSet BorderTextureSet::fromFolder(const QString &folder)
         const QString path = folder + QLatin1Char('/') + QLatin1String(fileName(slot));
         const QImage image(path);
         if (slot == Grunge02 || slot == Grunge35)
-            qDebug() << "grungeName:" << path;
+            qCDebug(lcEffects) << "grungeName:" << path;
         else if (slot == Stripe)
-            qDebug() << "stripName:" << path;
+            qCDebug(lcEffects) << "stripName:" << path;
         else
-            qDebug() << path;
-        qDebug() << image.format() << image.width() << image.height();
+            qCDebug(lcEffects) << path;
+        qCDebug(lcEffects) << image.format() << image.width() << image.height();
         if (image.isNull())
-            qWarning() << "Border texture not readable:" << path;
+            qCWarning(lcEffects) << "Border texture not readable:" << path;
         set.images[slot] = CvUtils::qImageToMat(image);
     }
     return set;

@@ -1,4 +1,5 @@
 #include "KVBorderDevProc.h"
+#include "KvLog.h"
 #include "GLBorderDev.h"
 
 #include <QColor>
@@ -81,16 +82,16 @@ ESTImage KVBorderDevProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariant
     prog->border_color = c1;
 
     const cv::Mat half = in.halfRGBA();
-    qDebug() << "Border::updateOutput " << QThread::currentThread() << half.cols << half.rows << in.dec();
-    qDebug() << "Update BorderDev:" << s << spread << t << r << g << c1 << dualTone << c2;
-    qDebug() << "Border params:" << b[1] << prog->border2 << prog->border3 << prog->bordery.w() << b[5] << b[6]
-             << b[7] * g << b[8] * g << b[9] * g;
+    qCDebug(lcEffects) << "Border::updateOutput " << QThread::currentThread() << half.cols << half.rows << in.dec();
+    qCDebug(lcEffects) << "Update BorderDev:" << s << spread << t << r << g << c1 << dualTone << c2;
+    qCDebug(lcEffects) << "Border params:" << b[1] << prog->border2 << prog->border3 << prog->bordery.w() << b[5] << b[6]
+                       << b[7] * g << b[8] * g << b[9] * g;
 
     static const QStringList compositeOnly = {"borderColor", "spreadColor", "dualTone", "borderTexture"};
     if (!renderMask(in, params, compositeOnly))
         return ESTImage();
     const cv::Mat mask = cutMask(m_mask, in);
-    qDebug() << c1.x() << "," << c1.y() << "," << c1.z();
+    qCDebug(lcEffects) << c1.x() << "," << c1.y() << "," << c1.z();
 
     Composite c;
     c.outerChannel = 1;

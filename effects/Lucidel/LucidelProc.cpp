@@ -1,4 +1,5 @@
 #include "LucidelProc.h"
+#include "KvLog.h"
 
 #include "DevelopProc.h"
 #include "LocalFilter.h"
@@ -34,7 +35,7 @@ LucidelProc::~LucidelProc()
 
 bool LucidelProc::procInputs(ESTImage input, ESTImage)
 {
-    qDebug() << "Lucidel::procInputsCid() - enter";
+    qCDebug(lcEffects) << "Lucidel::procInputsCid() - enter";
     if (input.isEmpty())
         return false;
     const int dec = input.dec();
@@ -128,7 +129,7 @@ cv::Mat LucidelProc::outputHRGBA(const cv::Mat &halfRGBA, int, const QVariantMap
         return cv::Mat();
     auto v = [&params](const char *key) { return ColourStage::value(params, key); };
     const float brightness = v("exposure.brightness");
-    qDebug() << "LucidelProc::outputHRGBA - Brightness - " << brightness;
+    qCDebug(lcEffects) << "LucidelProc::outputHRGBA - Brightness - " << brightness;
     const std::array<float, 7> luma = {brightness,          v("exposure.shadow"), v("exposure.highlight"),
                                        v("lucidel.sharpness"), v("lucidel.low"),     v("lucidel.medium"),
                                        v("lucidel.high")};

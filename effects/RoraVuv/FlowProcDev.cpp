@@ -1,4 +1,5 @@
 #include "FlowProcDev.h"
+#include "KvLog.h"
 #include "GLFastFlow.h"
 #include "GLFastFlowA.h"
 #include "GLFastFlowB.h"
@@ -163,7 +164,7 @@ void FlowProcDev::createTables()
 
 bool FlowProcDev::procFullInput(ESTImage full)
 {
-    qDebug() << "Quickadjust::procInputs - entered";
+    qCDebug(lcEffects) << "Quickadjust::procInputs - entered";
     if (isCancelled() || full.isEmpty())
         return false;
     createPrograms();
@@ -185,26 +186,49 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         return in;
 
     const bool highRes = params.value(QStringLiteral("runningMode")).toBool();
-    qDebug() << "Auralo run in highRes is:" << highRes << highRes;
+    qCDebug(lcEffects) << "Auralo run in highRes is:" << highRes << highRes;
     if (in.isEmpty())
         return ESTImage();
+    beginRun();
 
+    const int maxTexture = TImprocServer::instance()->glMaxTextureSize();
+    const FlowRules::WorkPlan plan = FlowRules::workPlan(full.isEmpty() ? QSize() : full.size(), in.size(),
+                                                         in.dec(), highRes, maxTexture);
+    const RunSteps steps = planSteps(full, in, plan, params);
+    if (steps.start <= FlowRules::Base2 && prepareWorkPlane(full, in, plan, maxTexture) && steps.start > 0) {
+        // Cannot happen for an unchanged plane; the outputs are gone with the targets.
+        doneThrough = -1;
+        return updateOutput(full, in, ESTImage(), params);
+    }
+    mark("prepare");
+    if (isCancelled())
+        return ESTImage();
+
+    ESFbo *stage2 = nullptr;
+    ESFbo *fin = nullptr;
+    if (!runStage1(steps, params) || !runStage2(steps, params, stage2) || !runFinish(steps, params, stage2, fin))
+        return ESTImage();
+    return readBack(fin, in);
+}
+
+void FlowProcDev::beginRun()
+{
     passes = 0;
     if (g_profiling) {
         g_profileRun.clear();
         passClock.start();
     }
-
     // Programs and tables exist even when no full-resolution input was prepared yet.
     if (!hslProg || !gaussTexture || !hueTexture1 || !hueTexture2) {
         createPrograms();
         createTables();
     }
+}
 
+FlowProcDev::RunSteps FlowProcDev::planSteps(const ESTImage &full, const ESTImage &in, const FlowRules::WorkPlan &plan,
+                                             const QVariantMap &params)
+{
     // Working plane: which one, and whether the steps of the last request still hold for it.
-    const int maxTexture = TImprocServer::instance()->glMaxTextureSize();
-    const FlowRules::WorkPlan plan = FlowRules::workPlan(full.isEmpty() ? QSize() : full.size(), in.size(),
-                                                         in.dec(), highRes, maxTexture);
     PlaneKey key;
     key.inUid = in.uid();
     key.fullUid = full.isEmpty() ? 0 : full.uid();
@@ -216,86 +240,89 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
     newFullInput = false;
     // Steps before the first one whose keys changed keep their outputs. Stage 1 at its defaults
     // leaves the line pass unrun, so leaving the defaults starts from that pass at the latest.
-    const bool atDefaults1 = stage1AtDefaults(params);
-    int start = std::min(FlowRules::firstChangedStep(params, runParams), doneThrough + 1);
-    if (atDefaults1 != stage1AtDefaults(runParams))
-        start = std::min(start, int(FlowRules::Sharpen1));
-    doneThrough = start - 1;
+    RunSteps steps;
+    steps.atDefaults1 = stage1AtDefaults(params);
+    steps.start = std::min(FlowRules::firstChangedStep(params, runParams), doneThrough + 1);
+    if (steps.atDefaults1 != stage1AtDefaults(runParams))
+        steps.start = std::min(steps.start, int(FlowRules::Sharpen1));
+    doneThrough = steps.start - 1;
     runKey = key;
     runParams = params;
 
-    const int d = plan.dec;
-    const float U = plan.U;
-    if (start <= FlowRules::Base2) {
-        if (plan.source == FlowRules::HalfPlane) {
-            workRGBA = full.halfRGBA().clone();
-            if (workRGBA.empty())
-                pyrDownHalf(full.toRGBA(), workRGBA);
-            workLuma = full.halfY();
-        } else if (plan.source == FlowRules::FullPlane) {
-            workRGBA = full.toRGBA();
-            workLuma = full.fullY();
-        } else {
-            workRGBA = in.toRGBA();
-            workLuma = in.fullY();
-        }
-        for (int i = 0; i < plan.halvings; ++i) {
-            cv::Mat r, y;
-            pyrDownHalf(workRGBA, r);
-            pyrDownHalf(workLuma, y);
-            workRGBA = r;
-            workLuma = y;
-        }
-        if (plan.halvings > 0)
-            qWarning() << "FlowProcDev: working plane reduced to" << plan.size << "to fit the GL texture limit"
-                       << maxTexture;
-        const int w = workRGBA.cols;
-        const int h = workRGBA.rows;
-        if (w != targetWidth || h != targetHeight) {
-            for (ESFbo **t : {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work1, &work2, &sharpen1Out,
-                              &base2Out, &sharpen2Out, &flow2Out, &finishOut, &smudgeOut}) {
-                delete *t;
-                *t = new ESFbo(w, h, 1);
-            }
-            targetWidth = w;
-            targetHeight = h;
-            createSidesTargets();
-            if (start > 0) {
-                // Cannot happen for an unchanged plane; the outputs are gone with the targets.
-                doneThrough = -1;
-                return updateOutput(full, in, ESTImage(), params);
-            }
-        }
+    steps.d = plan.dec;
+    steps.U = plan.U;
+    steps.vSpread = FlowRules::rawParam(params, QStringLiteral("vignetteSpread"));
+    steps.vSize = float(1.0 - double(FlowRules::rawParam(params, QStringLiteral("vignetteSize"))));
+    return steps;
+}
+
+bool FlowProcDev::prepareWorkPlane(const ESTImage &full, const ESTImage &in, const FlowRules::WorkPlan &plan,
+                                   int maxTexture)
+{
+    if (plan.source == FlowRules::HalfPlane) {
+        workRGBA = full.halfRGBA().clone();
+        if (workRGBA.empty())
+            pyrDownHalf(full.toRGBA(), workRGBA);
+        workLuma = full.halfY();
+    } else if (plan.source == FlowRules::FullPlane) {
+        workRGBA = full.toRGBA();
+        workLuma = full.fullY();
+    } else {
+        workRGBA = in.toRGBA();
+        workLuma = in.fullY();
     }
-    mark("prepare");
-    if (isCancelled())
-        return ESTImage();
+    for (int i = 0; i < plan.halvings; ++i) {
+        cv::Mat r, y;
+        pyrDownHalf(workRGBA, r);
+        pyrDownHalf(workLuma, y);
+        workRGBA = r;
+        workLuma = y;
+    }
+    if (plan.halvings > 0)
+        qCWarning(lcEffects) << "FlowProcDev: working plane reduced to" << plan.size << "to fit the GL texture limit"
+                             << maxTexture;
+    const int w = workRGBA.cols;
+    const int h = workRGBA.rows;
+    if (w == targetWidth && h == targetHeight)
+        return false;
+    for (ESFbo **t : {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work1, &work2, &sharpen1Out,
+                      &base2Out, &sharpen2Out, &flow2Out, &finishOut, &smudgeOut}) {
+        delete *t;
+        *t = new ESFbo(w, h, 1);
+    }
+    targetWidth = w;
+    targetHeight = h;
+    createSidesTargets();
+    return true;
+}
 
-    const float vSpread = FlowRules::rawParam(params, QStringLiteral("vignetteSpread"));
-    const float vSize = float(1.0 - double(FlowRules::rawParam(params, QStringLiteral("vignetteSize"))));
-    // Each step from start on: its output replaces the one it had, then it counts as done.
-    auto done = [this](int step, const char *pass) {
-        mark(pass);
-        doneThrough = step;
-        return !isCancelled();
-    };
+bool FlowProcDev::stepDone(int step, const char *pass)
+{
+    // Each step from the first changed one on: its output replaces the one it had, then it counts as done.
+    mark(pass);
+    doneThrough = step;
+    return !isCancelled();
+}
 
+bool FlowProcDev::runStage1(const RunSteps &steps, const QVariantMap &params)
+{
     // Stage 1: the base step, then the line pass and the flow; a no-op while its keys are at defaults.
-    if (start <= FlowRules::Flow1 && !atDefaults1)
-        qDebug() << "********************Not Skip first stage, using cached results**************************\n";
+    const int start = steps.start;
+    if (start <= FlowRules::Flow1 && !steps.atDefaults1)
+        qCDebug(lcEffects) << "********************Not Skip first stage, using cached results**************************\n";
     else
-        qDebug() << "********************Skip first stage, using cached results**************************\n";
+        qCDebug(lcEffects) << "********************Skip first stage, using cached results**************************\n";
     if (start <= FlowRules::Base1) {
         const float basesharpness = clampParam(params, "basesharpness", 0, 1);
         const float baseradius = clampParam(params, "baseradius", 0, 1);
-        baseProcess(workRGBA, basesharpness, baseradius * U, 0.3f);
+        baseProcess(workRGBA, basesharpness, baseradius * steps.U, 0.3f);
         if (isCancelled())
-            return ESTImage();
+            return false;
         baseTexture->upload(workRGBA);
-        if (!done(FlowRules::Base1, "stage1-base"))
-            return ESTImage();
+        if (!stepDone(FlowRules::Base1, "stage1-base"))
+            return false;
     }
-    if (start <= FlowRules::Sharpen1 && !atDefaults1) {
+    if (start <= FlowRules::Sharpen1 && !steps.atDefaults1) {
         const float sharpness = clampParam(params, "sharpness", 0, 1);
         const float linewidth = clampParam(params, "linewidth", 0, 1);
         const float threshold = clampParam(params, "threshold", 0, 1);
@@ -305,45 +332,49 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         const float contrast = clampParam(params, "contrast", -1, 1);
         const float hue = clampParam(params, "hue", -1, 1);
         const float inverse = clampParam(params, "inverse", 0, 1);
-        const float L = FlowRules::lineWidth(linewidth, U);
+        const float L = FlowRules::lineWidth(linewidth, steps.U);
         const float S = saturation >= 0 ? 3.0f * saturation + 1.0f : saturation + 1.0f;
-        qDebug() << "sharpness:" << sharpness << " linewidth:" << L << " contrast:" << contrast
-                 << "saturation:" << saturation;
+        qCDebug(lcEffects) << "sharpness:" << sharpness << " linewidth:" << L << " contrast:" << contrast
+                           << "saturation:" << saturation;
         sharpen(baseTexture, sharpen1Out, work2, L, sharpness, threshold * 0.5f, colorization * 6.0f, S, brightness,
-                hue, contrast, inverse, vSize, vSpread, d);
-        if (!done(FlowRules::Sharpen1, "stage1-sharpen"))
-            return ESTImage();
+                hue, contrast, inverse, steps.vSize, steps.vSpread, steps.d);
+        if (!stepDone(FlowRules::Sharpen1, "stage1-sharpen"))
+            return false;
     }
-    if (start <= FlowRules::Flow1) {
-        if (atDefaults1) {
-            stage1Cache = workRGBA.clone();
-        } else {
-            const float radius = clampParam(params, "radius", 0, 1);
-            const float diffusion = clampParam(params, "diffusion", -1, 1);
-            const float scarify = clampParam(params, "scarify", 0, 1);
-            const float inverse = clampParam(params, "inverse", 0, 1);
-            ESFbo *res = sharpen1Out;
-            if (radius > 0) {
-                if (!flow2(sharpen1Out, work1, radius, diffusion, scarify, inverse, U, d))
-                    return ESTImage();
-                res = work1;
-            }
-            res->download(stage1Cache);
+    if (start > FlowRules::Flow1)
+        return true;
+    if (steps.atDefaults1) {
+        stage1Cache = workRGBA.clone();
+    } else {
+        const float radius = clampParam(params, "radius", 0, 1);
+        const float diffusion = clampParam(params, "diffusion", -1, 1);
+        const float scarify = clampParam(params, "scarify", 0, 1);
+        const float inverse = clampParam(params, "inverse", 0, 1);
+        ESFbo *res = sharpen1Out;
+        if (radius > 0) {
+            if (!flow2(sharpen1Out, work1, radius, diffusion, scarify, inverse, steps.U, steps.d))
+                return false;
+            res = work1;
         }
-        if (!done(FlowRules::Flow1, "stage1-flow"))
-            return ESTImage();
+        res->download(stage1Cache);
     }
+    return stepDone(FlowRules::Flow1, "stage1-flow");
+}
 
+bool FlowProcDev::runStage2(const RunSteps &steps, const QVariantMap &params, ESFbo *&stage2)
+{
     // Stage 2: its base step is still guided by the working luma.
+    const int start = steps.start;
+    const float U = steps.U;
     if (start <= FlowRules::Base2) {
         stageInput = stage1Cache.clone();
         baseProcess(stageInput, clampParam(params, "basesharpness1", -1, 1),
                     clampParam(params, "baseradius1", -1, 1) * U, 0.3f);
         if (isCancelled())
-            return ESTImage();
+            return false;
         base2Out->upload(stageInput);
-        if (!done(FlowRules::Base2, "stage2-base"))
-            return ESTImage();
+        if (!stepDone(FlowRules::Base2, "stage2-base"))
+            return false;
     }
     if (start <= FlowRules::Sharpen2) {
         const float sharpness1 = clampParam(params, "sharpness1", 0, 1);
@@ -356,36 +387,41 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         const float contrast1 = clampParam(params, "contrast1", -1, 1);
         const float inverse1 = clampParam(params, "inverse1", 0, 1);
         sharpen(base2Out, sharpen2Out, work2, FlowRules::lineWidth(linewidth1, U), sharpness1, threshold1,
-                colorization1, saturation1, brightness1, hue1, contrast1, inverse1, vSize, vSpread, d);
-        if (!done(FlowRules::Sharpen2, "stage2-sharpen"))
-            return ESTImage();
+                colorization1, saturation1, brightness1, hue1, contrast1, inverse1, steps.vSize, steps.vSpread,
+                steps.d);
+        if (!stepDone(FlowRules::Sharpen2, "stage2-sharpen"))
+            return false;
     }
     const float radius1 = clampParam(params, "radius1", 0, 1);
-    ESFbo *stage2 = radius1 > 0 ? flow2Out : sharpen2Out;
-    if (start <= FlowRules::Flow2) {
-        if (radius1 > 0 &&
-            !flow2(sharpen2Out, flow2Out, radius1, clampParam(params, "diffusion1", -1, 1),
-                   clampParam(params, "scarify1", 0, 1), clampParam(params, "inverse1", 0, 1), U, d))
-            return ESTImage();
-        if (!done(FlowRules::Flow2, "stage2-flow"))
-            return ESTImage();
-    }
+    stage2 = radius1 > 0 ? flow2Out : sharpen2Out;
+    if (start > FlowRules::Flow2)
+        return true;
+    if (radius1 > 0 &&
+        !flow2(sharpen2Out, flow2Out, radius1, clampParam(params, "diffusion1", -1, 1),
+               clampParam(params, "scarify1", 0, 1), clampParam(params, "inverse1", 0, 1), U, steps.d))
+        return false;
+    return stepDone(FlowRules::Flow2, "stage2-flow");
+}
 
+bool FlowProcDev::runFinish(const RunSteps &steps, QVariantMap params, ESFbo *stage2, ESFbo *&fin)
+{
     // Finishing and smudge (the smudge follows the base image of stage 1).
-    if (start <= FlowRules::Finish) {
-        postProcess(stage2, work2, finishOut, params, U);
-        if (!done(FlowRules::Finish, "finish"))
-            return ESTImage();
+    if (steps.start <= FlowRules::Finish) {
+        postProcess(stage2, work2, finishOut, params, steps.U);
+        if (!stepDone(FlowRules::Finish, "finish"))
+            return false;
     }
-    const float s = clampParam(params, "smudgesize", 0, 1) * U;
-    ESFbo *fin = s > 0 ? smudgeOut : finishOut;
-    if (start <= FlowRules::Smudge) {
-        if (s > 0)
-            smudge(baseTexture, finishOut, smudgeOut, s, d);
-        if (!done(FlowRules::Smudge, "smudge"))
-            return ESTImage();
-    }
+    const float s = clampParam(params, "smudgesize", 0, 1) * steps.U;
+    fin = s > 0 ? smudgeOut : finishOut;
+    if (steps.start > FlowRules::Smudge)
+        return true;
+    if (s > 0)
+        smudge(baseTexture, finishOut, smudgeOut, s, steps.d);
+    return stepDone(FlowRules::Smudge, "smudge");
+}
 
+ESTImage FlowProcDev::readBack(ESFbo *fin, const ESTImage &in)
+{
     cv::Mat finalRGBA;
     fin->download(finalRGBA);
     mark("readback");
@@ -412,7 +448,7 @@ bool FlowProcDev::baseProcess(cv::Mat &image, float sharpness, float radius, flo
     cv::split(image, ch);
     const int r = FlowRules::guidedRadius(radius);
     const float eps = FlowRules::guidedEps(baseeps);
-    qDebug() << "baseradius:" << radius << " gradius:" << r << " baseeps:" << baseeps << " eps:" << eps;
+    qCDebug(lcEffects) << "baseradius:" << radius << " gradius:" << r << " baseeps:" << baseeps << " eps:" << eps;
     // The guide is the same for the three channels, so its statistics are prepared once.
     guidedFilter.gFc1_estimatePrecomp(workLuma, 2, r, eps, true);
     for (int c = 0; c < 3; ++c)
@@ -428,14 +464,14 @@ bool FlowProcDev::sharpen(ESFbo *in, ESFbo *dst, ESFbo *blur, float lineWidth, f
                           float inverse, float coverage, float spread, int)
 {
     createPrograms();
-    qDebug() << "Colorization: " << colorization;
+    qCDebug(lcEffects) << "Colorization: " << colorization;
     gaussianProg->radius = lineWidth;
     gaussianProg->size = in->size();
     gaussianProg->isvertical = 0;
     run(gaussianProg, {*in}, *dst);
     gaussianProg->isvertical = 1;
     run(gaussianProg, {*dst}, *blur);
-    qDebug() << "Threshold vavlue:" << threshold;
+    qCDebug(lcEffects) << "Threshold vavlue:" << threshold;
     sharpenProg->sharpness = float(double(sharpness) * 9.0);
     sharpenProg->threshold = threshold;
     sharpenProg->colorizationFactor = colorization;
@@ -469,7 +505,7 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
         f->glClear(GL_COLOR_BUFFER_BIT);
     }
     const float sigma = FlowRules::flowSigma(radius, U);
-    qDebug() << "FlowProc::flow2 = Image Size:" << " width:" << w << " height:" << h << dec << sigma;
+    qCDebug(lcEffects) << "FlowProc::flow2 = Image Size:" << " width:" << w << " height:" << h << dec << sigma;
     FlowRules::fillGaussTable(gaussTable, sigma);
     gaussTexture->upload(gaussTable.reshape(1, 1));
 
@@ -550,7 +586,7 @@ bool FlowProcDev::postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &pa
     run(gaussianProg, {*in}, *tmp);
     gaussianProg->isvertical = 1;
     run(gaussianProg, {*tmp}, *out);
-    qDebug() << "Threshold vavlue:" << postthreshold;
+    qCDebug(lcEffects) << "Threshold vavlue:" << postthreshold;
 
     sharpenProg->threshold = postthreshold;
     sharpenProg->saturation = postsaturation;
@@ -575,7 +611,7 @@ bool FlowProcDev::postProcess(ESFbo *in, ESFbo *tmp, ESFbo *out, QVariantMap &pa
 
 bool FlowProcDev::smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int)
 {
-    qDebug() << "smudge size:" << size;
+    qCDebug(lcEffects) << "smudge size:" << size;
     const int w = src->width();
     const int h = src->height();
     ESFbo a(w, h, 3);

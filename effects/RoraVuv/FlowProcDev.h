@@ -72,6 +72,29 @@ private:
         }
     };
 
+    // What one request runs: the first step whose output is redone, and the plane's scale.
+    struct RunSteps
+    {
+        int start = 0;
+        bool atDefaults1 = false;
+        int d = 0;
+        float U = 1.0f;
+        float vSpread = 0.0f;
+        float vSize = 0.0f;
+    };
+
+    // The steps of updateOutput, in order.
+    void beginRun();
+    RunSteps planSteps(const ESTImage &full, const ESTImage &in, const FlowRules::WorkPlan &plan,
+                       const QVariantMap &params);
+    // Fills the working plane; true when its targets were made anew (their outputs are gone).
+    bool prepareWorkPlane(const ESTImage &full, const ESTImage &in, const FlowRules::WorkPlan &plan, int maxTexture);
+    bool runStage1(const RunSteps &steps, const QVariantMap &params);
+    bool runStage2(const RunSteps &steps, const QVariantMap &params, ESFbo *&stage2);
+    bool runFinish(const RunSteps &steps, QVariantMap params, ESFbo *stage2, ESFbo *&fin);
+    ESTImage readBack(ESFbo *fin, const ESTImage &in);
+    bool stepDone(int step, const char *pass);
+
     void createPrograms();
     void createTables();
     void run(GLProg *prog, const QList<ESFbo> &inputs, const ESFbo &out);

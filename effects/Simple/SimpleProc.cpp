@@ -1,4 +1,5 @@
 #include "SimpleProc.h"
+#include "KvLog.h"
 #include "CvUtils.h"
 #include "ESFbo.h"
 #include "GLSimple.h"
@@ -16,7 +17,7 @@ SimpleProc::~SimpleProc()
 
 bool SimpleProc::procFullInput(ESTImage full)
 {
-    qDebug() << "Quickadjust::procInputs - entered";
+    qCDebug(lcEffects) << "Quickadjust::procInputs - entered";
     if (full.isEmpty())
         return false;
     fullRGBA = full.toRGBA();

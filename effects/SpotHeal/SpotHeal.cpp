@@ -1,4 +1,5 @@
 #include "SpotHeal.h"
+#include "KvLog.h"
 #include "SpotHealCmd.h"
 #include "SpotHealProc.h"
 
@@ -106,7 +107,7 @@ void SpotHeal::setRenderFailed(bool failed)
     if (text == m_renderError)
         return;
     if (failed)
-        qWarning() << "SpotHeal - a render failed";
+        qCWarning(lcEffects) << "SpotHeal - a render failed";
     m_renderError = text;
     emit renderErrorChanged();
 }
@@ -194,7 +195,7 @@ void SpotHeal::saveCloneResult()
     m_hasEdit = false;
     m_dragging = false;
     if (m_edit.srcAuto) {
-        qWarning() << "SpotHeal::saveCloneResult - clone without a source dropped";
+        qCWarning(lcEffects) << "SpotHeal::saveCloneResult - clone without a source dropped";
         return;
     }
     pushStep(m_edit);

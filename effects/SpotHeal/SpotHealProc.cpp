@@ -1,4 +1,5 @@
 #include "SpotHealProc.h"
+#include "KvLog.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -351,7 +352,7 @@ bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHe
         emit needSetOutput(result);
         return true;
     } catch (const std::exception &e) {
-        qWarning() << "SpotHealProc::render - failed:" << e.what();
+        qCWarning(lcEffects) << "SpotHealProc::render - failed:" << e.what();
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #include "TPlainarProc.h"
+#include "KvLog.h"
 #include "Plainar.h"
 
 #include <QDebug>
@@ -25,7 +26,7 @@ cv::Mat TPlainarProc::outputHRGBA(const cv::Mat &halfRGBA, int dec, const QVaria
 {
     const float s = params.value(QStringLiteral("plainar")).toFloat();
     const float t = params.value(QStringLiteral("sharpenRadius")).toFloat();
-    qDebug() << "plainar:" << s << " shapren:" << t << " dec:" << dec;
+    qCDebug(lcEffects) << "plainar:" << s << " shapren:" << t << " dec:" << dec;
     Plainar filter;
     filter.size = filterSize(std::max(halfRGBA.rows, halfRGBA.cols), s, dec);
     filter.sharpenAmount = sharpenAmount(t, dec);

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 // Usage events: one GET "/track?data=<Base64 JSON>" per event, sent only with the user's consent.
 // Nothing is queued or retried; a request never holds up its sender.
@@ -42,7 +43,7 @@ QtObject {
             if (!consent)
                 return
             if (mixpanelToken === "" || (userId === "" && !sendIp)) {
-                console.error("ERROR: Mixpanel token or user id is missing")
+                console.log(KvLog.cloud, "ERROR: Mixpanel token or user id is missing")
                 return
             }
             var text = JSON.stringify(_objForTrack(eventName, properties))
@@ -52,12 +53,12 @@ QtObject {
                 if (xhr.readyState !== XMLHttpRequest.DONE)
                     return
                 if (parseInt(String(xhr.responseText).charAt(0), 10) !== 1)
-                    console.error("ERROR: Failed to send to mixpanel object " + text)
+                    console.error(KvLog.cloud, "ERROR: Failed to send to mixpanel object " + text)
             }
             xhr.open("GET", url)
             xhr.send()
         } catch (err) {
-            console.error("ERROR: Mixpanel track -", err)
+            console.error(KvLog.cloud, "ERROR: Mixpanel track -", err)
         }
     }
 }

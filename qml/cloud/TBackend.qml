@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import Qt.labs.settings 1.0
 import Enginio 1.0
+import KvLog 1.0
 
 // The cloud preset client: account check, store login, group membership and the preset
 // synchronisations. Everything is behind the switch "cloud/enabled" (off by default).
@@ -50,7 +51,7 @@ Item {
         backendId: _cfg.backendId
         serviceUrl: _cfg.storeUrl
         timeoutMs: _cfg.requestTimeoutMs
-        onError: console.debug("Unknown error 1")
+        onError: console.debug(KvLog.cloud, "Unknown error 1")
     }
 
     EnginioOAuth2Authentication {
@@ -85,7 +86,7 @@ Item {
     }
 
     Component.onCompleted: {
-        console.log("TBackEnd Component.onCompleted")
+        console.log(KvLog.cloud, "TBackEnd Component.onCompleted")
         if (!enabled)
             return
         // The store's tables may not exist yet when this completes before the store.
@@ -102,7 +103,7 @@ Item {
     }
 
     Component.onDestruction: {
-        console.log("TBackEnd Component.onDestruction")
+        console.log(KvLog.cloud, "TBackEnd Component.onDestruction")
         _dropAccountCheck()
     }
 
@@ -130,7 +131,7 @@ Item {
     function login() {
         if (isLoggedIn || !enabled)
             return
-        console.log("TBackend - lonin: ", storeUserName, userNameInEnginio)
+        console.log(KvLog.cloud, "TBackend - lonin: ", storeUserName, userNameInEnginio)
         loginSM.state = ""
         loginSM.state = "noUser"
     }
@@ -138,7 +139,7 @@ Item {
     function loginAuto() {
         if (isLoggedIn || !enabled)
             return
-        console.log("TBackend - loginAuto: ", storeUserName, userNameInEnginio)
+        console.log(KvLog.cloud, "TBackend - loginAuto: ", storeUserName, userNameInEnginio)
         loginSM.state = ""
         if (userNameInEnginio !== "" && password !== "")
             loginSM.state = "hasId"
@@ -149,7 +150,7 @@ Item {
     }
 
     function logout() {
-        console.log("Tbackend.logout()")
+        console.log(KvLog.cloud, "Tbackend.logout()")
         // An account check still running is dropped too.
         _dropAccountCheck()
         enginioClient.identity = null
@@ -162,7 +163,7 @@ Item {
     }
 
     function syncLocalDB() {
-        console.log("syncLocalDB")
+        console.log(KvLog.cloud, "syncLocalDB")
         if (!enabled || !isLoggedIn) {
             syncDone(false)
             return
@@ -179,7 +180,7 @@ Item {
         var serial = _accountCheckSerial
         var base = _cfg.accountServiceUrl.replace(/\/+$/, "")
         if (!_acceptedUrl(base + "/users/auth")) {
-            console.log("getUserInfoFromStore - the account service address is not usable")
+            console.log(KvLog.cloud, "getUserInfoFromStore - the account service address is not usable")
             // Not from inside the entering state's own action.
             Qt.callLater(function() {
                 if (serial === _accountCheckSerial)
@@ -207,7 +208,7 @@ Item {
         }
         timer.interval = Math.max(1, _cfg.requestTimeoutMs)
         timer.triggered.connect(function() {
-            console.log("getUserInfoFromStore - no answer in time")
+            console.log(KvLog.cloud, "getUserInfoFromStore - no answer in time")
             finish("offline")
             xhr.abort()
         })
@@ -219,7 +220,7 @@ Item {
                     || rs === XMLHttpRequest.HEADERS_RECEIVED || rs === XMLHttpRequest.LOADING)
                 return
             if (rs !== XMLHttpRequest.DONE) {
-                console.log("Unknown xhr.readystate " + rs)
+                console.log(KvLog.cloud, "Unknown xhr.readystate " + rs)
                 finish("offline")
                 return
             }
@@ -255,16 +256,16 @@ Item {
             reply = null
         }
         if (reply === null || typeof reply !== "object" || Array.isArray(reply)) {
-            console.log("Unknown xhr response message")
+            console.log(KvLog.cloud, "Unknown xhr response message")
             return "offline"
         }
         if (reply.success !== undefined) {
             var s = reply.success
             if (s === null || typeof s !== "object" || typeof s.username !== "string" || s.username === "") {
-                console.log("Internal error: unexpected account validation request response")
+                console.log(KvLog.cloud, "Internal error: unexpected account validation request response")
                 return "offline"
             }
-            console.log("getUserInfoFromStore - success", storeUserName, s.username, s.pretty_username, text)
+            console.log(KvLog.cloud, "getUserInfoFromStore - success", storeUserName, s.username, s.pretty_username, text)
             userNameInEnginio = s.username
             return "hasId"
         }
@@ -279,7 +280,7 @@ Item {
             }
             if (reason === "NotFound") {
                 loginStatus = "Create"
-                console.log(e0.link_uri)
+                console.log(KvLog.cloud, e0.link_uri)
                 tCloudLogin.setLoginUser("")
                 tCloudLogin.setLoginPassword("")
                 tCloudLogin.setLoginMsg("Account not found. Please Click \"Register\" to create one")
@@ -287,25 +288,25 @@ Item {
             }
             if (reason === "PasswordWrong") {
                 loginStatus = "LostPassword"
-                console.log(e0.link_uri)
+                console.log(KvLog.cloud, e0.link_uri)
                 tCloudLogin.setLoginPassword("")
                 tCloudLogin.setLoginMsg("Failed login. Did you lose your password?")
                 return "noUser"
             }
             if (reason === "ParamsMissing") {
-                console.log("Internal error: malformed account validation request")
+                console.log(KvLog.cloud, "Internal error: malformed account validation request")
                 return "offline"
             }
-            console.log("Internal error: unexpected account validation request response")
+            console.log(KvLog.cloud, "Internal error: unexpected account validation request response")
             return "offline"
         }
-        console.log("Unknown xhr response message")
+        console.log(KvLog.cloud, "Unknown xhr response message")
         return "offline"
     }
 
     function loginEnginio() {
         tCloudLogin.setLoginMsg(qsTr("Logging in..."))
-        console.log(" loginEnginio - ", userNameInEnginio)
+        console.log(KvLog.cloud, " loginEnginio - ", userNameInEnginio)
         enginioClient.identity = null
         auth.user = userNameInEnginio
         auth.password = password
@@ -314,17 +315,17 @@ Item {
 
     function _onLoginRefused(reply) {
         if (reply.errorType === Enginio.NetworkError) {
-            console.log("Cloud network failure - working offiline")
+            console.log(KvLog.cloud, "Cloud network failure - working offiline")
             loginSM.state = "offline"
         } else {
-            console.log("Failed cloud login")
+            console.log(KvLog.cloud, "Failed cloud login")
             loginSM.state = "noUser"
         }
     }
 
     function _onLoginSucceeded(reply) {
         var ed = reply.data.enginio_data
-        console.log("enginioClient.sessionAuthenticated", ed.user.id)
+        console.log(KvLog.cloud, "enginioClient.sessionAuthenticated", ed.user.id)
         var groups = ed.usergroups || []
         if (groups.length === 0 || !groups[0] || groups[0].name !== "rodaridovudi")
             addUserToRodaridOvudiGroup(ed.user.id)
@@ -335,7 +336,7 @@ Item {
     }
 
     function addUserToRodaridOvudiGroup(userId) {
-        console.log("will add user ", userId, " to RodaridOvudi group")
+        console.log(KvLog.cloud, "will add user ", userId, " to RodaridOvudi group")
         var groupQuery = enginioClient.query({ "query": { "name": "rodaridovudi" } }, Enginio.UsergroupOperation)
         groupQuery.finished.connect(function() {
             if (groupQuery.errorType !== Enginio.NoError) {
@@ -347,15 +348,15 @@ Item {
                 tCloudLogin.setLoginMsg("Usergroup 'korvaneusers' not found.")
                 return
             }
-            console.log("addUserToRodaridOvudiGroup userId - ", userId, JSON.stringify(groupQuery.data),
+            console.log(KvLog.cloud, "addUserToRodaridOvudiGroup userId - ", userId, JSON.stringify(groupQuery.data),
                         JSON.stringify(results), JSON.stringify(results[0]))
             var member = enginioClient.create({ "id": results[0].id, "member": { "id": userId, "objectType": "users" } },
                                               Enginio.UsergroupMembersOperation)
             member.finished.connect(function() {
                 if (member.errorType === Enginio.NoError)
-                    console.log("Add User into KorvaneUser group Successfully ")
+                    console.log(KvLog.cloud, "Add User into KorvaneUser group Successfully ")
                 else if (member.errorType === Enginio.BackendError && member.backendStatus === 400)
-                    console.log("login Enginio! User Already Exists: ", storeUserName)
+                    console.log(KvLog.cloud, "login Enginio! User Already Exists: ", storeUserName)
                 else
                     tCloudLogin.setLoginMsg("User add to group failed: ")
             })
@@ -366,14 +367,14 @@ Item {
     function updateCloudTags(presetId, localTags) {
         if (presetId === "" || presetId === null || presetId === undefined)
             return
-        console.log("updateCloudTags()")
-        console.trace()
+        console.log(KvLog.cloud, "updateCloudTags()")
+        console.log(KvLog.cloud, new Error().stack)
         if (localTags) {
-            console.log("local tags -- ***" + localTags + "***")
+            console.log(KvLog.cloud, "local tags -- ***" + localTags + "***")
             var trimmed = String(localTags).replace(/^'+/, "").replace(/'+$/, "")
             var list = trimmed.split("''")
-            console.log("local tags -- ***" + trimmed + "***")
-            console.log(JSON.stringify(list))
+            console.log(KvLog.cloud, "local tags -- ***" + trimmed + "***")
+            console.log(KvLog.cloud, JSON.stringify(list))
         }
     }
 
@@ -410,17 +411,17 @@ Item {
     // A query reply that is usable: no error, and every match delivered.
     function _queryComplete(reply) {
         if (reply.errorType !== Enginio.NoError) {
-            console.log("preset Query error - ", reply.errorString)
+            console.log(KvLog.cloud, "preset Query error - ", reply.errorString)
             return false
         }
         var results = reply.data.results
         if (!Array.isArray(results)) {
-            console.log("preset Query error - ", "the answer holds no results")
+            console.log(KvLog.cloud, "preset Query error - ", "the answer holds no results")
             return false
         }
         var total = reply.data.total
         if (typeof total === "number" && results.length < total) {
-            console.log("preset Query error - ", "incomplete answer:", results.length, "of", total)
+            console.log(KvLog.cloud, "preset Query error - ", "incomplete answer:", results.length, "of", total)
             return false
         }
         return true
@@ -483,13 +484,13 @@ Item {
     // --- maker-preset synchronisation ---
 
     function syncLocalDBForKorvanePresetsID() {
-        console.log("--- syncLocalDBForKorvanePresetsID: ready to sync ??? - ", isLoggedIn)
+        console.log(KvLog.cloud, "--- syncLocalDBForKorvanePresetsID: ready to sync ??? - ", isLoggedIn)
         if (!isLoggedIn) {
             syncDone(false)
             return
         }
         var makerId = korvaneUserId()
-        console.log("TBD --- syncLocalDB: korvane userId ", userNameInEnginio, makerId)
+        console.log(KvLog.cloud, "TBD --- syncLocalDB: korvane userId ", userNameInEnginio, makerId)
         var cloudDeleteList = []
         var presetQuery = enginioClient.query({
             "objectType": "objects.presets",
@@ -503,7 +504,7 @@ Item {
             try {
                 onKorvanePresetsQueried(presetQuery, cloudDeleteList)
             } catch (err) {
-                console.log("sync stopped -", err)
+                console.log(KvLog.cloud, "sync stopped -", err)
                 syncDone(false)
             }
         })
@@ -511,13 +512,13 @@ Item {
 
     function onKorvanePresetsQueried(presetQuery, cloudDeleteList) {
         if (!_queryComplete(presetQuery)) {
-            console.log("Sync process finished *********************")
+            console.log(KvLog.cloud, "Sync process finished *********************")
             syncDone(false)
             return
         }
         var records = presetQuery.data.results
         var makerId = korvaneUserId()
-        console.log("preset Query result - found matching presets count,", records.length)
+        console.log(KvLog.cloud, "preset Query result - found matching presets count,", records.length)
         var localPresets = _read("SELECT * FROM presets")
         var bLocalSynced = localPresets.map(function() { return false })
         var newPresetIDs = [], newPresetParams = [], newPresetNames = [], newPresetFrom = []
@@ -529,7 +530,7 @@ Item {
             try {
                 db.transaction(work)
             } catch (err) {
-                console.log("ERROR! = addPreset catch", err)
+                console.log(KvLog.cloud, "ERROR! = addPreset catch", err)
             }
         }
 
@@ -545,7 +546,7 @@ Item {
             }
             if (found) {
                 cloudDeleteList.push(found.id)
-                console.log("put cloud preset id ", found.id, "into cloudDeleteList")
+                console.log(KvLog.cloud, "put cloud preset id ", found.id, "into cloudDeleteList")
             } else {
                 tLS.deletePresetFromDeleteTable(d)
             }
@@ -553,7 +554,7 @@ Item {
 
         for (i = 0; i < records.length; ++i) {
             r = records[i]
-            console.log("preset guid found in cloud", r.guid, r.id, r.likeCounts)
+            console.log(KvLog.cloud, "preset guid found in cloud", r.guid, r.id, r.likeCounts)
             if (cloudDeleteList.indexOf(r.id) >= 0)
                 continue
             var matched = false
@@ -562,20 +563,20 @@ Item {
                 var localId = l.guid
                 if (localId === r.guid) {
                     matched = true
-                    console.log("Found matching local preset - local preset need to be synced with cloud id")
+                    console.log(KvLog.cloud, "Found matching local preset - local preset need to be synced with cloud id")
                     if (_time(r.lastUpdateAt) > _time(l.createdat)) {
-                        console.log("Found matching local preset - local preset uploaded before - Will sync whole local preset")
+                        console.log(KvLog.cloud, "Found matching local preset - local preset uploaded before - Will sync whole local preset")
                         guarded(function(tx) {
                             tx.executeSql(_sqlFullRefresh, _fullRefreshValues(r, _keptTags(r.tags, l.tags), localId))
-                            console.log("update preset guid from - ", localId, " to ", r.id)
+                            console.log(KvLog.cloud, "update preset guid from - ", localId, " to ", r.id)
                             guidUpdated(localId, r.id)
                             l.guid = r.id
                         })
                     } else {
-                        console.log("Found matching local preset - local preset uploaded before - Will sync local preset guid")
+                        console.log(KvLog.cloud, "Found matching local preset - local preset uploaded before - Will sync local preset guid")
                         guarded(function(tx) {
                             tx.executeSql(_sqlGuidSwitch, [r.id, localId])
-                            console.log("update preset guid from - ", localId, " to ", r.id)
+                            console.log(KvLog.cloud, "update preset guid from - ", localId, " to ", r.id)
                             guidUpdated(localId, r.id)
                             l.guid = r.id
                         })
@@ -583,25 +584,25 @@ Item {
                     }
                 } else if (localId === r.id) {
                     matched = true
-                    console.log("Found matching local preset - local preset synced before. need to check timestamp to decide if local preset to be updated")
+                    console.log(KvLog.cloud, "Found matching local preset - local preset synced before. need to check timestamp to decide if local preset to be updated")
                     if (_time(r.lastUpdateAt) > _time(l.createdat)) {
-                        console.log("Found matching local preset - local preset synced before - Will update local preset")
+                        console.log(KvLog.cloud, "Found matching local preset - local preset synced before - Will update local preset")
                         guarded(function(tx) {
                             tx.executeSql(_sqlFullRefresh, _fullRefreshValues(r, _keptTags(r.tags, l.tags), localId))
-                            console.log("update preset guid from - ", localId, " to ", r.id)
+                            console.log(KvLog.cloud, "update preset guid from - ", localId, " to ", r.id)
                         })
                     } else {
-                        console.log("Found matching local preset - local preset synced before - No need to update local preset")
+                        console.log(KvLog.cloud, "Found matching local preset - local preset synced before - No need to update local preset")
                     }
                 }
                 if (matched) {
                     if (bLocalSynced[j])
-                        console.log("ERROR - Local preset synced more than one time")
+                        console.log(KvLog.cloud, "ERROR - Local preset synced more than one time")
                     bLocalSynced[j] = true
                 }
             }
             if (!matched) {
-                console.log("No matching local copy. need download preset from cloud to local db")
+                console.log(KvLog.cloud, "No matching local copy. need download preset from cloud to local db")
                 guarded(function(tx) {
                     var creator = r.creator ? r.creator.id : ""
                     tx.executeSql("INSERT OR REPLACE INTO presets VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
@@ -612,10 +613,10 @@ Item {
                     newPresetParams.push(r.params)
                     newPresetNames.push(r.name)
                     newPresetFrom.push(1)
-                    console.log("copy cloud preset to local - ", r.id)
+                    console.log(KvLog.cloud, "copy cloud preset to local - ", r.id)
                 })
             }
-            console.log("ALL local preset guid are updated")
+            console.log(KvLog.cloud, "ALL local preset guid are updated")
         }
         if (newPresetIDs.length > 0)
             newPresetsAdded(newPresetIDs, newPresetParams, newPresetNames, newPresetFrom)
@@ -624,16 +625,16 @@ Item {
             l = localPresets[j]
             if (bLocalSynced[j] || _isLocalId(l.guid))
                 continue
-            console.log("Cloud copy not found, Will delete local preset with cloud id ", l.guid)
+            console.log(KvLog.cloud, "Cloud copy not found, Will delete local preset with cloud id ", l.guid)
             guarded(function(tx) {
                 tx.executeSql("DELETE FROM presets WHERE guid=(?)", [l.guid])
-                console.log("delete local preset - Successfully delete local preset with cloud id ", l.guid)
+                console.log(KvLog.cloud, "delete local preset - Successfully delete local preset with cloud id ", l.guid)
                 deletedPresetIDs.push(l.guid)
             })
         }
         if (deletedPresetIDs.length > 0)
             presetsDeleted(deletedPresetIDs)
-        console.log("sync local preset finished - - -")
+        console.log(KvLog.cloud, "sync local preset finished - - -")
 
         localPresets = _read("SELECT * FROM presets")
         for (j = 0; j < localPresets.length; ++j) {
@@ -646,33 +647,33 @@ Item {
                 if (l.guid === c.id) {
                     done = true
                     if (lt > ct) {
-                        console.log("Found matching cloud copy - Upload Local Preset Now!!!")
+                        console.log(KvLog.cloud, "Found matching cloud copy - Upload Local Preset Now!!!")
                         _sendUpdate(l, c.id, true)
                     } else if (lt < ct) {
-                        console.log("!!!ERROR - local copy is older than cloud copy")
+                        console.log(KvLog.cloud, "!!!ERROR - local copy is older than cloud copy")
                         db.transaction(function(tx) {
                             tx.executeSql(_sqlFullRefresh, _fullRefreshValues(c, _keptTags(c.tags, l.tags), l.guid))
                         })
                     } else {
-                        console.log("No Need to upload Local Preset", l.name)
+                        console.log(KvLog.cloud, "No Need to upload Local Preset", l.name)
                     }
                 } else if (l.guid === c.guid) {
                     done = true
                     var oldGuid = l.guid
-                    console.log("ERROR - Found local preset with unsynced GUID. Should not happen")
-                    console.log("localTime vs cloudTime: - ", l.createdat, " - ", c.lastUpdateAt)
+                    console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. Should not happen")
+                    console.log(KvLog.cloud, "localTime vs cloudTime: - ", l.createdat, " - ", c.lastUpdateAt)
                     if (ct > lt) {
-                        console.log("ERROR - Found local preset with unsynced GUID. - Will sync whole local preset")
+                        console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. - Will sync whole local preset")
                         guarded(function(tx) {
                             tx.executeSql(_sqlFullRefresh, _fullRefreshValues(c, _keptTags(c.tags, l.tags), oldGuid))
-                            console.log("update preset guid from - ", oldGuid, " to ", c.id)
+                            console.log(KvLog.cloud, "update preset guid from - ", oldGuid, " to ", c.id)
                             guidUpdated(oldGuid, c.id)
                             l.guid = c.id
                         })
                     } else {
                         if (!(ct === lt))
                             _sendUpdate(l, c.id, true)
-                        console.log("ERROR - Found local preset with unsynced GUID. - Will sync local preset guid")
+                        console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. - Will sync local preset guid")
                         guarded(function(tx) {
                             tx.executeSql(_sqlGuidSwitch, [c.id, oldGuid])
                             guidUpdated(oldGuid, c.id)
@@ -683,34 +684,34 @@ Item {
             }
             if (!done) {
                 if (!_isLocalId(l.guid)) {
-                    console.log("ERROR - Should not happen - Found local preset that has been deleted by Cloud. Do nothing here!!!")
+                    console.log(KvLog.cloud, "ERROR - Should not happen - Found local preset that has been deleted by Cloud. Do nothing here!!!")
                 } else {
-                    console.log("Found local preset need to be uploaded to Cloud", l.name)
+                    console.log(KvLog.cloud, "Found local preset need to be uploaded to Cloud", l.name)
                     _sendCreate(l, true)
                 }
             }
         }
 
         for (i = 0; i < cloudDeleteList.length; ++i) {
-            console.log(" To delete preset", cloudDeleteList[i], "from cloud")
+            console.log(KvLog.cloud, " To delete preset", cloudDeleteList[i], "from cloud")
             _sendRemove(cloudDeleteList[i])
             updateCloudTags(cloudDeleteList[i], "")
         }
-        console.log("Sync process finished *********************")
+        console.log(KvLog.cloud, "Sync process finished *********************")
         syncDone(true)
     }
 
     // --- user-preset synchronisation ---
 
     function syncLocalDBForRegisteredID() {
-        console.log("--- syncLocalDBForRegisteredID: ready to sync ??? - ", isLoggedIn)
+        console.log(KvLog.cloud, "--- syncLocalDBForRegisteredID: ready to sync ??? - ", isLoggedIn)
         if (!isLoggedIn) {
-            console.log("Second sync")
+            console.log(KvLog.cloud, "Second sync")
             syncDone(false)
             return
         }
         var makerId = korvaneUserId()
-        console.log("TBD --- syncLocalDB: both korvane and personal, userId ", userIdInEnginio, makerId)
+        console.log(KvLog.cloud, "TBD --- syncLocalDB: both korvane and personal, userId ", userIdInEnginio, makerId)
         var cloudDeleteList = []
         var presetQuery = enginioClient.query({
             "objectType": "objects.presets",
@@ -726,27 +727,27 @@ Item {
             try {
                 onRegisteredPresetsQueried(presetQuery, cloudDeleteList)
             } catch (err) {
-                console.log("sync stopped -", err)
+                console.log(KvLog.cloud, "sync stopped -", err)
                 syncDone(false)
             }
         })
-        console.log("Goodbye sync")
+        console.log(KvLog.cloud, "Goodbye sync")
     }
 
     function onRegisteredPresetsQueried(presetQuery, cloudDeleteList) {
-        console.log("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX before")
-        console.log("presetQuery finished - - -")
+        console.log(KvLog.cloud, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX before")
+        console.log(KvLog.cloud, "presetQuery finished - - -")
         if (!_queryComplete(presetQuery)) {
-            console.log("First sync")
+            console.log(KvLog.cloud, "First sync")
             syncDone(false)
-            console.log("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX after")
+            console.log(KvLog.cloud, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX after")
             return
         }
         var results = presetQuery.data.results
         var makerId = korvaneUserId()
         var db = tLS.getDatabase()
         var i, r, l
-        console.log("preset Query result - found matching presets count,", results.length)
+        console.log(KvLog.cloud, "preset Query result - found matching presets count,", results.length)
         var cloudIdToRow = {}, cloudGuidToRow = {}
         for (i = 0; i < results.length; ++i) {
             cloudIdToRow[results[i].id] = i
@@ -768,7 +769,7 @@ Item {
                 db.transaction(work)
             } catch (err) {
                 if (n > 0)
-                    console.log(n + " ERROR! = addPreset catch", err)
+                    console.log(KvLog.cloud, n + " ERROR! = addPreset catch", err)
             }
         }
         function has(map, key) {
@@ -781,7 +782,7 @@ Item {
             var rec = at >= 0 ? results[at] : null
             if (rec && !(rec.creator && rec.creator.id === makerId)) {
                 cloudDeleteList.push(rec.id)
-                console.log("put cloud preset id ", rec.id, "into cloudDeleteList")
+                console.log(KvLog.cloud, "put cloud preset id ", rec.id, "into cloudDeleteList")
             } else {
                 tLS.deletePresetFromDeleteTable(did)
             }
@@ -791,7 +792,7 @@ Item {
             r = results[i]
             var cloudTags = _cloudTagsText(r.tags)
             var creator = r.creator ? r.creator.id : ""
-            console.log("preset guid found in cloud", r.guid, r.id, r.likeCounts)
+            console.log(KvLog.cloud, "preset guid found in cloud", r.guid, r.id, r.likeCounts)
             if (cloudDeleteList.indexOf(r.id) >= 0)
                 continue
             var matched = false
@@ -799,19 +800,19 @@ Item {
                 var li = localGuidToRow[r.id]
                 l = localPresets[li]
                 var oldGuid = l.guid
-                console.log("localIndex -- ", li, "Found matching local preset - local preset need to be synced with cloud id")
+                console.log(KvLog.cloud, "localIndex -- ", li, "Found matching local preset - local preset need to be synced with cloud id")
                 if (_time(r.lastUpdateAt) > _time(l.createdat)) {
-                    console.log("Found matching local preset - local preset uploaded before - Will sync whole local preset")
+                    console.log(KvLog.cloud, "Found matching local preset - local preset uploaded before - Will sync whole local preset")
                     guarded(1, function(tx) {
                         tx.executeSql(_sqlFullRefresh, _fullRefreshValues(r, _keptTags(cloudTags, l.tags), oldGuid))
-                        console.log("update preset guid from - ", oldGuid, " to ", r.id)
+                        console.log(KvLog.cloud, "update preset guid from - ", oldGuid, " to ", r.id)
                         guidUpdated(oldGuid, r.id)
                         l.guid = r.id
                     })
                 } else {
-                    console.log("Found matching local preset - local preset uploaded before - Will sync local preset guid")
+                    console.log(KvLog.cloud, "Found matching local preset - local preset uploaded before - Will sync local preset guid")
                     guarded(2, function(tx) {
-                        console.log("update preset guid from - ", oldGuid, " to ", r.id)
+                        console.log(KvLog.cloud, "update preset guid from - ", oldGuid, " to ", r.id)
                         tx.executeSql(_sqlGuidSwitch, [r.id, oldGuid])
                         guidUpdated(oldGuid, r.id)
                         l.guid = r.id
@@ -820,7 +821,7 @@ Item {
                         updateCloudTags(r.id, l.tags)
                 }
                 if (bLocalSynced[l.guid] === true || bLocalSynced[oldGuid] === true)
-                    console.log("ERROR - Local preset synced more than one time 1")
+                    console.log(KvLog.cloud, "ERROR - Local preset synced more than one time 1")
                 bLocalSynced[l.guid] = true
                 bLocalSynced[oldGuid] = true
                 matched = true
@@ -828,33 +829,33 @@ Item {
                 l = localPresets[localGuidToRow[r.guid]]
                 if (l.presetFrom === 1 && l.createdby === makerId)
                     continue
-                console.log("Found matching local preset - local preset synced before. need to check timestamp to decide if local preset to be updated")
+                console.log(KvLog.cloud, "Found matching local preset - local preset synced before. need to check timestamp to decide if local preset to be updated")
                 if (_time(r.lastUpdateAt) > _time(l.createdat)) {
-                    console.log("Found matching local preset - local preset synced before - Will update local preset")
+                    console.log(KvLog.cloud, "Found matching local preset - local preset synced before - Will update local preset")
                     guarded(3, function(tx) {
                         var values = [_str(r.params), "resources", _str(r.module), _str(r.version), _str(r.name),
                                       _str(r.desc), "preview", 0, _str(r.share), _str(r.lastUpdateAt), "",
                                       _keptTags(cloudTags, l.tags), 0, l.guid]
                         if (creator === makerId) {
-                            console.log(" - Will update local korvanepreset")
+                            console.log(KvLog.cloud, " - Will update local korvanepreset")
                             values[10] = "KorvanePresets"
                             tx.executeSql("UPDATE korvanepresets SET params=(?),resources=(?),module=(?),version=(?),name=(?),desc=(?),preview=(?),iomode=(?),share=(?),createdat=(?),createdby=(?),tags=(?),inpack=(?) WHERE guid=(?);", values)
                         } else {
-                            console.log(" - Will update local user presets")
+                            console.log(KvLog.cloud, " - Will update local user presets")
                             values[10] = userNameInEnginio
                             tx.executeSql("UPDATE presets SET params=(?),resources=(?),module=(?),version=(?),name=(?),desc=(?),preview=(?),iomode=(?),share=(?),createdat=(?),createdby=(?),tags=(?),inpack=(?) WHERE guid=(?);", values)
                         }
                     })
                 } else {
-                    console.log("Found matching local preset - local preset synced before - No need to update local preset")
+                    console.log(KvLog.cloud, "Found matching local preset - local preset synced before - No need to update local preset")
                 }
                 if (bLocalSynced[l.guid] === true)
-                    console.log("ERROR - Local preset synced more than one time 2")
+                    console.log(KvLog.cloud, "ERROR - Local preset synced more than one time 2")
                 bLocalSynced[l.guid] = true
                 matched = true
             }
             if (!matched) {
-                console.log("No matching local copy. need download preset from cloud to local db")
+                console.log(KvLog.cloud, "No matching local copy. need download preset from cloud to local db")
                 guarded(5, function(tx) {
                     var maker = creator === makerId
                     tx.executeSql("INSERT OR REPLACE INTO " + (maker ? "korvanepresets" : "presets")
@@ -866,10 +867,10 @@ Item {
                     newPresetIDs.push(r.id)
                     newPresetParams.push(r.params)
                     newPresetNames.push(r.name)
-                    console.log("copy cloud preset to local - ", r.id)
+                    console.log(KvLog.cloud, "copy cloud preset to local - ", r.id)
                 })
             }
-            console.log("ALL local preset guid are updated")
+            console.log(KvLog.cloud, "ALL local preset guid are updated")
         }
         if (newPresetIDs.length > 0)
             newPresetsAdded(newPresetIDs, newPresetParams, newPresetNames, newPresetFrom)
@@ -878,21 +879,21 @@ Item {
             l = localPresets[i]
             if (bLocalSynced[l.guid] === true || _isLocalId(l.guid))
                 continue
-            console.log("Cloud copy not found, Will delete local preset with cloud id ", l.guid)
+            console.log(KvLog.cloud, "Cloud copy not found, Will delete local preset with cloud id ", l.guid)
             guarded(6, function(tx) {
                 if (l.presetFrom === 0) {
                     tx.executeSql("DELETE FROM korvanepresets WHERE guid=(?)", [l.guid])
-                    console.log("delete local korvanepreset - Successfully delete local korvanepreset with cloud id ", l.guid)
+                    console.log(KvLog.cloud, "delete local korvanepreset - Successfully delete local korvanepreset with cloud id ", l.guid)
                 } else {
                     tx.executeSql("DELETE FROM presets WHERE guid=(?)", [l.guid])
-                    console.log("delete local preset - Successfully delete local preset with cloud id ", l.guid)
+                    console.log(KvLog.cloud, "delete local preset - Successfully delete local preset with cloud id ", l.guid)
                 }
                 deletedPresetIDs.push(l.guid)
             })
         }
         if (deletedPresetIDs.length > 0)
             presetsDeleted(deletedPresetIDs)
-        console.log("update local preset finished - - -")
+        console.log(KvLog.cloud, "update local preset finished - - -")
 
         var userRows = _read("SELECT * FROM presets")
         var olderUpdate = "UPDATE presets SET guid=(?),params=(?),resources=(?),module=(?),version=(?),name=(?),desc=(?),preview=(?),iomode=(?),share=(?),createdat=(?),createdby=(?),inpack=(?) WHERE guid=(?);"
@@ -909,31 +910,31 @@ Item {
             if (has(cloudIdToRow, l.guid)) {
                 c = results[cloudIdToRow[l.guid]]
                 ct = _time(c.lastUpdateAt)
-                console.log("Found matching cloud copy - need to compare timestamp and decide upload or not")
+                console.log(KvLog.cloud, "Found matching cloud copy - need to compare timestamp and decide upload or not")
                 if (lt > ct) {
-                    console.log("Found matching cloud copy - Upload Local Preset Now!!!")
+                    console.log(KvLog.cloud, "Found matching cloud copy - Upload Local Preset Now!!!")
                     _sendUpdate(l, c.id, true)
                     updateCloudTags(c.id, l.tags)
                 } else if (lt < ct) {
-                    console.log("!!!ERROR - local copy is older than cloud copy")
+                    console.log(KvLog.cloud, "!!!ERROR - local copy is older than cloud copy")
                     db.transaction(function(tx) { tx.executeSql(olderUpdate, olderValues(c, l.guid)) })
                 } else {
-                    console.log("No Need to upload Local Preset", l.name)
+                    console.log(KvLog.cloud, "No Need to upload Local Preset", l.name)
                 }
             } else if (has(cloudGuidToRow, l.guid)) {
                 c = results[cloudGuidToRow[l.guid]]
                 ct = _time(c.lastUpdateAt)
-                console.log("ERROR - Found local preset with unsynced GUID. Should not happen")
-                console.log("localTime vs cloudTime: - ", l.createdat, " - ", c.lastUpdateAt)
+                console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. Should not happen")
+                console.log(KvLog.cloud, "localTime vs cloudTime: - ", l.createdat, " - ", c.lastUpdateAt)
                 if (ct > lt) {
-                    console.log("ERROR - Found local preset with unsynced GUID. - Will sync whole local preset")
+                    console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. - Will sync whole local preset")
                     guarded(7, function(tx) {
                         tx.executeSql(olderUpdate, olderValues(c, l.guid))
-                        console.log("update preset guid from - ", l.guid, " to ", c.id)
+                        console.log(KvLog.cloud, "update preset guid from - ", l.guid, " to ", c.id)
                         guidUpdated(l.guid, c.id)
                     })
                 } else if (ct === lt) {
-                    console.log("ERROR - Found local preset with unsynced GUID. - Will sync local preset guid")
+                    console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. - Will sync local preset guid")
                     guarded(0, function(tx) {
                         tx.executeSql(_sqlGuidSwitch, [c.id, l.guid])
                         guidUpdated(l.guid, c.id)
@@ -941,7 +942,7 @@ Item {
                     updateCloudTags(c.id, l.tags)
                 } else {
                     _sendUpdate(l, c.id, false)
-                    console.log("ERROR - Found local preset with unsynced GUID. - Will sync local preset guid")
+                    console.log(KvLog.cloud, "ERROR - Found local preset with unsynced GUID. - Will sync local preset guid")
                     guarded(8, function(tx) {
                         tx.executeSql(_sqlGuidSwitch, [c.id, l.guid])
                         guidUpdated(l.guid, c.id)
@@ -949,21 +950,21 @@ Item {
                     updateCloudTags(c.id, l.tags)
                 }
             } else if (!_isLocalId(l.guid)) {
-                console.log("ERROR - Should not happen - Found local preset that has been deleted by Cloud. Do nothing here!!!")
+                console.log(KvLog.cloud, "ERROR - Should not happen - Found local preset that has been deleted by Cloud. Do nothing here!!!")
             } else {
-                console.log("Found local preset need to be uploaded to Cloud", l.name)
+                console.log(KvLog.cloud, "Found local preset need to be uploaded to Cloud", l.name)
                 _sendCreate(l, false)
             }
         }
 
         for (i = 0; i < cloudDeleteList.length; ++i) {
-            console.log(" To delete preset", cloudDeleteList[i], "from cloud")
+            console.log(KvLog.cloud, " To delete preset", cloudDeleteList[i], "from cloud")
             _sendRemove(cloudDeleteList[i])
             updateCloudTags(cloudDeleteList[i], "")
         }
-        console.log("Sync process finished *********************")
-        console.log("First sync")
+        console.log(KvLog.cloud, "Sync process finished *********************")
+        console.log(KvLog.cloud, "First sync")
         syncDone(true)
-        console.log("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX after")
+        console.log(KvLog.cloud, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX after")
     }
 }

@@ -1,10 +1,11 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 // Login states of the cloud client; entering a state runs its action once.
 Item {
     id: _sm
 
-    onStateChanged: console.log("SMMMMMM: state changed", state)
+    onStateChanged: console.log(KvLog.cloud, "SMMMMMM: state changed", state)
 
     states: [
         State {

@@ -1,11 +1,12 @@
 import QtQuick 2.3
 import Enginio 1.0
+import KvLog 1.0
 
 // The cloud preset query of the sync action: the records go to the log only.
 Item {
     function startSync() {
         var makerId = korvaneUserId()
-        console.log("--- getCloudPresets:  ", makerId, userIdInEnginio)
+        console.log(KvLog.cloud, "--- getCloudPresets:  ", makerId, userIdInEnginio)
         var query = {
             "objectType": "objects.presets",
             "query": { "creator.id": { "$in": [makerId, userIdInEnginio] } },
@@ -30,25 +31,25 @@ Item {
         signal cloudPresetDone(bool bSuccess)
 
         function onQueryFinished(reply) {
-            console.log("getCloudPresets - finished")
+            console.log(KvLog.cloud, "getCloudPresets - finished")
             var text = JSON.stringify({ "errorType": reply.errorType, "errorString": reply.errorString,
                                         "backendStatus": reply.backendStatus, "data": reply.data })
             if (reply.errorType !== Enginio.NoError) {
-                console.log("ERROR!!! - getCloudPresets error", text)
+                console.log(KvLog.cloud, "ERROR!!! - getCloudPresets error", text)
                 cloudPresetDone(false)
             } else {
-                console.log(" getCloudPresets done", text)
+                console.log(KvLog.cloud, " getCloudPresets done", text)
                 cloudPresetDone(true)
             }
         }
 
         function mergeWithLocalDB() {
-            console.log("mergeWithLocalDB ")
+            console.log(KvLog.cloud, "mergeWithLocalDB ")
             return true
         }
 
         function updateCloud() {
-            console.log("updateCloud ")
+            console.log(KvLog.cloud, "updateCloud ")
             return true
         }
 

@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.1
 import QtGraphicalEffects 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Modal login dialog of the cloud client, shown and hidden by its login states.
 Item {
@@ -16,8 +17,8 @@ Item {
     }
 
     function setLoginMsg(msg) {
-        console.log("VVVVVVVVVVVVVVVVV setLoginMsg() called")
-        console.trace()
+        console.log(KvLog.cloud, "VVVVVVVVVVVVVVVVV setLoginMsg() called")
+        console.log(KvLog.cloud, new Error().stack)
         statusText.text = msg
     }
 

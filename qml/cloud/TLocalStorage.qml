@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.LocalStorage 2.0
 import CredentialStore 1.0
+import KvLog 1.0
 
 // The local preset store: presets of every module, the delete list and the cloud account, in the
 // local-storage database "Korvanelabs". Every statement binds its values; passwords live only in
@@ -17,7 +18,7 @@ Item {
     readonly property var _presetColumns: "guid TEXT UNIQUE NOT NULL, params TEXT NOT NULL, resources TEXT, module TEXT, version INTEGER, name TEXT, desc TEXT, preview TEXT, iomode INTEGER, share INTEGER, createdat TEXT, createdby TEXT, tags TEXT, inpack TEXT, priority INTERGER, PRIMARY KEY(guid)"
 
     Component.onCompleted: {
-        console.log("TLocalStorage - Component.onCompleted")
+        console.log(KvLog.cloud, "TLocalStorage - Component.onCompleted")
         initializeDB()
     }
 
@@ -25,7 +26,7 @@ Item {
 
     // The first failure to open the store is shown to the user, with the store's file.
     function _storeFailed(err) {
-        console.log("preset store error:", err)
+        console.log(KvLog.cloud, "preset store error:", err)
         if (_storeWarned || typeof tMessageDialog === "undefined" || !tMessageDialog)
             return
         _storeWarned = true
@@ -33,7 +34,7 @@ Item {
     }
 
     function getDatabase() {
-        console.log("open db")
+        console.log(KvLog.cloud, "open db")
         try {
             return LocalStorage.openDatabaseSync("Korvanelabs", "1.0", "text", 100000)
         } catch (err) {
@@ -54,7 +55,7 @@ Item {
                 tx.executeSql("CREATE TABLE IF NOT EXISTS korvanepresets(" + _presetColumns + ")")
             })
         } catch (err) {
-            console.log("initializeDB error:", err)
+            console.log(KvLog.cloud, "initializeDB error:", err)
             _storeFailed(err)
         }
     }
@@ -69,7 +70,7 @@ Item {
                 tx.executeSql("DROP TABLE korvanepresets")
             })
         } catch (err) {
-            console.log("destroyDB error:", err)
+            console.log(KvLog.cloud, "destroyDB error:", err)
         }
     }
 
@@ -91,7 +92,7 @@ Item {
 
     function addPreset(params, resources, module, version, name, desc, preview, iomode, share, tags, inpack) {
         var id = guid()
-        console.log("addPreset - enter: ", id)
+        console.log(KvLog.cloud, "addPreset - enter: ", id)
         var createdby = "this"
         var createdat = new Date().toString()
         var db = getDatabase()
@@ -106,10 +107,10 @@ Item {
                 var rs = tx.executeSql("INSERT OR REPLACE INTO presets VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
                                        [id, params, resources, module, version, name, desc, preview,
                                         iomode, share, createdat, createdby, tagText, inpack, priority])
-                console.log("addPreset - ", id, module, rs.rowsAffected, rs.rows.length, createdat)
+                console.log(KvLog.cloud, "addPreset - ", id, module, rs.rowsAffected, rs.rows.length, createdat)
             })
         } catch (err) {
-            console.log("ERROR! = addPreset catch", err)
+            console.log(KvLog.cloud, "ERROR! = addPreset catch", err)
         }
         return id
     }
@@ -119,10 +120,10 @@ Item {
         try {
             db.transaction(function(tx) {
                 var rs = tx.executeSql(statement, [id])
-                console.log(logText, id, rs.rowsAffected, rs.rows.length)
+                console.log(KvLog.cloud, logText, id, rs.rowsAffected, rs.rows.length)
             })
         } catch (err) {
-            console.log("ERROR: ", err)
+            console.log(KvLog.cloud, "ERROR: ", err)
         }
     }
 
@@ -161,7 +162,7 @@ Item {
                 }
             })
         } catch (err) {
-            console.log("ERROR: getUserInfo - catch", err)
+            console.log(KvLog.cloud, "ERROR: getUserInfo - catch", err)
             result = null
         }
         if (result !== null) {
@@ -184,7 +185,7 @@ Item {
                     shown[k] = result[k]
             }
         }
-        console.log("getUserInfo - ", JSON.stringify(shown))
+        console.log(KvLog.cloud, "getUserInfo - ", JSON.stringify(shown))
         return result
     }
 
@@ -194,13 +195,13 @@ Item {
                 tx.executeSql("UPDATE users SET password=? WHERE storeusername=?;", ["", user])
             })
         } catch (err) {
-            console.log("ERROR: getUserInfo - clearing the stored password", err)
+            console.log(KvLog.cloud, "ERROR: getUserInfo - clearing the stored password", err)
         }
     }
 
     function setUserInfo(user, enginioUser, pwd, cloudId) {
         if (!_cred.store(user, pwd))
-            console.log("setUserInfo - the password is not kept:", _cred.lastError)
+            console.log(KvLog.cloud, "setUserInfo - the password is not kept:", _cred.lastError)
         var db = getDatabase()
         try {
             db.transaction(function(tx) {
@@ -209,7 +210,7 @@ Item {
                                accountEmail, makerHost, "facebook", "instagram", "flickr"])
             })
         } catch (err) {
-            console.log("setUserInfo - ERROR:", err)
+            console.log(KvLog.cloud, "setUserInfo - ERROR:", err)
         }
     }
 }

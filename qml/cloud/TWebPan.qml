@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 // Host of the in-application web panel; the browser is loaded when first shown and kept.
 Item {
@@ -15,7 +16,7 @@ Item {
     onVisibleChanged: {
         if (visible && webpanLd.status !== Loader.Ready) {
             webpanLd.source = "TWebpanDLItem.qml"
-            console.log("TWebPan - loading ", visible, webpanLd.status, weburl)
+            console.log(KvLog.cloud, "TWebPan - loading ", visible, webpanLd.status, weburl)
         }
     }
 

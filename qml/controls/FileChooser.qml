@@ -4,6 +4,7 @@ import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
 import FolderFileList 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // One file of a folder as a parameter, chosen from a drop-down list.
 Item {
@@ -92,7 +93,7 @@ Item {
             }
 
             onActivated: top._commit(index)
-            onCurrentTextChanged: console.log(currentText)
+            onCurrentTextChanged: console.log(KvLog.qml, currentText)
 
             style: ComboBoxStyle {
                 background: Rectangle {

@@ -2,6 +2,7 @@ import QtQuick 2.3
 import QtQuick.Dialogs 1.2
 import QtQuick.Layouts 1.1
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Row of one colour parameter: caption, and a box whose click opens the colour dialog.
 Item {
@@ -33,7 +34,7 @@ Item {
     }
 
     function accept(c) {
-        console.log("You chose: " + c)
+        console.log(KvLog.qml, "You chose: " + c)
         if (name !== "" && procModule.setValue(name, c)) {
             if (bNeedSetPreviewRoi)
                 proc(KC.tagProcPreview)

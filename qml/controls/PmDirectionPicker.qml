@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Layouts 1.1
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Two parameters in -1..1 set together by pointing into a pad, with a number box for each.
 Item {
@@ -81,7 +82,7 @@ Item {
                     property bool _moving: false
                     anchors.fill: parent
                     onPressed: {
-                        console.log("pressed")
+                        console.log(KvLog.qml, "pressed")
                         _moving = true
                         top._point(mouse.x, mouse.y)
                     }
@@ -90,7 +91,7 @@ Item {
                             top._point(mouse.x, mouse.y)
                     }
                     onReleased: {
-                        console.log("released")
+                        console.log(KvLog.qml, "released")
                         top._point(mouse.x, mouse.y)
                         _moving = false
                     }

@@ -2,6 +2,7 @@ import QtQuick 2.3
 import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.1
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Hue, saturation and lightness per colour band: a row of band buttons over the selected band's rows.
 ColumnLayout {
@@ -39,7 +40,7 @@ ColumnLayout {
 
     function _hover(button) {
         hoveredColor = button.hovered ? button.selectedColor : "all"
-        console.log("hsl tool button hover changed " + hoveredColor)
+        console.log(KvLog.qml, "hsl tool button hover changed " + hoveredColor)
     }
 
     width: KC.widthRightPan - 14

@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Number box of one parameter: two decimals, Return or leaving commits, Up and Down step.
 TextField {
@@ -25,7 +26,7 @@ TextField {
     // Commits val as a number; marks the preset in every case.
     function setValue(val) {
         if (name !== "" && procModule.setValue(name, Number(val))) {
-            console.log("setValue successful")
+            console.log(KvLog.qml, "setValue successful")
             procModule.proc(KC.tagProcPreview)
         }
         presetParamsModified = true

@@ -3,6 +3,7 @@ import ZelImage 1.0
 import ZelImageWithHistory 1.0
 import ZelRoiImage 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // The image chain of the open module: the unedited image, the working image with its history,
 // the two view regions and the loader of the module screen.
@@ -28,7 +29,7 @@ Item {
     function loadModule(id, qmlSource) {
         var it = _screen()
         if (it && currentModule._idName === id && _bLoaded) {
-            console.log("TImageProc - loadModule: already loaded, ignored:", id)
+            console.log(KvLog.qml, "TImageProc - loadModule: already loaded, ignored:", id)
             return
         }
         tPresets.module = id
@@ -99,7 +100,7 @@ Item {
     function stepForward() { _workingImage.forward() }
 
     function showPreviewRoi(bShow, bEmit) {
-        console.log("showPreviewROI called", bShow, bEmit)
+        console.log(KvLog.qml, "showPreviewROI called", bShow, bEmit)
         _procPreviewRoi.drawPreview = bShow
         if (bEmit)
             _procPreviewRoi.emitOutputChanged()
@@ -116,19 +117,19 @@ Item {
 
     function setPreviewRoi() {
         var r = _procPreviewRoi
-        console.log("set preview roi: ", r._previewDec, r._previewW, r._previewH)
+        console.log(KvLog.qml, "set preview roi: ", r._previewDec, r._previewW, r._previewH)
         _setRoi(false, 0, 0, r._previewDec, r._previewW, r._previewH)
     }
 
     function setPresetRoi() {
         var r = _procPreviewRoi
-        console.log("set preset roi: ", r._presetX0, r._presetY0, r._presetDec, r._presetW, r._presetH)
+        console.log(KvLog.qml, "set preset roi: ", r._presetX0, r._presetY0, r._presetDec, r._presetW, r._presetH)
         _setRoi(true, r._presetX0, r._presetY0, r._presetDec, r._presetW, r._presetH)
     }
 
     function setFullRoi() {
         var s = _workingImage.size
-        console.log("set Full roi: ", _workingImage.dec, s.width, s.height)
+        console.log(KvLog.qml, "set Full roi: ", _workingImage.dec, s.width, s.height)
         _setRoi(true, 0, 0, _workingImage.dec, s.width, s.height)
     }
 
@@ -162,7 +163,7 @@ Item {
     }
 
     function shutdown() {
-        console.log("TImageProc shutdown called")
+        console.log(KvLog.qml, "TImageProc shutdown called")
         var it = _screen()
         if (_bLoaded && it)
             it.cancel()
@@ -191,15 +192,15 @@ Item {
         id: _origImage
         onOutputChanged: {
             tImageProcRoot._applyAwaited = false
-            console.log("_origImage onOutputChanged...", "will call _workingImage.clean")
+            console.log(KvLog.qml, "_origImage onOutputChanged...", "will call _workingImage.clean")
             var it = tImageProcRoot._screen()
             if (it) {
-                console.log("tImageReader ready - tImageProc.loadedModule.item")
+                console.log(KvLog.qml, "tImageReader ready - tImageProc.loadedModule.item")
                 it.cancel()
             }
             _workingImage.clean()
-            console.log("after call _workingImage.clean")
-            console.log("_origImage changed", size.width, size.height)
+            console.log(KvLog.qml, "after call _workingImage.clean")
+            console.log(KvLog.qml, "_origImage changed", size.width, size.height)
             isBusy = false
         }
     }
@@ -207,7 +208,7 @@ Item {
     ZelImageWithHistory {
         id: _workingImage
         onCleaned: {
-            console.log("_workingImage - onCleaned ")
+            console.log(KvLog.qml, "_workingImage - onCleaned ")
             copy(_origImage.output)
         }
     }
@@ -219,7 +220,7 @@ Item {
         function setup() {
             var s = _origImage.size
             var r = tImageProcRoot._computeDecWH(s.width, s.height, screenWidth - KC.widthRightPan, screenHeight)
-            console.log("_origPreviewRoi setup - computed dec, width, height", r[0], r[1], r[2])
+            console.log(KvLog.qml, "_origPreviewRoi setup - computed dec, width, height", r[0], r[1], r[2])
             setValue("dec", r[0])
             setValue("offset", Qt.point(0, 0))
             setValue("size", Qt.size(r[1], r[2]))
@@ -227,7 +228,7 @@ Item {
 
         onFullInputChanged: {
             var s = _origImage.size
-            console.log("_origPreviewRoi::onFullInputChanged", s.width, s.height)
+            console.log(KvLog.qml, "_origPreviewRoi::onFullInputChanged", s.width, s.height)
             if (s.width <= 0 || s.height <= 0)
                 return
             setup()
@@ -255,7 +256,7 @@ Item {
             var W = s.width, H = s.height
             if (W <= 0 || H <= 0)
                 return
-            console.log("_procPreviewRoi setup()", W, H)
+            console.log(KvLog.qml, "_procPreviewRoi setup()", W, H)
             var p = tImageProcRoot._computeDecWH(W, H, screenWidth - KC.widthRightPan, screenHeight)
             _previewDec = p[0]; _previewW = p[1]; _previewH = p[2]
             var L = tImageProcRoot._thumbBoxSide()
@@ -269,7 +270,7 @@ Item {
             _presetRoi.setValue("dec", _presetDec)
             _presetRoi.setValue("size", Qt.size(_presetW, _presetH))
             _presetRoi.proc()
-            console.log(">>_procPreviewRoi setup: will call proc:")
+            console.log(KvLog.qml, ">>_procPreviewRoi setup: will call proc:")
             proc(KC.tagProcPreview)
         }
 
@@ -307,14 +308,14 @@ Item {
 
         function load(id, qmlSource) {
             isBusy = true
-            console.log("load... isBusy set to true")
+            console.log(KvLog.qml, "load... isBusy set to true")
             isMainVisible = false
-            console.log("to load: ", id, qmlSource)
+            console.log(KvLog.qml, "to load: ", id, qmlSource)
             _idName = id
             // A screen that cannot be compiled (missing file, unknown type) is not loaded at all.
             var c = Qt.createComponent(Qt.resolvedUrl(qmlSource))
             if (c.status === Component.Error) {
-                console.log("TImageProc - cannot load", id, qmlSource, c.errorString())
+                console.log(KvLog.qml, "TImageProc - cannot load", id, qmlSource, c.errorString())
                 _loadFailed()
                 return
             }
@@ -331,14 +332,14 @@ Item {
         }
 
         onLoaded: {
-            console.log("onLoaded ", source, _idName)
+            console.log(KvLog.qml, "onLoaded ", source, _idName)
             tImageProcRoot.showPreviewRoi(false, false)
             item.idName = _idName
             if (tAppDelegate.editorMode === 1 && typeof item.setCurrentParamArray === "function")
                 item.setCurrentParamArray(tPSImageData.getParamsFromPS())
             item.showPresetsAfterLoad = tSettings.startWithPresetPanel
             item.setup()
-            console.log("onLoaded... isBusy set to false")
+            console.log(KvLog.qml, "onLoaded... isBusy set to false")
             isBusy = false
             tImageProcRoot._bLoaded = true
             tImageProcRoot.loaded()
@@ -348,12 +349,12 @@ Item {
         onStatusChanged: {
             if (status !== Loader.Error)
                 return
-            console.log("TImageProc - Loader error, cannot load", _idName, source)
+            console.log(KvLog.qml, "TImageProc - Loader error, cannot load", _idName, source)
             _loadFailed()
         }
 
         onToUnloadChanged: {
-            console.log("TImageProc - Loader onToUnloadChanged, ", toUnload)
+            console.log(KvLog.qml, "TImageProc - Loader onToUnloadChanged, ", toUnload)
             if (!toUnload)
                 return
             _idName = ""

@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Plain module base: region -> module -> view. An apply commits the result into the working
 // image and its history, then closes the screen.
@@ -72,10 +73,10 @@ Item {
         }
     ]
 
-    onStateChanged: console.log("TModuleBase-onStateChanged", state)
+    onStateChanged: console.log(KvLog.qml, "TModuleBase-onStateChanged", state)
 
     Component.onCompleted: {
-        console.log("TModuleBase Component.onCompleted, state=", state)
+        console.log(KvLog.qml, "TModuleBase Component.onCompleted, state=", state)
         procModule.fullInput = Qt.binding(function() { return workingImage.output })
         procModule.input = Qt.binding(function() { return procPreviewRoi.output })
     }
@@ -86,14 +87,14 @@ Item {
         if (!slot || !slot.item)
             return
         slot.item.tmodule = moduleBase
-        console.log("TModuleBase init() - after setting overlay.item.tmodule ...", slot.item, moduleBase)
+        console.log(KvLog.qml, "TModuleBase init() - after setting overlay.item.tmodule ...", slot.item, moduleBase)
         slot.finishSetup()
     }
 
     function setup() {
-        console.log("TModuleBase setup() - ...", idName)
+        console.log(KvLog.qml, "TModuleBase setup() - ...", idName)
         if (overlayQmlUrl !== "") {
-            console.log("TModuleBase init() - setting overlay.item.tmodule ...")
+            console.log(KvLog.qml, "TModuleBase init() - setting overlay.item.tmodule ...")
             tImageMainView.setProcViewOverlaySource(overlayQmlUrl)
             _handOverOverlay()
         }
@@ -105,7 +106,7 @@ Item {
     }
 
     function proc(tag) {
-        console.log(">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
+        console.log(KvLog.qml, ">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
         progress.inprogress = true
         if (tag == KC.tagProcPreview || tag == KC.tagOrigPreview)
             setPreviewRoi()
@@ -117,7 +118,7 @@ Item {
     }
 
     function apply() {
-        console.log("TModuleBase.apply()")
+        console.log(KvLog.qml, "TModuleBase.apply()")
         isBusy = true
         tImageMainView.setProcViewOverlayModel(null)
         state = "applying"
@@ -125,7 +126,7 @@ Item {
     }
 
     function cancel() {
-        console.log("TModuleBase.cancel()")
+        console.log(KvLog.qml, "TModuleBase.cancel()")
         tImageProc.showPreviewRoi(true, true)
         tImageMainView.setProcViewOverlayModel(null)
         state = "canceling"
@@ -172,7 +173,7 @@ Item {
                     return
                 var params = tPresets.params(arg)
                 if (params === "") {
-                    console.log("ERROR!!! - TModuleBase onProced")
+                    console.log(KvLog.qml, "ERROR!!! - TModuleBase onProced")
                     procModule.proc(arg)
                     return
                 }
@@ -190,7 +191,7 @@ Item {
         target: procModule
         function onProced(arg, esIm) {
             progress.inprogress = false
-            console.log(">>blend - onProcedChanged applied", arg)
+            console.log(KvLog.qml, ">>blend - onProcedChanged applied", arg)
             if (moduleBase.state === "canceling")
                 return
             if (arg == KC.tagProcFull) {
@@ -214,7 +215,7 @@ Item {
             if (bSuccess)
                 tImageMainView.drawProcView(esIm)
             if (cmdUid === moduleBase._applyUid) {
-                console.log(">>procModule - onProcedCmd applied", cmdUid)
+                console.log(KvLog.qml, ">>procModule - onProcedCmd applied", cmdUid)
                 moduleBase._applyUid = -1
                 isBusy = true
                 moduleBase.state = "applying"
@@ -236,7 +237,7 @@ Item {
     Connections {
         target: workingImage
         function onOutputChanged() {
-            console.log("TModuleBase - on tImageProc.workingImage onOutputChanged")
+            console.log(KvLog.qml, "TModuleBase - on tImageProc.workingImage onOutputChanged")
             if (moduleBase.state == "")
                 moduleBase.setup()
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import MaskBlend 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Early module base: the module's input follows the state, a preset strip along the bottom,
 // and results are told apart by the command id each request returns.
@@ -39,7 +40,7 @@ Item {
     }
 
     function setup() {
-        console.log("TModuleBase setup() - ", idName, showPresetsAfterLoad)
+        console.log(KvLog.qml, "TModuleBase setup() - ", idName, showPresetsAfterLoad)
         state = showPresetsAfterLoad ? "preset-preset" : "param-preview"
         if (currPreset != "")
             procModule.preset = currPreset
@@ -60,7 +61,7 @@ Item {
     }
 
     function apply() {
-        console.log("TModuleBase.apply()")
+        console.log(KvLog.qml, "TModuleBase.apply()")
         tImageMainView.setProcViewOverlayModel(null)
         state = "applying"
         isBusy = true
@@ -68,7 +69,7 @@ Item {
     }
 
     function cancel() {
-        console.log("TModuleBase.cancel()")
+        console.log(KvLog.qml, "TModuleBase.cancel()")
         tImageMainView.setProcViewOverlayModel(null)
         state = "canceling"
     }
@@ -93,11 +94,11 @@ Item {
     function _onResult(cmdUid, esIm, bSuccess) {
         progress.inprogress = false
         if (_applyUid === cmdUid) {
-            console.log(">>procModule - onProced applied", cmdUid)
+            console.log(KvLog.qml, ">>procModule - onProced applied", cmdUid)
             _applyUid = -1
             if (!bSuccess) {
                 // A failed full-size run leaves the working image as it was.
-                console.log("TModuleBase - apply failed", cmdUid)
+                console.log(KvLog.qml, "TModuleBase - apply failed", cmdUid)
                 isBusy = false
                 state = "param-preview"
                 return
@@ -110,7 +111,7 @@ Item {
             state = "canceling"
         }
         if (_presetPreviewUid == cmdUid) {
-            console.log(">>procModule - onProced update preset", cmdUid, procModule.size.width, procModule.size.height)
+            console.log(KvLog.qml, ">>procModule - onProced update preset", cmdUid, procModule.size.width, procModule.size.height)
             _presetPreviewUid = -1
             tImageMainView.drawProcView(esIm)
         }
@@ -151,10 +152,10 @@ Item {
         }
     ]
 
-    onStateChanged: console.log("TModuleBase-onStateChanged", state)
+    onStateChanged: console.log(KvLog.qml, "TModuleBase-onStateChanged", state)
 
     Component.onCompleted: {
-        console.log("base oncomplete: state", state)
+        console.log(KvLog.qml, "base oncomplete: state", state)
         procModule.fullInput = workingImage.output
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtQuick.Controls 1.2
+import KvLog 1.0
 
 // The actions of an open module; buttons bind their action to these aliases.
 Item {
@@ -39,7 +40,7 @@ Item {
         text: "&Presets from Cloud"
         tooltip: qsTr("Show effects from cloud")
         iconSource: "resources/picturePort.png"
-        onTriggered: console.log("!!!! TBD: show preset from cloud")
+        onTriggered: console.log(KvLog.qml, "!!!! TBD: show preset from cloud")
     }
     Action {
         id: _paramView

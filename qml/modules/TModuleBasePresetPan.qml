@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Dialogs 1.2
 import QtQuick.Layouts 1.1
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Preset panel: a category selector and one thumbnail per row; selects, previews, saves and
 // deletes presets, and remembers the category and the selection.
@@ -40,7 +41,7 @@ Rectangle {
 
     function refreshPresets() {
         var c = tSettings.reOpenCategoryIndex
-        console.log("TModuleBasePresetPan refreshPresets called", c, KC.presetSearchTags.length)
+        console.log(KvLog.qml, "TModuleBasePresetPan refreshPresets called", c, KC.presetSearchTags.length)
         _requestTag((c >= 0 && c < KC.presetSearchTags.length) ? c : 0)
         var p = tSettings.reOpenPresetIndex
         if (_validIndex(p))
@@ -103,7 +104,7 @@ Rectangle {
         target: tPresets
         function onIds(idlist) {
             _top._presetIDs = idlist
-            console.log("XXXXXXXXX cache created")
+            console.log(KvLog.qml, "XXXXXXXXX cache created")
         }
     }
 
@@ -129,13 +130,13 @@ Rectangle {
                 Layout.fillWidth: true
                 model: KC.presetSearchTags
                 onActivated: {
-                    console.log("TModuleBasePresetPan, switching preset tag", index, KC.presetSearchTags[index])
+                    console.log(KvLog.qml, "TModuleBasePresetPan, switching preset tag", index, KC.presetSearchTags[index])
                     _top.presetsTag = "'" + KC.presetSearchTags[index] + "'"
                     tPresets.requestIDsbyTag(_top.presetsTag, _top.bUserCloud)
                     thmbList.currentIndex = -1
                 }
                 Component.onDestruction: {
-                    console.log("presetsSearchCombobox -> Component.onDestruction, presetsSearchCombobox.currentIndex", currentIndex)
+                    console.log(KvLog.qml, "presetsSearchCombobox -> Component.onDestruction, presetsSearchCombobox.currentIndex", currentIndex)
                     tSettings.reOpenCategoryIndex = currentIndex
                     tSettings.reOpenPresetIndex = thmbList.currentIndex
                 }
@@ -211,7 +212,7 @@ Rectangle {
                 } else if (event.key === Qt.Key_Space) {
                     tActions.viewOrig.trigger()
                 } else {
-                    console.log("KvModuleBasePresetPan, onKeyPressed", event.key)
+                    console.log(KvLog.qml, "KvModuleBasePresetPan, onKeyPressed", event.key)
                     handleKeyPressedEvent(event)
                 }
             }
@@ -234,7 +235,7 @@ Rectangle {
             if (id !== undefined) {
                 tPresets.deletePreset(id)
                 tPresets.requestIDsbyTag(_top.presetsTag, _top.bUserCloud)
-                console.log("reset thmbList currentlndex to -1")
+                console.log(KvLog.qml, "reset thmbList currentlndex to -1")
                 thmbList.currentIndex = -1
             }
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtGraphicalEffects 1.0
 import TImageView 1.0
+import KvLog 1.0
 
 // One preset of the panel's grid: its thumbnail, its name, the selection and the trash icon.
 Rectangle {
@@ -25,12 +26,12 @@ Rectangle {
     }
 
     Component.onCompleted: {
-        console.log("!!!!TModuleBasePresetPan onCompleted.")
+        console.log(KvLog.qml, "!!!!TModuleBasePresetPan onCompleted.")
         _request()
     }
 
     Component.onDestruction: {
-        console.log("!!!!TModuleBasePresetPan delete onDestruction.")
+        console.log(KvLog.qml, "!!!!TModuleBasePresetPan delete onDestruction.")
         if (tImpServer.running && presetGuid !== "")
             tImpServer.removeCmds(presetGuid)
     }
@@ -40,7 +41,7 @@ Rectangle {
         function onThumbnail(id, tn) {
             if (id !== thumbRect.presetGuid || id === "")
                 return
-            console.log("draw the delagate ", id, tn)
+            console.log(KvLog.qml, "draw the delagate ", id, tn)
             thumb.draw(tn)
             thumb.update()
             thumbRect.presetGuid = ""

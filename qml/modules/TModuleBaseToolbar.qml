@@ -4,6 +4,7 @@ import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
 import QtQuick.Window 2.2
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // View tool bar above the image: zoom mode, zoom in percent with a pop-up slider, the layout
 // buttons and "Original"; buttons declared inside it go to the centre.
@@ -68,7 +69,7 @@ TToolBar {
                         zoomSliderContainer.state = "zoomVisible"
                 }
                 onValueChanged: {
-                    console.log("value changed", value)
+                    console.log(KvLog.qml, "value changed", value)
                     var scale = value / 100 * viewToolBar._dec()
                     if (Math.abs(tImageMainView.zoom - scale) > 0.05)
                         tImageMainView.setZoom(scale)

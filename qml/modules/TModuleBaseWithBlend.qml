@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import Blend 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Module base with a blend stage: region -> module -> blend -> view. Outside multi-module mode
 // an apply hands the blended full-size result to the window and the screen stays open.
@@ -101,7 +102,7 @@ Item {
             name: "param"
             PropertyChanges { target: moduleBasePresetPan; x: moduleBase._xLeft - moduleBasePresetPan.parent.x }
             PropertyChanges { target: paramList; x: moduleBase._xVisible }
-            StateChangeScript { script: console.log("*********************State changes to param") }
+            StateChangeScript { script: console.log(KvLog.qml, "*********************State changes to param") }
         },
         State {
             name: "preset"
@@ -109,7 +110,7 @@ Item {
             PropertyChanges { target: paramList; x: moduleBase._xRight }
             StateChangeScript {
                 script: {
-                    console.log("*********************State changes to preset")
+                    console.log(KvLog.qml, "*********************State changes to preset")
                     if (moduleBase.bNeedRefreshPresets) {
                         moduleBase.bNeedRefreshPresets = false
                         moduleBasePresetPan.refreshPresets()
@@ -144,12 +145,12 @@ Item {
     ]
 
     onStateChanged: {
-        console.log("TModuleBase-onStateChanged", state)
+        console.log(KvLog.qml, "TModuleBase-onStateChanged", state)
         nState = state
     }
 
     Component.onCompleted: {
-        console.log("TModuleBase Component.onCompleted, state=", state)
+        console.log(KvLog.qml, "TModuleBase Component.onCompleted, state=", state)
         procModule.fullInput = Qt.binding(function() { return workingImage.output })
         procModule.input = Qt.binding(function() { return procPreviewRoi.output })
         _blend.input = Qt.binding(function() { return procModule.output })
@@ -162,7 +163,7 @@ Item {
             state = "param"
             if (paramFromPS === undefined || paramFromPS === null) {
                 // No strings from the host: the defaults, so the run still ends.
-                console.log("ERROR - param passed by PS is undefined or null")
+                console.log(KvLog.qml, "ERROR - param passed by PS is undefined or null")
                 procModule.setParams(procModule.defaultParams())
             } else {
                 procModule.paramArray = paramFromPS
@@ -171,7 +172,7 @@ Item {
             return
         }
         if (mode === 1)
-            console.log("TModuleBase - setup - editorMode === 1")
+            console.log(KvLog.qml, "TModuleBase - setup - editorMode === 1")
         if (mode === 0 || mode === 1 || mode === 2) {
             bFirstPreviewProc = true
             state = showPresetsAfterLoad ? "preset" : "param"
@@ -182,7 +183,7 @@ Item {
     }
 
     function proc(tag) {
-        console.log(">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
+        console.log(KvLog.qml, ">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
         progress.inprogress = true
         if (tag == KC.tagProcPreview)
             _previewRegionPending = true
@@ -196,7 +197,7 @@ Item {
     }
 
     function apply() {
-        console.log("TModuleBaseWithBlend.apply()")
+        console.log(KvLog.qml, "TModuleBaseWithBlend.apply()")
         isBusy = true
         if (bMeldraApp)
             tImageMainView.setProcViewOverlayModel(null)
@@ -205,7 +206,7 @@ Item {
     }
 
     function cancel() {
-        console.log("TModuleBaseWithBlend.cancel()")
+        console.log(KvLog.qml, "TModuleBaseWithBlend.cancel()")
         _blend.toCancel()
         procModule.toCancel()
         procPreviewRoi.toCancel()
@@ -243,8 +244,8 @@ Item {
     }
 
     function previewPreset(preset) {
-        console.log("previewPreset called... ", JSON.stringify(preset))
-        console.trace()
+        console.log(KvLog.qml, "previewPreset called... ", JSON.stringify(preset))
+        console.log(KvLog.qml, new Error().stack)
         if (preset === "")
             return
         procModule.preset = preset
@@ -263,14 +264,14 @@ Item {
             bUserSavePreset = false
             moduleBasePresetPan.switchToUserPresetCategory()
         }
-        console.log("1111114 will set state to preset")
+        console.log(KvLog.qml, "1111114 will set state to preset")
         state = "preset"
     }
 
     function showParamsPan() {
         state = "param"
         procModule.preset = currPreset
-        console.log("##TModuleBaseWithBlend showParamsPan ")
+        console.log(KvLog.qml, "##TModuleBaseWithBlend showParamsPan ")
         proc(KC.tagProcPreview)
     }
 
@@ -287,10 +288,10 @@ Item {
 
     function setCurrentParamArray(arr) {
         var n = (arr === undefined || arr === null) ? 0 : arr.length
-        console.log("TModuleBase - setCurrentParamArray", n)
+        console.log(KvLog.qml, "TModuleBase - setCurrentParamArray", n)
         if (n >= 1 && arr[0] !== "")
             paramFromPS = arr
-        console.log("TModuleBase - setCurrentParamArray", n)
+        console.log(KvLog.qml, "TModuleBase - setCurrentParamArray", n)
     }
 
     function setFocusToPresetPanel() {
@@ -304,7 +305,7 @@ Item {
     // Region result: a thumbnail borrows the module for one request only (the queued command
     // keeps its copy of the parameters), so the user's parameters are never lost to it.
     function _onRegionProced(arg, esIm) {
-        console.log(">>procPreviewRoi onProced", nState)
+        console.log(KvLog.qml, ">>procPreviewRoi onProced", nState)
         if (arg == KC.tagProcPreview)
             _previewRegionPending = false
         if (nState === "canceling")
@@ -314,7 +315,7 @@ Item {
                 return
             var params = tPresets.params(arg)
             if (params === "") {
-                console.log("ERROR!!! - TModuleBase onProced")
+                console.log(KvLog.qml, "ERROR!!! - TModuleBase onProced")
                 procModule.proc(arg)
                 return
             }
@@ -327,13 +328,13 @@ Item {
             bParamsForPreset = false
             return
         }
-        console.log(">>procPreviewRoi onProced, will call procModule proc", arg)
+        console.log(KvLog.qml, ">>procPreviewRoi onProced, will call procModule proc", arg)
         if ((arg === KC.tagProcPreview || arg === KC.tagProcFull) && bFirstPreviewProc) {
             bFirstPreviewProc = false
             var ids = moduleBasePresetPan._presetIDs
-            console.log("bFirstPreviewProc", bFirstPreviewProc)
-            console.log("paramFromPS is undefined or null:", paramFromPS === undefined || paramFromPS === null)
-            console.log("preset ids:", ids.length)
+            console.log(KvLog.qml, "bFirstPreviewProc", bFirstPreviewProc)
+            console.log(KvLog.qml, "paramFromPS is undefined or null:", paramFromPS === undefined || paramFromPS === null)
+            console.log(KvLog.qml, "preset ids:", ids.length)
             if (tAppDelegate.editorMode === 1 && paramFromPS !== undefined && paramFromPS !== null) {
                 procModule.paramArray = paramFromPS
             } else if (ids.length === 0) {
@@ -353,20 +354,20 @@ Item {
     }
 
     function _onModuleProced(arg, esIm) {
-        console.log(">>procModule - onProced arg ", arg, tUtils.size(esIm), nState)
+        console.log(KvLog.qml, ">>procModule - onProced arg ", arg, tUtils.size(esIm), nState)
         if (arg == KC.tagProcPreview)
             tImageMainView.setSingleViewShowOriginal(true)
         if (nState === "canceling")
             return
         if (tPresets.hasId(arg)) {
             progress.inprogress = false
-            console.log(">>procModule - onProced, will call  setThumbnail", arg)
+            console.log(KvLog.qml, ">>procModule - onProced, will call  setThumbnail", arg)
             tPresets.setThumbnail(arg, esIm)
             return
         }
         if (!_isProcessingTag(arg))
             return
-        console.log(">>procModule - onProced, will call  blend.proc()", arg,
+        console.log(KvLog.qml, ">>procModule - onProced, will call  blend.proc()", arg,
                     tUtils.size(procModule.output), tUtils.size(procModule.input),
                     tUtils.size(_blend.input), tUtils.size(_blend.input1))
         _blend.proc(arg)
@@ -374,7 +375,7 @@ Item {
 
     function _onBlendProced(arg, esIm) {
         progress.inprogress = false
-        console.log(">>blend - onProcedChanged applied", arg, nState)
+        console.log(KvLog.qml, ">>blend - onProcedChanged applied", arg, nState)
         if (nState === "canceling")
             return
         if (arg == KC.tagProcFull) {
@@ -405,7 +406,7 @@ Item {
         target: procModule
         function onProced(tag, esIm) { moduleBase._onModuleProced(tag, esIm) }
         function onUpdateStarted() {
-            console.log("******************** onUpdatedStarted")
+            console.log(KvLog.qml, "******************** onUpdatedStarted")
             progress.inprogress = true
         }
     }
@@ -413,7 +414,7 @@ Item {
     Connections {
         target: workingImage
         function onOutputChanged() {
-            console.log("TModuleBase - on tImageProc.workingImage onOutputChanged")
+            console.log(KvLog.qml, "TModuleBase - on tImageProc.workingImage onOutputChanged")
             if (moduleBase.state == "")
                 moduleBase.setup()
         }

@@ -2,6 +2,7 @@ import QtQuick 2.3
 import QtQml 2.14
 import MaskBlend 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Module base with a painted mask: module -> mask blend (module result over the module's input
 // through the user's mask) -> view. Results are told apart by the command id of each request;
@@ -100,23 +101,23 @@ Item {
         }
     ]
 
-    onStateChanged: console.log("TModuleBaseWithMask-onStateChanged", state)
-    onHasMaskChanged: console.log("onHasMaskChanged", hasMask)
+    onStateChanged: console.log(KvLog.qml, "TModuleBaseWithMask-onStateChanged", state)
+    onHasMaskChanged: console.log(KvLog.qml, "onHasMaskChanged", hasMask)
 
     onModuleInputChanged: {
-        console.log("TModuleBaseWithMask - onModuleInputChanged", moduleInput)
+        console.log(KvLog.qml, "TModuleBaseWithMask - onModuleInputChanged", moduleInput)
         procModule.input = moduleInput
     }
     onModuleFullInputChanged: {
-        console.log("TModuleBaseWithMask - onModuleFullInputChanged", moduleFullInput)
+        console.log(KvLog.qml, "TModuleBaseWithMask - onModuleFullInputChanged", moduleFullInput)
         procModule.fullInput = moduleFullInput
     }
 
     Component.onCompleted: {
-        console.log("TModuleBaseWithMask Component.onCompleted", procModule.fullInput, procModule.input)
+        console.log(KvLog.qml, "TModuleBaseWithMask Component.onCompleted", procModule.fullInput, procModule.input)
         procModule.fullInput = workingImage.output
         procModule.input = tImageProc.procPreviewRoi.output
-        console.log("TModuleBaseWithMask Component.onCompleted finish", procModule.fullInput, procModule.input)
+        console.log(KvLog.qml, "TModuleBaseWithMask Component.onCompleted finish", procModule.fullInput, procModule.input)
     }
 
     // A screen unloaded with the brush on leaves the views panning again.
@@ -136,14 +137,14 @@ Item {
             return
         }
         slot.item.tmodule = moduleBase
-        console.log("TModuleBase init() - after setting overlay.item.tmodule ...", slot.item, moduleBase)
+        console.log(KvLog.qml, "TModuleBase init() - after setting overlay.item.tmodule ...", slot.item, moduleBase)
         slot.finishSetup()
     }
 
     function setup() {
-        console.log("TModuleBaseWithMask setup() - ...", idName)
+        console.log(KvLog.qml, "TModuleBaseWithMask setup() - ...", idName)
         if (overlayQmlUrl !== "") {
-            console.log("TModuleBase init() - setting overlay.item.tmodule ...")
+            console.log(KvLog.qml, "TModuleBase init() - setting overlay.item.tmodule ...")
             tImageMainView.setProcViewOverlaySource(overlayQmlUrl)
             _handOverOverlay()
         }
@@ -155,13 +156,13 @@ Item {
 
     // Processes the module alone; a control may pass its tag, which is not used.
     function proc(tag) {
-        console.log("TModuleBaseWithMask proc()")
+        console.log(KvLog.qml, "TModuleBaseWithMask proc()")
         progress.inprogress = true
         procModule.proc()
     }
 
     function resetAllParams() {
-        console.log("TModuleBaseWithMask resetAllParams()")
+        console.log(KvLog.qml, "TModuleBaseWithMask resetAllParams()")
         progress.inprogress = true
         procModule.setDefault()
         currPreset = procModule.preset
@@ -171,7 +172,7 @@ Item {
     }
 
     function apply() {
-        console.log("TModuleBase.apply()")
+        console.log(KvLog.qml, "TModuleBase.apply()")
         isBusy = true
         tImageMainView.setProcViewOverlaySource("")
         state = "applying"
@@ -181,7 +182,7 @@ Item {
     }
 
     function cancel() {
-        console.log("TModuleBase.cancel()")
+        console.log(KvLog.qml, "TModuleBase.cancel()")
         tImageProc.showPreviewRoi(true, true)
         tImageMainView.setProcViewOverlaySource("")
         state = "canceling"
@@ -214,18 +215,18 @@ Item {
     // The host's last parameters, handed in before setup().
     function setCurrentParamArray(arr) {
         var n = (arr === undefined || arr === null) ? 0 : arr.length
-        console.log("TModuleBaseWithMask - setCurrentParamArray", n)
+        console.log(KvLog.qml, "TModuleBaseWithMask - setCurrentParamArray", n)
         if (n >= 1 && arr[0] !== "")
             procModule.paramArray = arr
     }
 
     function enableMaskBrush(bEnable) {
-        console.log("enableMaskBrush is called with bEnable - ", bEnable)
+        console.log(KvLog.qml, "enableMaskBrush is called with bEnable - ", bEnable)
         maskPan.visible = bEnable
         if (bEnable)
             maskblend.maskMode = 0
         controlVisible = !bEnable
-        console.log("doMask - tbd")
+        console.log(KvLog.qml, "doMask - tbd")
         _brushOn = bEnable
         // Presses over the image paint while the brush is on; they pan again without it.
         tImageMainView.singleFlick = !bEnable
@@ -239,7 +240,7 @@ Item {
 
     // Leaves the apply after a failed run: the working image stays as it was, the screen open.
     function _applyFailed(what) {
-        console.log("TModuleBaseWithMask - apply failed", what)
+        console.log(KvLog.qml, "TModuleBaseWithMask - apply failed", what)
         _applyUid = -1
         moduleInput = tImageProc.procPreviewRoi.output
         tImageProc.setPreviewRoi()
@@ -260,7 +261,7 @@ Item {
             return
         var mbUid = maskblend.proc()
         if (cmdUid === _applyUid) {
-            console.log(">>procModule - onProced applied", cmdUid)
+            console.log(KvLog.qml, ">>procModule - onProced applied", cmdUid)
             if (!bSuccess) {
                 _applyFailed("module")
                 return
@@ -269,7 +270,7 @@ Item {
             _applyUid = mbUid
         }
         if (_presetPreviewUid == cmdUid) {
-            console.log(">>procModule - onProced preview a preset", cmdUid, procModule.size)
+            console.log(KvLog.qml, ">>procModule - onProced preview a preset", cmdUid, procModule.size)
             _presetPreviewUid = -1
             _maskPreviewUid = mbUid
             if (bSuccess)
@@ -286,12 +287,12 @@ Item {
         if (state === "canceling")
             return
         if (cmdUid === _applyUid) {
-            console.log(">>mask - proced ", maskblend.size, _applyUid, cmdUid, bSuccess)
+            console.log(KvLog.qml, ">>mask - proced ", maskblend.size, _applyUid, cmdUid, bSuccess)
             if (!bSuccess) {
                 _applyFailed("mask")
                 return
             }
-            console.log(">>maskblend - onProced applied", cmdUid)
+            console.log(KvLog.qml, ">>maskblend - onProced applied", cmdUid)
             tImageProc.showPreviewRoi(true, false)
             workingImage.push()
             workingImage.copy(esIm)
@@ -304,7 +305,7 @@ Item {
         }
         var preview = _maskPreviewUid === cmdUid
         if (preview) {
-            console.log(">>procModule - onProced preview a preset", cmdUid, maskblend.size)
+            console.log(KvLog.qml, ">>procModule - onProced preview a preset", cmdUid, maskblend.size)
             _maskPreviewUid = -1
         }
         if ((preview || state === "param") && bSuccess)

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 // The presets of the open module, read from the local store in one statement, keyed by preset id
 // in the order maker presets, user presets, each by priority and name.
@@ -28,7 +29,7 @@ Item {
 
     // Never throws: a failed read leaves an empty cache, so the module still loads.
     function generatePresetCache() {
-        console.log("generatePresetCache - enter")
+        console.log(KvLog.qml, "generatePresetCache - enter")
         var mod = module
         try {
             var db = tLS.getDatabase()
@@ -60,15 +61,15 @@ Item {
                 _p._order = order
             })
         } catch (err) {
-            console.log("ERROR: getPresets - catch", err)
+            console.log(KvLog.qml, "ERROR: getPresets - catch", err)
             clearCache()
         }
     }
 
     function requestIDsbyTag(tag, bCloud) {
         var list = []
-        console.log("TPresets - requestIDsbyTag: ", tag, bCloud)
-        console.trace()
+        console.log(KvLog.qml, "TPresets - requestIDsbyTag: ", tag, bCloud)
+        console.log(KvLog.qml, new Error().stack)
         var cache = _p._presetCache
         var order = _p._order
         for (var i = 0; i < order.length; ++i) {
@@ -83,12 +84,12 @@ Item {
                 list.push(id)
             }
         }
-        console.log("TPresets - done: ", JSON.stringify(list))
+        console.log(KvLog.qml, "TPresets - done: ", JSON.stringify(list))
         ids(list)
     }
 
     function requestThumbnail(id) {
-        console.log("requestThumbnail", id)
+        console.log(KvLog.qml, "requestThumbnail", id)
         if (!_has(id))
             return
         var e = _p._presetCache[id]
@@ -100,7 +101,7 @@ Item {
     }
 
     function setThumbnail(id, tn) {
-        console.log("TPresets - setThumbnail -", id, "***", tn)
+        console.log(KvLog.qml, "TPresets - setThumbnail -", id, "***", tn)
         if (!_has(id))
             return
         _p._presetCache[id].thumbnail = tn
@@ -110,24 +111,22 @@ Item {
     // Returns the new id, or "" when no module is open or the stored row cannot be read back.
     function addPreset(aparams, aresources, aname, adesc, apreview, aiomode, ashare, atags, ainpack) {
         var mod = module
-        console.log("Presets::addPreset - enter", mod, aname)
+        console.log(KvLog.qml, "Presets::addPreset - enter", mod, aname)
         if (mod === "")
             return ""
         var id = tLS.addPreset(aparams, aresources, mod, 101, aname, adesc, apreview, aiomode, ashare, atags, ainpack)
-        console.log("Presets::addPreset", mod, aparams)
-        console.time("generatePresetCache")
+        console.log(KvLog.qml, "Presets::addPreset", mod, aparams)
         generatePresetCache()
-        console.timeEnd("generatePresetCache")
         if (!_has(id)) {
-            console.log("ERROR - TPresets::addPreset - the new preset is not stored", id)
+            console.log(KvLog.qml, "ERROR - TPresets::addPreset - the new preset is not stored", id)
             return ""
         }
         return id
     }
 
     function deletePreset(id) {
-        console.log("will delete preset with old id", id)
-        console.log("will delete preset with id", id)
+        console.log(KvLog.qml, "will delete preset with old id", id)
+        console.log(KvLog.qml, "will delete preset with id", id)
         if (!_has(id))
             return
         var from = _p._presetCache[id].from
@@ -136,7 +135,7 @@ Item {
         else if (from === 0)
             tLS.deleteKorvanePreset(id)
         else
-            console.log("ERROR - TPresets::deletePreset - unknown preset detected")
+            console.log(KvLog.qml, "ERROR - TPresets::deletePreset - unknown preset detected")
         tLS.addPresetToDeleteTable(id)
         delete _p._presetCache[id]
         var order = _p._order.slice()

@@ -4,6 +4,7 @@ import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
 import KVBorderDev 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Development screen of the textured border: the effect's raw parameters, labelled by key.
 TModuleBaseWithBlend {
@@ -70,7 +71,7 @@ TModuleBaseWithBlend {
                 onValueChanged: {
                     if (mgui._syncing || !mgui._ready)
                         return
-                    console.log("  --- proc() " + value)
+                    console.log(KvLog.qml, "  --- proc() " + value)
                     mgui.writeKey("borderColor", String(value))
                 }
             }

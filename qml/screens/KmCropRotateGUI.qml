@@ -6,6 +6,7 @@ import CropRotateResize 1.0
 import ZelImage 1.0
 import TImageView 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Crop and straighten: quarter turns, a straighten angle, an aspect ratio and the frame over a
 // picture of the image; nothing is computed until apply, which crops the full working image.
@@ -70,7 +71,7 @@ TModuleBase {
 
     function apply() {
         var fs = tUtils.size(m.fullInput)
-        console.log("apply() start, fullImage size", fs)
+        console.log(KvLog.qml, "apply() start, fullImage size", fs)
         // The effect cuts around the image centre minus "cropOffset", in the unturned image's
         // axes, for every quarter turn and angle.
         var c = frameCentre()
@@ -79,7 +80,7 @@ TModuleBase {
                              Math.round(Math.abs(cropOverlay.cropSize.height)))
         p.cropOffset = Qt.point(fs.width / 2 - c.x, fs.height / 2 - c.y)
         m.params = p
-        console.log("cropGUI.proc(), cropSize, shift, angle:", cropOverlay.cropSize, cropOverlay.cropShift,
+        console.log(KvLog.qml, "cropGUI.proc(), cropSize, shift, angle:", cropOverlay.cropSize, cropOverlay.cropShift,
                     cropOverlay.cropAngle)
         showOriginal(false)
         isBusy = true
@@ -89,7 +90,7 @@ TModuleBase {
     }
 
     function clean() {
-        console.log("cropGUI.clean()")
+        console.log(KvLog.qml, "cropGUI.clean()")
         m.clean()
     }
 

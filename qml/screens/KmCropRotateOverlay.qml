@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Crop-and-straighten frame over the crop screen's image view. The frame stays centred; the picture
 // moves and turns behind it. Sizes and the shift are in image pixels (full resolution).
@@ -57,7 +58,7 @@ Rectangle {
     }
 
     function start() {
-        console.log("crop start")
+        console.log(KvLog.qml, "crop start")
         if (!procModule)
             return
         var input = previewInput()
@@ -70,7 +71,7 @@ Rectangle {
         fitImWidth = w
         fitImHeight = h
         fitImScale = imageView.scale
-        console.log("FitImage, w, h, dec", fitImWidth, fitImHeight, fitImDec)
+        console.log(KvLog.qml, "FitImage, w, h, dec", fitImWidth, fitImHeight, fitImDec)
         cropSize = tUtils.size(procModule.fullInput)
         targetCropSize = cropSize
         cropAngle = 0
@@ -117,7 +118,7 @@ Rectangle {
     }
 
     function doAspectRatioChange(newRatio) {
-        console.log("doAspectRatioChang", currRatio, newRatio)
+        console.log(KvLog.qml, "doAspectRatioChang", currRatio, newRatio)
         if (newRatio === currRatio)
             return
         currRatio = newRatio
@@ -138,7 +139,7 @@ Rectangle {
 
     function onRotateChanged(rotate) {
         cropAngle = rotate * 180
-        console.log("TCropOverlay, rotation changed", cropAngle, targetCropSize.width, targetCropSize.height, cropShift)
+        console.log(KvLog.qml, "TCropOverlay, rotation changed", cropAngle, targetCropSize.width, targetCropSize.height, cropShift)
         var input = previewInput()
         if (!input)
             return
@@ -150,7 +151,7 @@ Rectangle {
     // The largest frame of the target's ratio, centred, inside the picture turned by angle and
     // offset by shift; never larger than the target. Sets cropSize.
     function crop(originalWidth, originalHeight, angle, targetWidth, targetHeight, shift) {
-        console.log("crop called with optimal cropShift", shift)
+        console.log(KvLog.qml, "crop called with optimal cropShift", shift)
         var W = originalWidth, H = originalHeight, tw = targetWidth, th = targetHeight
         if (!(tw > 0) || !(th > 0) || !(W > 0) || !(H > 0))
             return Qt.rect(-0.5 * cropSize.width, -0.5 * cropSize.height, cropSize.width, cropSize.height)
@@ -162,22 +163,22 @@ Rectangle {
             a += 360
         var rad = a * (Math.PI / 180)
         var corners = [Qt.point(0, 0), Qt.point(W, 0), Qt.point(W, H), Qt.point(0, H)]
-        console.log("before", corners)
+        console.log(KvLog.qml, "before", corners)
         var rotated = rotateAll(translateAll(corners, -0.5 * W + shift.x, -0.5 * H + shift.y), rad)
-        console.log("rotated", rotated)
+        console.log(KvLog.qml, "rotated", rotated)
         var o = Qt.point(0, 0)
         var rays = [[o, Qt.point(-0.5 * tw, -0.5 * th)], [o, Qt.point(0.5 * tw, -0.5 * th)],
                     [o, Qt.point(0.5 * tw, 0.5 * th)], [o, Qt.point(-0.5 * tw, 0.5 * th)]]
-        console.log("ray:", rays)
+        console.log(KvLog.qml, "ray:", rays)
         var edges = [[rotated[0], rotated[1]], [rotated[1], rotated[2]], [rotated[2], rotated[3]],
                      [rotated[3], rotated[0]]]
-        console.log("edge:", edges)
+        console.log(KvLog.qml, "edge:", edges)
         var pairing
         if (a >= 0) {
-            console.log("angle >0", a)
+            console.log(KvLog.qml, "angle >0", a)
             pairing = a <= 90 ? [3, 0, 1, 2] : (a <= 180 ? [2, 3, 0, 1] : [1, 2, 3, 0])
         } else {
-            console.log("angle < 0", a)
+            console.log(KvLog.qml, "angle < 0", a)
             pairing = [0, 1, 2, 3]
         }
         var best = null
@@ -479,10 +480,10 @@ Rectangle {
                             dy = modelData[6] * dx / r
                     }
                     if (index === 0)
-                        console.log(" before, dx, dy, cropShift", dx, dy, cropShift)
+                        console.log(KvLog.qml, " before, dx, dy, cropShift", dx, dy, cropShift)
                     handleStep(dx, dy, modelData[1], modelData[2])
                     if (index === 0)
-                        console.log("After, dx, dy, cropShift", dx, dy, cropShift, cropSize)
+                        console.log(KvLog.qml, "After, dx, dy, cropShift", dx, dy, cropShift, cropSize)
                 }
                 onReleased: {
                     px0 = mouse.x

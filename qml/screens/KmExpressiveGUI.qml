@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.1
 import Expressive 1.0
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // The painterly effect's screen: stroke, colour, lighting and canvas texture.
 TModuleBaseWithBlend {
@@ -21,11 +22,11 @@ TModuleBaseWithBlend {
         m.setPath(userDataPath)
         m.setValue("runningMode", tSettings.highResolution)
         m.setRunningMode(tSettings.highResolution)
-        console.log("setHighRes", tSettings.highResolution, m.params["runningMode"])
+        console.log(KvLog.qml, "setHighRes", tSettings.highResolution, m.params["runningMode"])
     }
 
     onNStateChanged: {
-        console.log("expressive gui nState", nState)
+        console.log(KvLog.qml, "expressive gui nState", nState)
         hsl.enabled = nState !== "preset"
     }
 

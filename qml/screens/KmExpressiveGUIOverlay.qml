@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 // Over the processed view of the painterly screen: while a channel of the colour control is
 // hovered, a sparse red diagonal hatch marks the unedited image's pixels of that hue band.
@@ -11,8 +12,8 @@ Rectangle {
 
     // Hue band of a channel in turns (start, end); a negative start wraps past red.
     function selectHSLColorRange(hslcolor) {
-        console.log("selected: ", hslcolor)
-        console.log("enabled: ", enabled)
+        console.log(KvLog.qml, "selected: ", hslcolor)
+        console.log(KvLog.qml, "enabled: ", enabled)
         switch (hslcolor) {
         case "red": return Qt.vector2d(-0.0694444, 0.0833333)
         case "orange": return Qt.vector2d(0.0277778, 0.166667)

@@ -6,6 +6,7 @@ import "KmConfigure.js" as KC
 import TImageView 1.0
 import SpotHeal 1.0
 import QImageViewer 1.0
+import KvLog 1.0
 
 // Spot healing and cloning. The overlay over the processed view turns strokes into the effect's
 // calls; the screen holds the modes, the brush size, the loupe and the history buttons.
@@ -49,7 +50,7 @@ TModuleBase {
     ]
 
     function apply() {
-        console.log("KmSpotHeal.apply()")
+        console.log(KvLog.qml, "KmSpotHeal.apply()")
         tImageMainView.setProcViewOverlaySource("")
         _top.state = ""
         m.bShowContour = false
@@ -97,7 +98,7 @@ TModuleBase {
     function resetClicked() {
         if (!m.bCanReset())
             return
-        console.log("Button reset is clicked")
+        console.log(KvLog.qml, "Button reset is clicked")
         _commitCloneEdit()
         m.reset()
         m.proc()
@@ -106,7 +107,7 @@ TModuleBase {
     function undoClicked() {
         if (!m.bCanUndo())
             return
-        console.log("Button undo is clicked")
+        console.log(KvLog.qml, "Button undo is clicked")
         _commitCloneEdit()
         m.undo()
         m.proc()
@@ -115,10 +116,10 @@ TModuleBase {
     function redoClicked() {
         if (!m.bCanRedo())
             return
-        console.log("Button redo is clicked")
+        console.log(KvLog.qml, "Button redo is clicked")
         m.redo()
         if (_top.state === "CLONEEDIT") {
-            console.log("Some error happened. This message should not show up.")
+            console.log(KvLog.qml, "Some error happened. This message should not show up.")
             _top.state = "CLONESTART"
             m.bShowContour = false
         }
@@ -134,7 +135,7 @@ TModuleBase {
     Connections {
         target: m
         function onBReadyToSwitchToCloneEdit() {
-            console.log("KmSpotHeal - signal bReadyToSwitchToCloneEdit is received.")
+            console.log(KvLog.qml, "KmSpotHeal - signal bReadyToSwitchToCloneEdit is received.")
             if (_top.state !== "CLONESTART")
                 return
             _top.state = "CLONEEDIT"
@@ -145,7 +146,7 @@ TModuleBase {
             kvMainWindow.isBusy = true
         }
         function onBSpotHealComputeFinished() {
-            console.log("KmSpotHeal - signal bSpotHealComputeFinished is received.")
+            console.log(KvLog.qml, "KmSpotHeal - signal bSpotHealComputeFinished is received.")
             kvMainWindow.isBusy = false
         }
     }
@@ -153,7 +154,7 @@ TModuleBase {
     Connections {
         target: procView
         function onScaleChanged() {
-            console.log("KmSpotHeal - procView onScaleChanged")
+            console.log(KvLog.qml, "KmSpotHeal - procView onScaleChanged")
             _top._sendBrushSize()
         }
     }

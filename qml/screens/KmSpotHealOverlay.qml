@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import PaintedItem 1.0
+import KvLog 1.0
 
 // Pointer layer of the spot-heal screen over the processed view. Its own coordinates are
 // preview pixels; a press becomes a stroke once held for 300 ms. Heals, marks a new clone or
@@ -11,10 +12,10 @@ Item {
 
     property var tmodule: null
 
-    Component.onCompleted: console.log("new spot overlay created", width, height, x, y, z)
+    Component.onCompleted: console.log(KvLog.qml, "new spot overlay created", width, height, x, y, z)
 
     function assignPaintedItemToProcModule() {
-        console.log("assignPaintedItemToProcModule - ", tmodule)
+        console.log(KvLog.qml, "assignPaintedItemToProcModule - ", tmodule)
         tmodule.procModule.paintedItem_p = _brushDraw
         _brushDraw.qimageViewer_p = tmodule.spOverlayQImage
     }
@@ -62,7 +63,7 @@ Item {
             running: false
             repeat: false
             onTriggered: {
-                console.log("timer is triggered")
+                console.log(KvLog.qml, "timer is triggered")
                 disablePinchArea()
                 ma.bAcceptMouseEvent = true
             }
@@ -158,12 +159,12 @@ Item {
             bAcceptMouseEvent = false
             spMouseTimer.restart()
             enablePinchArea()
-            console.log("healing, onEntered")
+            console.log(KvLog.qml, "healing, onEntered")
         }
         onPressed: {
-            console.log("healing, onPressed", mouse.x, mouse.y, myItem.width, myItem.height, decViewZoom,
+            console.log(KvLog.qml, "healing, onPressed", mouse.x, mouse.y, myItem.width, myItem.height, decViewZoom,
                         flick.width, flick.height)
-            console.log("healing, onPressed flick's content XY", flick.contentX, flick.contentY,
+            console.log(KvLog.qml, "healing, onPressed flick's content XY", flick.contentX, flick.contentY,
                         flick.contentWidth, flick.contentHeight)
         }
         onPositionChanged: {
@@ -244,12 +245,12 @@ Item {
             }
         }
         onReleased: {
-            console.log("healing, onReleased")
+            console.log(KvLog.qml, "healing, onReleased")
             endPress()
         }
         // A cancelled press ends like a release: an open stroke would otherwise join the next one.
         onCanceled: {
-            console.log("healing, onCanceled")
+            console.log(KvLog.qml, "healing, onCanceled")
             endPress()
         }
         onExited: {}

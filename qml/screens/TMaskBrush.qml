@@ -3,6 +3,7 @@ import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
 import "KmConfigure.js" as KC
+import KvLog 1.0
 
 // Tools of the painted mask: brush, colour range and stroke panels, undo, redo, invert, reset.
 // Every control writes into the base's mask blend, reached as maskblend.
@@ -51,7 +52,7 @@ Rectangle {
             Layout.preferredWidth: row.width / 12
             Layout.alignment: Qt.AlignCenter
             onClicked: {
-                console.log("btn_brush is clicked, checked is", checked)
+                console.log(KvLog.qml, "btn_brush is clicked, checked is", checked)
                 maskGUI._tool(0, btn_brush)
             }
         }
@@ -236,9 +237,9 @@ Rectangle {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
-            ToolButton { objectName: "btn_keep"; iconSource: "resources/med-tone-s.png"; onClicked: console.log("Keep button is pressed") }
-            ToolButton { objectName: "btn_cut"; iconSource: "resources/med-tone-s.png"; onClicked: console.log("Cut button is pressed") }
-            ToolButton { objectName: "btn_compute"; iconSource: "resources/med-tone-s.png"; onClicked: console.log("Compute button is pressed") }
+            ToolButton { objectName: "btn_keep"; iconSource: "resources/med-tone-s.png"; onClicked: console.log(KvLog.qml, "Keep button is pressed") }
+            ToolButton { objectName: "btn_cut"; iconSource: "resources/med-tone-s.png"; onClicked: console.log(KvLog.qml, "Cut button is pressed") }
+            ToolButton { objectName: "btn_compute"; iconSource: "resources/med-tone-s.png"; onClicked: console.log(KvLog.qml, "Compute button is pressed") }
         }
         ToolButton {
             objectName: "strokeClose"

@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import KvLog 1.0
 
 // Mouse layer over the processed view for painting a module's blend mask: brush strokes in mask
 // mode 0, colour-range dots in mode 1. Positions reach the mask at half the image's resolution.
@@ -16,9 +17,9 @@ Rectangle {
         var img = imageXY(p)
         var half = Qt.point(img.x * 0.5, img.y * 0.5)
         if (log) {
-            console.log("mouseXY device coordinates: ", p)
-            console.log("mouseXY image coordinates: ", img)
-            console.log("mouseXY image coordinates after div: ", half)
+            console.log(KvLog.qml, "mouseXY device coordinates: ", p)
+            console.log(KvLog.qml, "mouseXY image coordinates: ", img)
+            console.log(KvLog.qml, "mouseXY image coordinates after div: ", half)
         }
         return half
     }
@@ -76,7 +77,7 @@ Rectangle {
                 mask.proc()
             }
         }
-        onEntered: console.log("Entered into Mask's overlay...")
-        onExited: console.log("Entered into Mask's overlay...")
+        onEntered: console.log(KvLog.qml, "Entered into Mask's overlay...")
+        onExited: console.log(KvLog.qml, "Entered into Mask's overlay...")
     }
 }

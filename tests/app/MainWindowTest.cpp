@@ -8,6 +8,7 @@
 #include "TImprocServer.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSettings>
@@ -95,6 +96,8 @@ protected:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         g_log.clear();
+        // The tests read the program's debug lines.
+        QLoggingCategory::setFilterRules(QStringLiteral("kv.*.debug=true"));
         oldHandler = qInstallMessageHandler(collect);
     }
     void TearDown() override

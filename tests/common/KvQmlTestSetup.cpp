@@ -5,6 +5,7 @@
 #include "EngineStop.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
@@ -47,6 +48,8 @@ int KvQmlTestSetup::unexpectedMessages()
 void KvQmlTestSetup::applicationAvailable()
 {
     qInstallMessageHandler(handler);
+    // The program's debug lines stay on in the tests: a script error they report fails the test.
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.*.debug=true"));
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane Auralo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));

@@ -8,6 +8,7 @@
 #include "RoraVuv.h"
 #include "TImprocServer.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QOpenGLFunctions>
 #include <QSignalSpy>
@@ -37,6 +38,7 @@ QStringList logOf(const std::function<void()> &fn)
         QMutexLocker lock(&g_logMutex);
         g_log.clear();
     }
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.effects.debug=true"));
     g_previous = qInstallMessageHandler(captureLog);
     fn();
     qInstallMessageHandler(g_previous);

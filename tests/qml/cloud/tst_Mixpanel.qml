@@ -124,7 +124,9 @@ Item {
             mp.track("appStarted", {})
             wait(200)
             compare(testSupport.httpRequests().length, 0)
-            compare(testSupport.takeWarnings(), ["ERROR: Mixpanel token or user id is missing"])
+            // An unconfigured token is a debug line (category kv.cloud), not a warning.
+            compare(testSupport.takeWarnings(), [])
+            verify(testSupport.takeLog().indexOf("ERROR: Mixpanel token or user id is missing") >= 0)
         }
     }
 }

@@ -29,6 +29,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QApplication>
@@ -71,6 +72,8 @@ QmlTestSupport::~QmlTestSupport() = default;
 
 void QmlTestSupport::installMessageHandler()
 {
+    // The tests read the program's debug lines.
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.*.debug=true"));
     QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     if (previous != captureMessage)
         g_previous = previous;
