@@ -62,8 +62,33 @@ Item {
     function showPreviewRoi(bShow, bEmit) {
         console.log("showPreviewROI called", bShow, bEmit)
         _procPreviewRoi.drawPreview = bShow
-        if (bEmit)
-            _procPreviewRoi.emitOutputChanged()
+        if (bEmit && bShow)
+            _procPreviewRoi.drawLastPreview()
+    }
+
+    // Whether the view showed the whole photo fitted when the screen opened; a closing screen
+    // leaves it so again, also once the next preview (a new size after a crop) is drawn.
+    property bool _viewWasFitted: true
+    property bool _fitOnNextDraw: false
+
+    function _keepViewState() {
+        _viewWasFitted = tImageMainView.zoom <= tImageMainView.fitScale + 1e-6
+    }
+
+    function _restoreViewState() {
+        if (!_viewWasFitted)
+            return
+        _fitOnNextDraw = true
+        tImageMainView.setZoom("fit")
+    }
+
+    // The registry's title of a module, for messages.
+    function _moduleTitle(id) {
+        var all = KC.availableModules()
+        for (var i = 0; i < all.length; ++i)
+            if (all[i][0] === id)
+                return all[i][2] !== "" ? all[i][1] + " " + all[i][2] : all[i][1]
+        return id
     }
 
     function _setRoi(flag, x, y, dec, w, h) {
@@ -229,10 +254,30 @@ Item {
             proc(KC.tagProcPreview)
         }
 
+        // The last result of the preview region: what the view shows of the working image. Other
+        // results of this region (preset thumbnails, the full image) are never drawn.
+        property var _lastPreview: null
+
+        function drawLastPreview() {
+            if (_lastPreview !== null)
+                _draw(_lastPreview)
+        }
+
+        function _draw(esIm) {
+            tImageMainView.drawProcView(esIm)
+            if (tImageProcRoot._fitOnNextDraw) {
+                tImageProcRoot._fitOnNextDraw = false
+                tImageMainView.setZoom("fit")
+            }
+        }
+
         onFullInputChanged: setup()
-        onOutputChanged: {
+        onProced: {
+            if (tag !== KC.tagProcPreview)
+                return
+            _lastPreview = esIm
             if (drawPreview)
-                tImageMainView.drawProcView(output)
+                _draw(esIm)
         }
     }
 
@@ -259,6 +304,7 @@ Item {
         }
 
         function load(id, qmlSource) {
+            tImageProcRoot._keepViewState()
             isBusy = true
             console.log("load... isBusy set to true")
             isMainVisible = false
@@ -275,12 +321,15 @@ Item {
         }
 
         function _loadFailed() {
+            var title = tImageProcRoot._moduleTitle(_idName)
             source = ""
             _idName = ""
             tImageProcRoot._bLoaded = false
             tImageProcRoot.showPreviewRoi(true, true)
             isMainVisible = true
             isBusy = false
+            tImageProcRoot._restoreViewState()
+            tMessageDialog.cannotLoadModule(title)
         }
 
         onLoaded: {
@@ -315,6 +364,10 @@ Item {
             isBusy = false
             toUnload = false
             tImageProcRoot._bLoaded = false
+            tImageProcRoot._restoreViewState()
+            // A closing screen cancels what the engine had queued, the working image's preview
+            // too: it is asked for again, so the view and undo start from the working image.
+            _procPreviewRoi.setup()
             if (tImageProcRoot._applyAwaited) {
                 tImageProcRoot._applyAwaited = false
                 Qt.callLater(tImageProcRoot._handOnWorkingImage)
