@@ -455,6 +455,7 @@ ApplicationWindow {
 
     TMessageDialog {
         id: tMessageDialog
+        objectName: "tMessageDialog"
     }
 
     TStartup {

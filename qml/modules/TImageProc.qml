@@ -73,13 +73,20 @@ Item {
 
     function _keepViewState() {
         _viewWasFitted = tImageMainView.zoom <= tImageMainView.fitScale + 1e-6
+        _fitOnNextDraw = false
     }
 
+    // Once the screen has gone; a screen opened meanwhile keeps the view as it sets it.
     function _restoreViewState() {
-        if (!_viewWasFitted)
+        if (!_viewWasFitted || _bLoaded)
             return
         _fitOnNextDraw = true
-        tImageMainView.setZoom("fit")
+        _fit()
+    }
+
+    function _fit() {
+        if (Math.abs(tImageMainView.zoom - tImageMainView.fitScale) > 1e-6)
+            tImageMainView.setZoom("fit")
     }
 
     // The registry's title of a module, for messages.
@@ -265,9 +272,9 @@ Item {
 
         function _draw(esIm) {
             tImageMainView.drawProcView(esIm)
-            if (tImageProcRoot._fitOnNextDraw) {
+            if (tImageProcRoot._fitOnNextDraw && !tImageProcRoot._bLoaded) {
                 tImageProcRoot._fitOnNextDraw = false
-                tImageMainView.setZoom("fit")
+                tImageProcRoot._fit()
             }
         }
 
@@ -364,10 +371,7 @@ Item {
             isBusy = false
             toUnload = false
             tImageProcRoot._bLoaded = false
-            tImageProcRoot._restoreViewState()
-            // A closing screen cancels what the engine had queued, the working image's preview
-            // too: it is asked for again, so the view and undo start from the working image.
-            _procPreviewRoi.setup()
+            Qt.callLater(tImageProcRoot._restoreViewState)
             if (tImageProcRoot._applyAwaited) {
                 tImageProcRoot._applyAwaited = false
                 Qt.callLater(tImageProcRoot._handOnWorkingImage)

@@ -17,10 +17,14 @@ Rectangle {
     property alias _thmbList: thmbList
     property var _presetIDs: []
     // The module whose category and preset are remembered; its id may come after the first
-    // listing (a screen shows its panel while it is created), which is then done again.
+    // listing (a screen shows its panel while it is created), which is then done again when the
+    // module remembers another category or preset.
     property string _moduleId: moduleBase.idName
-    property bool _listed: false
-    on_ModuleIdChanged: if (_listed) refreshPresets()
+    property var _listedFor: null
+    on_ModuleIdChanged: {
+        if (_listedFor !== null && String(tSettings.reOpen(_moduleId)) !== String(tSettings.reOpen(_listedFor)))
+            refreshPresets()
+    }
     property int _thumbBorder: 6
     property int _thumbWidth: KC.widthRightPan - _thumbBorder - 26
     property real _thumbScale: procPreviewRoi._presetW > 0 ? _thumbWidth / procPreviewRoi._presetW : 1
@@ -44,7 +48,7 @@ Rectangle {
     }
 
     function refreshPresets() {
-        _listed = true
+        _listedFor = _moduleId
         var r = tSettings.reOpen(_moduleId)
         var c = r[0]
         console.log("TModuleBasePresetPan refreshPresets called", _moduleId, c, KC.presetSearchTags.length)

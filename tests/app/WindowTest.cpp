@@ -527,9 +527,12 @@ void onlyTheWorkingImageShown()
     HCHECK(waitFor([&] { return std::abs(proc->width() - workingImage().width()) < 1; }));
     const QRectF p = proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height()));
     const QRectF o = orig->mapRectToScene(QRectF(0, 0, orig->width(), orig->height()));
-    HCHECK(o.right() > p.right() + 8);
+    // Where the unedited photo would show inside the image area.
+    auto* view = qobject_cast<QQuickItem*>(object("tImageMainView"));
+    const double right = view ? std::min(o.right(), view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).right()) : o.right();
+    HCHECK(right > p.right() + 8);
     const QImage shot = window()->grabWindow();
-    const QPoint beside(int((p.right() + o.right()) / 2), int(p.center().y()));
+    const QPoint beside(int((p.right() + right) / 2), int(p.center().y()));
     const QColor c = shot.pixelColor(beside * shot.width() / window()->width());
     if (!(c.red() == 0x1a && c.green() == 0x1a && c.blue() == 0x1a))
         fail(__FILE__, __LINE__, QString("beside the cropped image: %1").arg(c.name()));
@@ -932,9 +935,17 @@ std::map<std::string, std::function<void()>> scenarios()
         expectSame(settledView(), fitted, "view after the failed load", 0.3, 16);
 
         // The main effect cancelled while its thumbnails render: the whole photo as before.
+        auto* region = qobject_cast<Zeleffect*>(object("tImageProc.procPreviewRoi"));
+        HCHECK(region);
+        int thumbnails = 0;
+        const auto counting = QObject::connect(region, &Zeleffect::proced, region, [&](const QString& t, const ESTImage&) {
+            if (t != kPreview && t != kFull)
+                ++thumbnails;
+        });
         HCHECK(clickModuleTile("roravuv"));
-        HCHECK(waitFor([] { return moduleReady() && presetList() && presetList()->property("count").toInt() > 2; }, 60000));
+        HCHECK(waitFor([&] { return moduleReady() && thumbnails > 0; }, 60000));
         cancelScreen();
+        QObject::disconnect(counting);
         const QImage afterCancel = settledView();
         HCHECK(afterCancel.save(g_workDir + "/view-after-cancel.png"));
         expectSame(afterCancel, fitted, "view after Cancel during the thumbnails", 0.3, 16);
@@ -1011,6 +1022,9 @@ std::map<std::string, std::function<void()>> scenarios()
         const QImage beforeBorder = settledView();
         HCHECK(openModule("border"));
         HCHECK(presetList() && presetList()->property("count").toInt() > 0);
+        const QVariantMap framed = presetParams("KVBorder", 0);
+        HCHECK(waitFor([&] { return screenObject("procModule")->property("params").toMap() == framed
+                                   && !imageOf(screenObject("procModule")).isEmpty() && !eval("isBusy").toBool(); }, 60000));
         const QImage bordered = settledView();
         HCHECK(bordered.save(g_workDir + "/view-border.png"));
         HCHECK(imageDiff(bordered, beforeBorder).first > 2);
