@@ -372,6 +372,9 @@ Item {
             toUnload = false
             tImageProcRoot._bLoaded = false
             Qt.callLater(tImageProcRoot._restoreViewState)
+            // A closing screen cancels what the engine had queued, the working image's preview
+            // too: it is asked for again, so the view shows the working image.
+            _procPreviewRoi.setup()
             if (tImageProcRoot._applyAwaited) {
                 tImageProcRoot._applyAwaited = false
                 Qt.callLater(tImageProcRoot._handOnWorkingImage)

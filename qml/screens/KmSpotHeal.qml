@@ -248,7 +248,8 @@ TModuleBase {
         }
     }
 
-    // The history buttons, centred in the base's view tool bar (whose centre slot is empty).
+    // The history buttons, at the left of the base's view tool bar: its centre is where the
+    // view labels the unedited picture ("Original").
     Item {
         id: moduleToolBar
         width: _top._areaWidth
@@ -256,7 +257,9 @@ TModuleBase {
         z: 3
 
         RowLayout {
-            anchors.centerIn: parent
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
             spacing: KC.toolBtnSpacing
 
             ToolButton {

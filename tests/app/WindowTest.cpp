@@ -812,6 +812,24 @@ void cancelScreen()
     HCHECK(waitFor(listIdle, 60000));
 }
 
+// The photo opened with the module list shown; a screen that opened by itself is left by its
+// Cancel button.
+void openWithModuleList()
+{
+    HCHECK(waitFor(exposed));
+    eval("tStartup.visible = false");
+    eval("bMeldraApp = true");
+    openPhoto(g_photo);
+    HCHECK(waitFor([] {
+        return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
+            && (eval("tModulesView.visible").toBool() || moduleReady());
+    }, 60000));
+    if (eval("tImageProc._bLoaded").toBool()) {
+        settle();
+        cancelScreen();
+    }
+}
+
 std::map<std::string, std::function<void()>> scenarios()
 {
     std::map<std::string, std::function<void()>> s;
@@ -844,19 +862,7 @@ std::map<std::string, std::function<void()>> scenarios()
     s["multi_modules"] = [] {
         // A user with the module list: each module from the list, a control moved by the mouse, the
         // preview, Done, undo and redo; then Save as.
-        HCHECK(waitFor(exposed));
-        eval("tStartup.visible = false");
-        eval("bMeldraApp = true");
-        openPhoto(g_photo);
-        HCHECK(waitFor([] {
-            return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
-                && (eval("tModulesView.visible").toBool() || moduleReady());
-        }, 60000));
-        // A screen that opened by itself is left by its Cancel button.
-        if (eval("tImageProc._bLoaded").toBool()) {
-            settle();
-            click(shownText("discardBtn"));
-        }
+        openWithModuleList();
         for (const ListModule& r : kListModules) {
             std::fprintf(stderr, "KVMODULE %s\n", r.id);
             HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
@@ -910,18 +916,7 @@ std::map<std::string, std::function<void()>> scenarios()
     };
 
     s["module_screens"] = [] {
-        HCHECK(waitFor(exposed));
-        eval("tStartup.visible = false");
-        eval("bMeldraApp = true");
-        openPhoto(g_photo);
-        HCHECK(waitFor([] {
-            return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
-                && (eval("tModulesView.visible").toBool() || moduleReady());
-        }, 60000));
-        if (eval("tImageProc._bLoaded").toBool()) {
-            settle();
-            cancelScreen();
-        }
+        openWithModuleList();
         HCHECK(waitFor(listIdle, 60000));
         const QImage fitted = settledView();
         HCHECK(fitted.save(g_workDir + "/view-fitted.png"));
