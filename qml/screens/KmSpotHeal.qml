@@ -248,8 +248,7 @@ TModuleBase {
         }
     }
 
-    // The history buttons, at the left of the base's view tool bar: its centre is where the
-    // view labels the unedited picture ("Original").
+    // The history buttons, centred in the base's view tool bar (whose centre slot is empty).
     Item {
         id: moduleToolBar
         width: _top._areaWidth
@@ -257,9 +256,7 @@ TModuleBase {
         z: 3
 
         RowLayout {
-            anchors.left: parent.left
-            anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.centerIn: parent
             spacing: KC.toolBtnSpacing
 
             ToolButton {

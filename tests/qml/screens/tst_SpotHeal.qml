@@ -315,6 +315,13 @@ Item {
             idle()
         }
 
+        // The mode button's two labels, one above the other.
+        function labelsApart(s) {
+            var mode = child(s, "btnmode"), h = child(s, "thealing"), c = child(s, "tclone")
+            var top = h.mapToItem(mode, 0, 0), bottom = c.mapToItem(mode, 0, 0)
+            verify(top.y + h.height <= bottom.y, "Healing ends at " + (top.y + h.height) + ", Clone starts at " + bottom.y)
+        }
+
         function test_5_clone_start_edit_and_commit() {
             idle()
             var s = screen()
@@ -326,10 +333,12 @@ Item {
             mouseClick(mode)
             compare(s.state, "")
             compare(child(s, "thealing").font.pointSize, 14)
+            labelsApart(s)
             mouseClick(mode)
             compare(s.state, "CLONESTART")
             compare(child(s, "tclone").font.pointSize, 14)
             compare(child(s, "thealing").font.pointSize, 8)
+            labelsApart(s)
             compare(child(s, "btn").source.toString().indexOf("plus-light-s.png") >= 0, true)
             // The new-clone button does nothing before a clone is marked.
             mouseClick(plus)
