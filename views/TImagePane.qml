@@ -153,7 +153,8 @@ Rectangle {
             _procView._imSize = sz
             _updateScaleLimits()
         }
-        if (kvMainWindow.title !== preTitle) {
+        // A new photo is fitted once a picture of its preview's size is drawn.
+        if (kvMainWindow.title !== preTitle && (!tImageProc.isPreviewSize || tImageProc.isPreviewSize(sz))) {
             setZoom(minScale)
             preTitle = kvMainWindow.title
         }

@@ -46,6 +46,16 @@ MessageDialog {
         visible = true
     }
 
+    function cannotLoadModule(name) {
+        _which = "cannotLoadModule"
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        text = qsTr("Cannot open the module %1").arg(name)
+        detailedText = ""
+        standardButtons = StandardButton.Close
+        visible = true
+    }
+
     function exitWarning() {
         _which = "exitWarning"
         _quitOnClose = false

@@ -132,6 +132,29 @@ ApplicationWindow {
         property alias filePath: tWorkspace.filePath
         property int reOpenCategoryIndex: -1
         property int reOpenPresetIndex: 0
+        // The other modules' category and preset, by module id: {"develop": [category, preset]}.
+        property string reOpenByModule: "{}"
+
+        // The main effect keeps the two settings above.
+        function reOpen(id) {
+            if (id === "" || id === "roravuv")
+                return [reOpenCategoryIndex, reOpenPresetIndex]
+            var m = {}
+            try { m = JSON.parse(reOpenByModule) } catch (e) {}
+            var r = m[id]
+            return Array.isArray(r) && r.length === 2 ? r : [-1, 0]
+        }
+        function setReOpen(id, category, preset) {
+            if (id === "" || id === "roravuv") {
+                reOpenCategoryIndex = category
+                reOpenPresetIndex = preset
+                return
+            }
+            var m = {}
+            try { m = JSON.parse(reOpenByModule) } catch (e) {}
+            m[id] = [category, preset]
+            reOpenByModule = JSON.stringify(m)
+        }
         property string mixpanelToken: ""
         property string mixpanelEndpoint: "https://api.mixpanel.com"
     }
@@ -446,6 +469,7 @@ ApplicationWindow {
 
     TMessageDialog {
         id: tMessageDialog
+        objectName: "tMessageDialog"
     }
 
     TStartup {

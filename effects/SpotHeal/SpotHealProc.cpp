@@ -1,5 +1,6 @@
 #include "SpotHealProc.h"
 #include "KvLog.h"
+#include "SpotHealFill.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-const int kInpaintRadius = 5;
 
 cv::Rect imageRect(const SpotHealProc::Planes &p)
 {
@@ -98,16 +97,21 @@ ESTImage SpotHealProc::updateOutput(ESTImage, ESTImage in, ESTImage, QVariantMap
 
 void SpotHealProc::heal(Planes &p, const SpotHealOp &op)
 {
-    const cv::Rect area = evenStart(op.area(p.dec, p.origin, QPointF(), kInpaintRadius + 4) & imageRect(p));
+    const cv::Rect stroke = op.area(p.dec, p.origin, QPointF(), 0);
+    if (stroke.empty())
+        return;
+    // The stroke with the surroundings where its source is looked for.
+    const cv::Rect area =
+        evenStart(op.area(p.dec, p.origin, QPointF(), SpotHealFill::searchMargin(stroke.size())) & imageRect(p));
     if (area.empty())
         return;
     const cv::Mat mask = op.mask(area, p.dec, p.origin, QPointF());
     if (cv::countNonZero(mask) == 0)
         return;
     const cv::Mat rgba = ESTImage::rgbaRegion(p.half, p.y, area);
-    cv::Mat healed;
-    cv::inpaint(toBGR(rgba), mask, healed, kInpaintRadius, cv::INPAINT_TELEA);
-    commit(p, area, mask, toRGBAKeepAlpha(healed, rgba));
+    cv::Mat healed = toBGR(rgba);
+    const cv::Mat written = SpotHealFill::heal(healed, mask);
+    commit(p, area, written, toRGBAKeepAlpha(healed, rgba));
 }
 
 void SpotHealProc::clone(Planes &p, const SpotHealOp &op)

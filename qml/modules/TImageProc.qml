@@ -102,8 +102,47 @@ Item {
     function showPreviewRoi(bShow, bEmit) {
         console.log(KvLog.qml, "showPreviewROI called", bShow, bEmit)
         _procPreviewRoi.drawPreview = bShow
-        if (bEmit)
-            _procPreviewRoi.emitOutputChanged()
+        if (bEmit && bShow)
+            _procPreviewRoi.drawLastPreview()
+    }
+
+    // Whether the view showed the whole photo fitted when the screen opened; a closing screen
+    // leaves it so again, also once the next preview (a new size after a crop) is drawn.
+    property bool _viewWasFitted: true
+    property bool _fitOnNextDraw: false
+
+    function _keepViewState() {
+        _viewWasFitted = tImageMainView.zoom <= tImageMainView.fitScale + 1e-6
+        _fitOnNextDraw = false
+    }
+
+    // Once the screen has gone; a screen opened meanwhile keeps the view as it sets it.
+    function _restoreViewState() {
+        if (!_viewWasFitted || _bLoaded)
+            return
+        _fitOnNextDraw = true
+        _fit()
+    }
+
+    function _fit() {
+        if (Math.abs(tImageMainView.zoom - tImageMainView.fitScale) > 1e-6)
+            tImageMainView.setZoom("fit")
+    }
+
+    // Whether a picture of this size can be the working image's preview (a late result for the
+    // previous photo cannot).
+    function isPreviewSize(sz) {
+        var r = _procPreviewRoi
+        return !(r._previewW > 0) || (sz.width === r._previewW && sz.height === r._previewH)
+    }
+
+    // The registry's title of a module, for messages.
+    function _moduleTitle(id) {
+        var all = KC.availableModules()
+        for (var i = 0; i < all.length; ++i)
+            if (all[i][0] === id)
+                return all[i][2] !== "" ? all[i][1] + " " + all[i][2] : all[i][1]
+        return id
     }
 
     function _setRoi(flag, x, y, dec, w, h) {
@@ -274,13 +313,32 @@ Item {
             proc(KC.tagProcPreview)
         }
 
-        onFullInputChanged: setup()
-        onOutputChanged: {
-            if (!drawPreview)
-                return
+        // The last result of the preview region: what the view shows of the working image. Other
+        // results of this region (preset thumbnails, the full image) are never drawn.
+        property var _lastPreview: null
+
+        function drawLastPreview() {
+            if (_lastPreview !== null)
+                _draw(_lastPreview)
+        }
+
+        function _draw(esIm) {
             tImageProcRoot._drawingRegion = true
-            tImageMainView.drawProcView(output)
+            tImageMainView.drawProcView(esIm)
             tImageProcRoot._drawingRegion = false
+            if (tImageProcRoot._fitOnNextDraw && !tImageProcRoot._bLoaded) {
+                tImageProcRoot._fitOnNextDraw = false
+                tImageProcRoot._fit()
+            }
+        }
+
+        onFullInputChanged: setup()
+        onProced: {
+            if (tag !== KC.tagProcPreview)
+                return
+            _lastPreview = esIm
+            if (drawPreview)
+                _draw(esIm)
         }
     }
 
@@ -307,6 +365,7 @@ Item {
         }
 
         function load(id, qmlSource) {
+            tImageProcRoot._keepViewState()
             isBusy = true
             console.log(KvLog.qml, "load... isBusy set to true")
             isMainVisible = false
@@ -323,12 +382,15 @@ Item {
         }
 
         function _loadFailed() {
+            var title = tImageProcRoot._moduleTitle(_idName)
             source = ""
             _idName = ""
             tImageProcRoot._bLoaded = false
             tImageProcRoot.showPreviewRoi(true, true)
             isMainVisible = true
             isBusy = false
+            tImageProcRoot._restoreViewState()
+            tMessageDialog.cannotLoadModule(title)
         }
 
         onLoaded: {
@@ -363,6 +425,10 @@ Item {
             isBusy = false
             toUnload = false
             tImageProcRoot._bLoaded = false
+            Qt.callLater(tImageProcRoot._restoreViewState)
+            // A closing screen cancels what the engine had queued, the working image's preview
+            // too: it is asked for again, so the view shows the working image.
+            _procPreviewRoi.setup()
             if (tImageProcRoot._applyAwaited) {
                 tImageProcRoot._applyAwaited = false
                 Qt.callLater(tImageProcRoot._handOnWorkingImage)

@@ -25,12 +25,15 @@ Item {
     property string overlayQmlUrl: ""
     // A screen hides its own controls while this is false.
     property bool controlVisible: true
+    property bool _bNeedRefreshPresets: true
     // The processed view as a screen sees it: its scale is the layout's zoom.
     readonly property QtObject procView: QtObject {
         readonly property real scale: typeof tImageMainView !== "undefined" && tImageMainView ? tImageMainView.zoom : 1
     }
 
     TModuleToolbarStd { id: moduleToolBar }
+    // Where a screen's own buttons in the view tool bar may start.
+    readonly property real viewToolBarCentreMinX: moduleToolBar.centreMinX
 
     // The module's Cancel and Done in multi-module mode.
     TModuleApplyRow { id: applyRow; actions: acts }
@@ -60,7 +63,19 @@ Item {
 
     states: [
         State { name: "param"; PropertyChanges { target: moduleBasePresetPan; visible: false } },
-        State { name: "preset"; PropertyChanges { target: moduleBasePresetPan; visible: true } },
+        State {
+            name: "preset"
+            PropertyChanges { target: moduleBasePresetPan; visible: true }
+            // The module's presets are listed when the panel is first shown.
+            StateChangeScript {
+                script: {
+                    if (moduleBase._bNeedRefreshPresets) {
+                        moduleBase._bNeedRefreshPresets = false
+                        moduleBasePresetPan.refreshPresets()
+                    }
+                }
+            }
+        },
         State { name: "applying" },
         State {
             name: "canceling"

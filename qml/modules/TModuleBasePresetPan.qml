@@ -17,6 +17,15 @@ Rectangle {
     property string addPresetID: ""
     property alias _thmbList: thmbList
     property var _presetIDs: []
+    // The module whose category and preset are remembered; its id may come after the first
+    // listing (a screen shows its panel while it is created), which is then done again when the
+    // module remembers another category or preset.
+    property string _moduleId: moduleBase.idName
+    property var _listedFor: null
+    on_ModuleIdChanged: {
+        if (_listedFor !== null && String(tSettings.reOpen(_moduleId)) !== String(tSettings.reOpen(_listedFor)))
+            refreshPresets()
+    }
     property int _thumbBorder: 6
     property int _thumbWidth: KC.widthRightPan - _thumbBorder - 26
     property real _thumbScale: procPreviewRoi._presetW > 0 ? _thumbWidth / procPreviewRoi._presetW : 1
@@ -40,10 +49,12 @@ Rectangle {
     }
 
     function refreshPresets() {
-        var c = tSettings.reOpenCategoryIndex
-        console.log(KvLog.qml, "TModuleBasePresetPan refreshPresets called", c, KC.presetSearchTags.length)
+        _listedFor = _moduleId
+        var r = tSettings.reOpen(_moduleId)
+        var c = r[0]
+        console.log(KvLog.qml, "TModuleBasePresetPan refreshPresets called", _moduleId, c, KC.presetSearchTags.length)
         _requestTag((c >= 0 && c < KC.presetSearchTags.length) ? c : 0)
-        var p = tSettings.reOpenPresetIndex
+        var p = r[1]
         if (_validIndex(p))
             setPresetIndex(p)
         else if (_presetIDs.length > 0)
@@ -137,8 +148,7 @@ Rectangle {
                 }
                 Component.onDestruction: {
                     console.log(KvLog.qml, "presetsSearchCombobox -> Component.onDestruction, presetsSearchCombobox.currentIndex", currentIndex)
-                    tSettings.reOpenCategoryIndex = currentIndex
-                    tSettings.reOpenPresetIndex = thmbList.currentIndex
+                    tSettings.setReOpen(_top._moduleId, currentIndex, thmbList.currentIndex)
                 }
             }
             Item { Layout.preferredWidth: 12 }

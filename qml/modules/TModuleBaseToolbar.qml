@@ -13,10 +13,25 @@ TToolBar {
     z: 3
 
     default property alias centerBtns: _customBtns.data
+    // Buttons of the centre are centred, but never left of this (clear of "Original").
+    readonly property real centreMinX: leftGroup.x + leftGroup.width + 12
 
     function _dec() {
         var d = tImageProc.origPreviewRoi.dec
         return d > 0 ? d : 1
+    }
+
+    // The zoom in percent of the full image, shown in the box (set, not bound: the box's own
+    // steps zoom the view).
+    readonly property real _shownZoom: tImageMainView.zoom * 100 / _dec()
+    property bool _showingZoom: false
+    on_ShownZoomChanged: _showZoom()
+    Component.onCompleted: _showZoom()
+
+    function _showZoom() {
+        _showingZoom = true
+        zoomSpinBox.value = _shownZoom
+        _showingZoom = false
     }
 
     Item {
@@ -70,10 +85,15 @@ TToolBar {
                 }
                 onValueChanged: {
                     console.log(KvLog.qml, "value changed", value)
+                    // Only the user's steps zoom; the shown zoom and its range follow the view.
+                    if (viewToolBar._showingZoom || !(activeFocus || hovered))
+                        return
                     var scale = value / 100 * viewToolBar._dec()
                     if (Math.abs(tImageMainView.zoom - scale) > 0.05)
                         tImageMainView.setZoom(scale)
                 }
+                onMinimumValueChanged: viewToolBar._showZoom()
+                onMaximumValueChanged: viewToolBar._showZoom()
                 onEditingFinished: {
                     var scale = value / 100 * viewToolBar._dec()
                     if (scale < tImageMainView.minScale)
@@ -84,11 +104,6 @@ TToolBar {
                 }
             }
 
-            Binding {
-                target: zoomSpinBox
-                property: "value"
-                value: tImageMainView.zoom * 100 / viewToolBar._dec()
-            }
             Item { Layout.preferredWidth: 4 }
 
             Rectangle {
@@ -137,7 +152,8 @@ TToolBar {
 
         RowLayout {
             id: _customBtns
-            anchors.centerIn: parent
+            x: Math.max((parent.width - width) / 2, viewToolBar.centreMinX)
+            anchors.verticalCenter: parent.verticalCenter
             spacing: KC.toolBtnSpacing
         }
 

@@ -340,7 +340,7 @@ Item {
             } else if (ids.length === 0) {
                 procModule.setParams(procModule.defaultParams())
             } else {
-                var i = tSettings.reOpenPresetIndex
+                var i = tSettings.reOpen(idName)[1]
                 var id = (i >= 0 && i < ids.length) ? ids[i] : ids[0]
                 procModule.preset = tPresets.params(id)
             }

@@ -257,7 +257,9 @@ TModuleBase {
         z: 3
 
         RowLayout {
-            anchors.centerIn: parent
+            objectName: "spotHistoryRow"
+            x: Math.max((parent.width - width) / 2, _top.viewToolBarCentreMinX)
+            anchors.verticalCenter: parent.verticalCenter
             spacing: KC.toolBtnSpacing
 
             ToolButton {
@@ -330,25 +332,26 @@ TModuleBase {
                 Layout.preferredWidth: width
                 Layout.alignment: Qt.AlignVCenter
 
-                Text {
-                    id: thealing
-                    objectName: "thealing"
-                    text: qsTr("Healing")
-                    font.pointSize: 14
-                    color: KC.colorTextHighlight
-                    anchors.top: parent.top
-                    anchors.topMargin: 10
-                    anchors.horizontalCenter: parent.horizontalCenter
-                }
-                Text {
-                    id: tclone
-                    objectName: "tclone"
-                    text: qsTr("Clone")
-                    font.pointSize: 10
-                    color: KC.colorText
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 10
-                    anchors.horizontalCenter: parent.horizontalCenter
+                // The two labels one above the other, never overlapping.
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 0
+                    Text {
+                        id: thealing
+                        objectName: "thealing"
+                        text: qsTr("Healing")
+                        font.pointSize: 14
+                        color: KC.colorTextHighlight
+                        anchors.horizontalCenter: parent.horizontalCenter
+                    }
+                    Text {
+                        id: tclone
+                        objectName: "tclone"
+                        text: qsTr("Clone")
+                        font.pointSize: 10
+                        color: KC.colorText
+                        anchors.horizontalCenter: parent.horizontalCenter
+                    }
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -555,9 +555,12 @@ void onlyTheWorkingImageShown()
     HCHECK(waitFor([&] { return std::abs(proc->width() - workingImage().width()) < 1; }));
     const QRectF p = proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height()));
     const QRectF o = orig->mapRectToScene(QRectF(0, 0, orig->width(), orig->height()));
-    HCHECK(o.right() > p.right() + 8);
+    // Where the unedited photo would show inside the image area.
+    auto* view = qobject_cast<QQuickItem*>(object("tImageMainView"));
+    const double right = view ? std::min(o.right(), view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).right()) : o.right();
+    HCHECK(right > p.right() + 8);
     const QImage shot = window()->grabWindow();
-    const QPoint beside(int((p.right() + o.right()) / 2), int(p.center().y()));
+    const QPoint beside(int((p.right() + right) / 2), int(p.center().y()));
     const QColor c = shot.pixelColor(beside * shot.width() / window()->width());
     if (!(c.red() == 0x1a && c.green() == 0x1a && c.blue() == 0x1a))
         fail(__FILE__, __LINE__, QString("beside the cropped image: %1").arg(c.name()));
@@ -750,9 +753,110 @@ void openOnTheMainScreen()
     settle();
 }
 
-// The module list (multi-module mode) with the photo open and no screen loaded.
-void openInModuleList()
+// ---- module screens in multi-module mode: the view, the presets, tiles that cannot open
+
+// The image area of the window as the user sees it.
+QImage viewShot()
 {
+    auto* view = qobject_cast<QQuickItem*>(object("tImageMainView"));
+    const QImage shot = window()->grabWindow();
+    if (!view)
+        return QImage();
+    const double s = double(shot.width()) / window()->width();
+    const QRectF r = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    return shot.copy(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect());
+}
+
+bool listIdle()
+{
+    return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool();
+}
+
+// Waits until the view has shown the same picture for a while; returns it.
+QImage settledView()
+{
+    QImage last = viewShot();
+    QElapsedTimer still;
+    still.start();
+    waitFor(
+        [&] {
+            QTest::qWait(150);
+            const QImage now = viewShot();
+            if (imageDiff(now, last).second > 0) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() > 1500 && !eval("isBusy").toBool();
+        },
+        60000);
+    return last;
+}
+
+QQuickItem* presetList()
+{
+    QObject* screen = screenItem();
+    return screen ? screen->findChild<QQuickItem*>("thmbList") : nullptr;
+}
+
+// Opens a module from its tile and waits for its first preview.
+bool openModule(const QString& id)
+{
+    if (!waitFor(listIdle, 60000) || !clickModuleTile(id))
+        return false;
+    return waitFor([&] { return moduleReady() && screenItem() && screenItem()->property("idName").toString() == id
+                               && !screenItem()->property("bFirstPreviewProc").toBool(); },
+        60000);
+}
+
+// The preset the user clicks in the open screen's list.
+void clickPreset(int index)
+{
+    QQuickItem* list = presetList();
+    HCHECK(list);
+    if (!list)
+        return;
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+    QQuickItem* tile = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
+    HCHECK(tile);
+    click(tile);
+    HCOMPARE(list->property("currentIndex").toInt(), index);
+}
+
+// The parameters a preset of the list gives a fresh effect of the type.
+QVariantMap presetParams(const QString& type, int index)
+{
+    QQuickItem* list = presetList();
+    QObject* pan = list;
+    while (pan && !pan->property("_presetIDs").isValid())
+        pan = pan->parent();
+    const QVariantList ids = pan ? pan->property("_presetIDs").toList() : QVariantList();
+    HCHECK(index < ids.size());
+    if (index >= ids.size())
+        return {};
+    const QString text = eval("tPresets.params('" + ids[index].toString() + "')").toString();
+    QObject* fx = object(QString("Qt.createQmlObject('import %1 1.0; %1 {}', kvMainWindow, 'own')").arg(type));
+    HCHECK(fx);
+    if (!fx)
+        return {};
+    fx->setProperty("preset", text);
+    const QVariantMap params = fx->property("params").toMap();
+    delete fx;
+    return params;
+}
+
+// Cancel by the screen's button; waits for the list.
+void cancelScreen()
+{
+    click(shownText("discardBtn"));
+    HCHECK(waitFor(listIdle, 60000));
+}
+
+// The photo opened with the module list shown; a screen that opened by itself is left by its
+// Cancel button.
+void openWithModuleList()
+{
+    HCHECK(waitFor(exposed));
     eval("tStartup.visible = false");
     eval("bMeldraApp = true");
     openPhoto(g_photo);
@@ -760,10 +864,9 @@ void openInModuleList()
         return eval("tImageProc.workingImage.size.width").toInt() > 0 && !eval("isBusy").toBool()
             && (eval("tModulesView.visible").toBool() || moduleReady());
     }, 60000));
-    // A screen that opened by itself is left by its Cancel button.
     if (eval("tImageProc._bLoaded").toBool()) {
         settle();
-        click(shownText("discardBtn"));
+        cancelScreen();
     }
 }
 
@@ -1109,9 +1212,8 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
     s["look_crop"] = [] {
         HCHECK(waitFor(exposed));
         lookSize();
-        openInModuleList();
-        HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
-                                   && !eval("isBusy").toBool(); }, 60000));
+        openWithModuleList();
+        HCHECK(waitFor(listIdle, 60000));
         if (!clickModuleTile("crop"))
             return key(Qt::Key_Escape);
         HCHECK(waitFor([] { return moduleReady() && screenItem()
@@ -1236,12 +1338,10 @@ std::map<std::string, std::function<void()>> scenarios()
     s["multi_modules"] = [] {
         // A user with the module list: each module from the list, a control moved by the mouse, the
         // preview, Done, undo and redo; then Save as.
-        HCHECK(waitFor(exposed));
-        openInModuleList();
+        openWithModuleList();
         for (const ListModule& r : kListModules) {
             std::fprintf(stderr, "KVMODULE %s\n", r.id);
-            HCHECK(waitFor([] { return eval("tModulesView.visible").toBool() && !eval("tImageProc._bLoaded").toBool()
-                                       && !eval("isBusy").toBool(); }, 60000));
+            HCHECK(waitFor(listIdle, 60000));
             if (!clickModuleTile(r.id))
                 return key(Qt::Key_Escape);
             const QString id = r.id;
@@ -1287,6 +1387,120 @@ std::map<std::string, std::function<void()>> scenarios()
             click(findText(w, "Save"));
         });
         HCHECK(!eval("isProcViewChanged").toBool());
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+
+    s["module_screens"] = [] {
+        openWithModuleList();
+        HCHECK(waitFor(listIdle, 60000));
+        const QImage fitted = settledView();
+        HCHECK(fitted.save(g_workDir + "/view-fitted.png"));
+
+        // A tile whose screen does not exist: the warning names the module, the list is back.
+        QString text;
+        HCHECK(whileModal(isMessageBox, [&](QObject* o) { text = boxText(o); press(QMessageBox::Close, o); },
+            [] { clickModuleTile("flow"); }));
+        HCOMPARE(text, QString("Cannot open the module Flow"));
+        HCHECK(waitFor(listIdle, 10000));
+        expectSame(settledView(), fitted, "view after the failed load", 0.3, 16);
+
+        // The main effect cancelled while its thumbnails render: the whole photo as before.
+        auto* region = qobject_cast<Zeleffect*>(object("tImageProc.procPreviewRoi"));
+        HCHECK(region);
+        int thumbnails = 0;
+        const auto counting = QObject::connect(region, &Zeleffect::proced, region, [&](const QString& t, const ESTImage&) {
+            if (t != kPreview && t != kFull)
+                ++thumbnails;
+        });
+        HCHECK(clickModuleTile("roravuv"));
+        HCHECK(waitFor([&] { return moduleReady() && thumbnails > 0; }, 60000));
+        cancelScreen();
+        QObject::disconnect(counting);
+        const QImage afterCancel = settledView();
+        HCHECK(afterCancel.save(g_workDir + "/view-after-cancel.png"));
+        expectSame(afterCancel, fitted, "view after Cancel during the thumbnails", 0.3, 16);
+
+        // Presets are remembered per module: the third of the main effect does not follow into
+        // Develop, and each module opens again on its own.
+        HCHECK(openModule("roravuv"));
+        clickPreset(2);
+        cancelScreen();
+        HCHECK(openModule("develop"));
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 0);
+        HCOMPARE(screenObject("procModule")->property("params").toMap(), presetParams("Develop", 0));
+        // All of Develop's presets, by the category box and the keys; the second one.
+        QQuickItem* category = screenItem()->findChild<QQuickItem*>("presetsSearchCombobox");
+        HCHECK(category);
+        if (category) {
+            category->forceActiveFocus();
+            QTest::keyClick(window(), Qt::Key_Down);
+            QTest::keyClick(window(), Qt::Key_Down);
+            HCOMPARE(category->property("currentIndex").toInt(), 2);
+        }
+        HCHECK(waitFor([] { return presetList()->property("count").toInt() > 2; }));
+        clickPreset(1);
+        cancelScreen();
+        HCHECK(openModule("roravuv"));
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 2);
+        HCOMPARE(screenObject("procModule")->property("params").toMap(), presetParams("RoraVuv", 2));
+        cancelScreen();
+
+        // Done in Develop, then undo and redo: each redraws the view from the working image.
+        HCHECK(openModule("develop"));
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 1);
+        HCOMPARE(screenObject("procModule")->property("params").toMap(), presetParams("Develop", 1));
+        showParameters();
+        previewMatchesOwnRender("Develop", "brightness", 0.4);
+        click(shownText("applyBtn"));
+        HCHECK(waitFor([] { return listIdle() && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        const QImage done = settledView();
+        HCHECK(imageDiff(done, fitted).first > 2);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        HCHECK(waitFor([] { return eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
+        const QImage undone = settledView();
+        HCHECK(undone.save(g_workDir + "/view-undone.png"));
+        expectSame(undone, fitted, "view after the first undo", 0.3, 16);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        HCHECK(waitFor([] { return !eval("tImageProc.workingImage.canForward").toBool() && !eval("isBusy").toBool(); }));
+        expectSame(settledView(), done, "view after redo", 0.3, 16);
+
+        // A crop's Done: the cropped photo fitted and whole in the view.
+        HCHECK(openModule("crop"));
+        straightenAndApply(workingImage());
+        HCHECK(waitFor([] { return listIdle() && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        const QImage cropped = settledView();
+        HCHECK(cropped.save(g_workDir + "/view-cropped.png"));
+        HCHECK(eval("tImageMainView.zoom <= tImageMainView.fitScale + 1e-6").toBool());
+        QQuickItem* proc = itemNamed(window()->contentItem(), "_procView");
+        auto* view = qobject_cast<QQuickItem*>(object("tImageMainView"));
+        HCHECK(proc && view);
+        if (proc && view) {
+            const QRectF p = proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height()));
+            const QRectF v = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+            if (!(v.contains(p) && std::abs(p.center().x() - v.center().x()) < 2 && std::abs(p.center().y() - v.center().y()) < 2))
+                fail(__FILE__, __LINE__, QString("cropped photo at %1,%2 %3x%4 in the view %5,%6 %7x%8")
+                    .arg(p.x()).arg(p.y()).arg(p.width()).arg(p.height()).arg(v.x()).arg(v.y()).arg(v.width()).arg(v.height()));
+            // The shown picture is the working image's preview, scaled into that rectangle.
+            const QImage preview = eval("tImageProc.procPreviewRoi.output").value<ESTImage>().toQImage();
+            const QRect inView = p.translated(-v.topLeft()).toAlignedRect();
+            const QImage shown = cropped.copy(inView.adjusted(2, 2, -2, -2)).scaled(preview.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage want = preview.copy(preview.rect().adjusted(2, 2, -2, -2)).scaled(preview.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            expectSame(shown.convertToFormat(QImage::Format_RGB32), want.convertToFormat(QImage::Format_RGB32), "cropped photo shown", 6, 80);
+        }
+
+        // The Border screen: its presets listed, the first one's border drawn, Done.
+        const QImage beforeBorder = settledView();
+        HCHECK(openModule("border"));
+        HCHECK(presetList() && presetList()->property("count").toInt() > 0);
+        const QVariantMap framed = presetParams("KVBorder", 0);
+        HCHECK(waitFor([&] { return screenObject("procModule")->property("params").toMap() == framed
+                                   && !imageOf(screenObject("procModule")).isEmpty() && !eval("isBusy").toBool(); }, 60000));
+        const QImage bordered = settledView();
+        HCHECK(bordered.save(g_workDir + "/view-border.png"));
+        HCHECK(imageDiff(bordered, beforeBorder).first > 2);
+        click(shownText("applyBtn"));
+        HCHECK(waitFor([] { return listIdle(); }, 120000));
+        expectSame(settledView(), bordered, "view after the border's Done", 0.5, 24);
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
@@ -2604,6 +2818,14 @@ TEST_F(WindowTest, ModuleListModulesDoneUndoRedoAndSave)
     const auto working = savedAgainstRender(work + "modules.png", work + "working-modules.png");
     EXPECT_LT(working.first, 0.5);
     EXPECT_LE(working.second, 2.0);
+}
+
+// With the module list: a tile whose screen cannot open, Cancel while thumbnails render, presets
+// remembered per module, undo and redo redrawing the view, a crop's Done fitted, the Border screen.
+TEST_F(WindowTest, ModuleScreensViewPresetsAndTiles)
+{
+    runLimitMs = 600000;
+    expectClean(run("module_screens"));
 }
 
 TEST_F(WindowTest, FailedSaveWarnsAndKeepsTheChange)

@@ -3,8 +3,12 @@
 #include "SpotHeal.h"
 #include "SpotHealProc.h"
 
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 #include <limits>
 #include <vector>
 
@@ -580,4 +584,147 @@ TEST(SpotHeal, StartAndFinishedPairAlsoAfterAFailure)
     ASSERT_TRUE(waitUntil([&] { return h.finished(off); }));
     EXPECT_FALSE(h.ok(off));
     EXPECT_EQ(h.finishes, h.starts);
+}
+
+namespace {
+
+cv::Mat samplePhotoRGBA()
+{
+    const QImage im = QImage(KV_SOURCE_DIR "/resources/images/example.jpg").convertToFormat(QImage::Format_RGBA8888);
+    return cv::Mat(im.height(), im.width(), CV_8UC4, const_cast<uchar *>(im.constBits()), size_t(im.bytesPerLine())).clone();
+}
+
+// A small tile of colour noise repeated: a texture with no smooth part.
+cv::Mat tiledNoiseRGBA(int w, int h)
+{
+    cv::Mat tile(23, 29, CV_8UC4);
+    cv::RNG rng(5);
+    rng.fill(tile, cv::RNG::UNIFORM, 40, 220);
+    cv::Mat m(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            cv::Vec4b p = tile.at<cv::Vec4b>(y % tile.rows, x % tile.cols);
+            p[3] = 255;
+            m.at<cv::Vec4b>(y, x) = p;
+        }
+    return m;
+}
+
+cv::Mat slantedStripesRGBA(int w, int h)
+{
+    cv::Mat m(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = 60.0 * std::sin(x * 0.7 + y * 0.35);
+            m.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>(120 + v), cv::saturate_cast<uchar>(100 + 0.6 * v),
+                                              cv::saturate_cast<uchar>(80 - 0.4 * v), 255);
+        }
+    return m;
+}
+
+cv::Mat strokeMask(cv::Size size, cv::Point a, cv::Point b, int width)
+{
+    cv::Mat m(size, CV_8UC1, cv::Scalar(0));
+    cv::line(m, a, b, cv::Scalar(255), width);
+    return m;
+}
+
+double meanAbsDiff(const cv::Mat &a, const cv::Mat &b, const cv::Mat &mask)
+{
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    const cv::Scalar s = cv::mean(d, mask);
+    return (s[0] + s[1] + s[2]) / 3.0;
+}
+
+// An olive blemish painted along a stroke of the clean picture.
+cv::Mat withBlemish(const cv::Mat &clean, cv::Point a, cv::Point b, int width)
+{
+    cv::Mat dirty = clean.clone();
+    cv::line(dirty, a, b, cv::Scalar(100, 110, 40, 255), width);
+    return dirty;
+}
+
+// Largest step between neighbours (any channel, across and along) over the pixels of where.
+double largestStep(const cv::Mat &rgba, const cv::Mat &where)
+{
+    double worst = 0;
+    for (int y = 1; y + 1 < rgba.rows; ++y)
+        for (int x = 1; x + 1 < rgba.cols; ++x) {
+            if (!where.at<uchar>(y, x))
+                continue;
+            const cv::Vec4b p = rgba.at<cv::Vec4b>(y, x), r = rgba.at<cv::Vec4b>(y, x + 1), d = rgba.at<cv::Vec4b>(y + 1, x);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max({worst, std::abs(double(p[c]) - r[c]), std::abs(double(p[c]) - d[c])});
+        }
+    return worst;
+}
+
+} // namespace
+
+// A heal stroke over a painted blemish: inside the stroke the result is nearer the clean picture
+// than OpenCV's Telea inpainting of the same stroke, on the sample photo and on two textures.
+TEST(SpotHeal, HealingBeatsTeleaInpaintingOnPhotoAndTextures)
+{
+    ASSERT_TRUE(engineRunning());
+    struct Case
+    {
+        const char *what;
+        cv::Mat clean;
+        cv::Point a, b;
+        int brush;
+    };
+    const Case cases[] = {
+        {"sample photo", samplePhotoRGBA(), {300, 310}, {330, 330}, 12},
+        {"sample photo, facade", samplePhotoRGBA(), {20, 330}, {20, 380}, 12},
+        {"noise", tiledNoiseRGBA(400, 300), {150, 120}, {230, 170}, 16},
+        {"stripes", slantedStripesRGBA(400, 300), {150, 120}, {230, 170}, 16},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.clean.empty()) << c.what;
+        const cv::Mat clean = ESTImage(c.clean, 1, QPoint()).toRGBA(); // as the effect sees it
+        const cv::Mat dirty = ESTImage(withBlemish(c.clean, c.a, c.b, c.brush - 8), 1, QPoint()).toRGBA();
+        Heal h(ESTImage(dirty, 1, QPoint()));
+        h.dab({double(c.a.x), double(c.a.y)}, {double(c.b.x), double(c.b.y)}, c.brush);
+        const cv::Mat ours = h.render();
+        const cv::Mat inside = strokeMask(clean.size(), c.a, c.b, c.brush - 2);
+        cv::Mat bgr, telea;
+        cv::cvtColor(dirty, bgr, cv::COLOR_RGBA2BGR);
+        cv::inpaint(bgr, strokeMask(clean.size(), c.a, c.b, c.brush), telea, 5, cv::INPAINT_TELEA);
+        cv::cvtColor(telea, telea, cv::COLOR_BGR2RGBA);
+        const double ourError = meanAbsDiff(ours, clean, inside), teleaError = meanAbsDiff(telea, clean, inside);
+        std::printf("%s: mean error inside the stroke %.2f, Telea %.2f\n", c.what, ourError, teleaError);
+        EXPECT_LE(ourError, 0.7 * teleaError) << c.what;
+    }
+}
+
+// Across a smooth gradient the healed stroke leaves no edge: no step across its border is larger
+// than the steps of the untouched gradient, give or take two levels.
+TEST(SpotHeal, HealingLeavesNoSeamInAGradient)
+{
+    ASSERT_TRUE(engineRunning());
+    cv::Mat clean(300, 400, CV_8UC4);
+    for (int y = 0; y < clean.rows; ++y)
+        for (int x = 0; x < clean.cols; ++x)
+            clean.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>(40 + 0.5 * x + 0.3 * y),
+                                                  cv::saturate_cast<uchar>(60 + 0.3 * x + 0.4 * y),
+                                                  cv::saturate_cast<uchar>(200 - 0.3 * x - 0.2 * y), 255);
+    const cv::Point a(150, 120), b(230, 170);
+    const int brush = 16;
+    const cv::Mat dirty = ESTImage(withBlemish(clean, a, b, brush - 8), 1, QPoint()).toRGBA();
+    Heal h(ESTImage(dirty, 1, QPoint()));
+    h.dab({double(a.x), double(a.y)}, {double(b.x), double(b.y)}, brush);
+    const cv::Mat ours = h.render();
+    const cv::Mat stroke = strokeMask(clean.size(), a, b, brush + 2);
+    cv::Mat border, within;
+    cv::dilate(stroke, border, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+    cv::erode(stroke, within, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+    border &= ~within; // a band across the stroke's edge
+    cv::Mat untouched(clean.size(), CV_8UC1, cv::Scalar(0));
+    untouched(cv::Rect(20, 20, 100, 60)).setTo(255);
+    const double seam = largestStep(ours, border), natural = largestStep(ours, untouched);
+    std::printf("largest step across the stroke border %.0f, in the untouched gradient %.0f\n", seam, natural);
+    EXPECT_LE(seam, natural + 2);
+    // And the blemish is gone.
+    EXPECT_LT(meanAbsDiff(ours, ESTImage(clean, 1, QPoint()).toRGBA(), strokeMask(clean.size(), a, b, brush - 2)), 3.0);
 }

@@ -264,8 +264,8 @@ Item {
 
         function test_5_load_faults_data() {
             return [
-                { tag: "missing file", id: "flow", src: "KmFlowGUI.qml", log: /TImageProc - cannot load flow KmFlowGUI\.qml.*No such file/ },
-                { tag: "unknown type", id: "bad", src: Qt.resolvedUrl("screens/BadScreen.qml"), log: /TImageProc - cannot load bad .*NoSuchType is not a type/ }
+                { tag: "missing file", id: "flow", src: "KmFlowGUI.qml", log: /TImageProc - cannot load flow KmFlowGUI\.qml.*No such file/, title: "Flow" },
+                { tag: "unknown type", id: "bad", src: Qt.resolvedUrl("screens/BadScreen.qml"), log: /TImageProc - cannot load bad .*NoSuchType is not a type/, title: "bad" }
             ]
         }
 
@@ -280,6 +280,11 @@ Item {
             compare(String(root.proc.loadedModule.source), "")
             var log = testSupport.takeLog().join("\n")
             verify(data.log.test(log), log)
+            // The user is told, with the module's title.
+            var dlg = findChild(root.win, "tMessageDialog")
+            compare(dlg.visible, true)
+            compare(dlg.text, "Cannot open the module " + data.title)
+            dlg.visible = false
         }
 
         function test_6_plain_apply_history() {

@@ -315,6 +315,13 @@ Item {
             idle()
         }
 
+        // The mode button's two labels, one above the other.
+        function labelsApart(s) {
+            var mode = child(s, "btnmode"), h = child(s, "thealing"), c = child(s, "tclone")
+            var top = h.mapToItem(mode, 0, 0), bottom = c.mapToItem(mode, 0, 0)
+            verify(top.y + h.height <= bottom.y, "Healing ends at " + (top.y + h.height) + ", Clone starts at " + bottom.y)
+        }
+
         function test_5_clone_start_edit_and_commit() {
             idle()
             var s = screen()
@@ -326,10 +333,12 @@ Item {
             mouseClick(mode)
             compare(s.state, "")
             compare(child(s, "thealing").font.pointSize, 14)
+            labelsApart(s)
             mouseClick(mode)
             compare(s.state, "CLONESTART")
             compare(child(s, "tclone").font.pointSize, 14)
             compare(child(s, "thealing").font.pointSize, 8)
+            labelsApart(s)
             compare(child(s, "btn").source.toString().indexOf("plus-light-s.png") >= 0, true)
             // The new-clone button does nothing before a clone is marked.
             mouseClick(plus)
@@ -393,6 +402,13 @@ Item {
             var s = screen()
             idle()
             var undoBtn = child(s, "undoBtn"), redoBtn = child(s, "redoBtn"), resetBtn = child(s, "resetBtn")
+            // Right of the view tool bar's "Original", never over it.
+            var orig = child(s, "zoonBtn")
+            verify(orig.visible)
+            var origEnd = orig.mapToItem(null, orig.width, 0).x
+            ;[resetBtn, undoBtn, redoBtn].forEach(function(b) {
+                verify(b.mapToItem(null, 0, 0).x >= origEnd, b.objectName + " at " + b.mapToItem(null, 0, 0).x + ", Original ends at " + origEnd)
+            })
             testSupport.takeLog()
             // Nothing to redo: the click does nothing.
             verify(!m().bCanRedo())
