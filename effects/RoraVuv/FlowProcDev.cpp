@@ -45,11 +45,6 @@ template <typename T> void deleteAndNull(T *&p)
     p = nullptr;
 }
 
-qint64 clockMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 #ifndef GL_MAX_DRAW_BUFFERS
 #define GL_MAX_DRAW_BUFFERS 0x8824
 #endif
