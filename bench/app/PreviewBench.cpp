@@ -9,6 +9,7 @@
 //   against one after a change of a key of the first stage's base step (all steps run again);
 //   line-brightness-preview: the same for the panel's Brightness, which the first stage's line
 //   pass reads;
+// - preset-click: a click on a preset thumbnail to the redrawn view, against the full preview;
 // - develop-, lucidel-, expressive- and border-late-key-preview: on the engine, a preview request
 //   of that effect at the program's preview size after a change of a key that only its last pass
 //   reads, against one after a change of a key its first pass reads.
@@ -144,6 +145,55 @@ double requestAfter(QObject *effect, QSignalSpy &effectSpy, const QString &key, 
     return double(nowMs() - t);
 }
 
+// The time of the last result after an action at since: the view is redrawn with it once no result
+// has come for three seconds; -1 when none came within a minute.
+qint64 lastResultAfter(QSignalSpy &spy, qint64 since)
+{
+    qint64 lastResult = -1;
+    int n = spy.count();
+    qint64 quietSince = nowMs();
+    while (nowMs() - since < 600000) {
+        if (spy.count() != n) {
+            n = spy.count();
+            lastResult = quietSince = nowMs();
+        }
+        if (nowMs() - quietSince > 3000 && (lastResult >= 0 || nowMs() - since > 60000))
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return lastResult;
+}
+
+// Clicks on the second and third thumbnails of the preset list, in turn, each to the view redrawn
+// with its last result (no result for three seconds after it).
+void presetClicks(QQuickWindow *w, QObject *screen, QSignalSpy &blendSpy)
+{
+    QMetaObject::invokeMethod(screen, "showPresetsPan");
+    settle(blendSpy, 2000);
+    QQuickItem *list = screen->findChild<QQuickItem *>(QStringLiteral("thmbList"));
+    if (!list) {
+        std::printf("KVFAIL no preset list\n");
+        return;
+    }
+    for (int i = 0; i < kRequests; ++i) {
+        const int index = 1 + i % 2;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+        QCoreApplication::processEvents();
+        QQuickItem *tile = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tile), Q_ARG(int, index));
+        if (!tile || !tile->isVisible()) {
+            std::printf("KVFAIL no preset thumbnail %d\n", index);
+            return;
+        }
+        const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+        const qint64 clicked = nowMs();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+        const qint64 lastResult = lastResultAfter(blendSpy, clicked);
+        const qint64 drawn = lastResult >= 0 ? firstSwapAfter(lastResult) : -1;
+        out("KVPRESET", drawn >= 0 ? double(drawn - clicked) : -1.0);
+    }
+}
+
 void scenario(bool measureAll)
 {
     using namespace harness;
@@ -208,22 +258,7 @@ void scenario(bool measureAll)
             QTest::qWait(16);
         }
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at(to));
-        const int seen = blendSpy.count();
-        // The view is redrawn with the last result of the drag: no result for three seconds after it.
-        qint64 lastResult = -1;
-        int n = seen;
-        const qint64 end = nowMs() + 600000;
-        qint64 quietSince = nowMs();
-        while (nowMs() < end) {
-            if (blendSpy.count() != n) {
-                n = blendSpy.count();
-                lastResult = nowMs();
-                quietSince = lastResult;
-            }
-            if (nowMs() - quietSince > 3000 && (lastResult >= 0 || nowMs() - lastMove > 60000))
-                break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        }
+        const qint64 lastResult = lastResultAfter(blendSpy, lastMove);
         const qint64 drawn = lastResult >= 0 ? firstSwapAfter(std::max(lastResult, lastMove)) : -1;
         out("KVDRAG", drawn >= 0 ? double(drawn - lastMove) : -1.0);
     }
@@ -243,6 +278,7 @@ void scenario(bool measureAll)
         out("KVSTAGE1", requestAfter(effect, effectSpy, QStringLiteral("basesharpness"), i % 2 ? 0.3 : 0.4));
         settle(blendSpy, 1000);
     }
+    presetClicks(w, screen, blendSpy);
 }
 
 int runProgram(char **argv)
@@ -273,7 +309,7 @@ int runProgram(char **argv)
 
 struct ProgramRun
 {
-    std::vector<double> first, drags, bright, post, stage1;
+    std::vector<double> first, drags, bright, post, stage1, presets;
     int dec = 0, w = 0, h = 0;
     QVariantMap params;
     bool ok = true;
@@ -311,6 +347,8 @@ void runProgramOnce(const QString &home, const QString &photo, bool measureAll, 
             run.post.push_back(v);
         else if (f[0] == "KVSTAGE1")
             run.stage1.push_back(v);
+        else if (f[0] == "KVPRESET")
+            run.presets.push_back(v);
         else if (f[0] == "KVPREVIEW" && f.size() >= 4) {
             run.dec = f[1].toInt();
             run.w = f[2].toInt();
@@ -456,6 +494,7 @@ int runBench(int argc, char **argv)
     report("slider-drag-18mp", "one-preview", run.drags, run.bright);
     report("brightness-only-preview", "full-preview", run.post, run.stage1);
     report("line-brightness-preview", "full-preview", run.bright, run.stage1);
+    report("preset-click", "full-preview", run.presets, run.stage1);
     lateKeyPreviews(photo, run);
     return 0;
 }

@@ -2748,8 +2748,9 @@ TEST_F(WindowTest, SpotHealUserHealsClonesAndSaves)
     cv::cvtColor(ESTImage(photoRGBA, 1, QPoint()).toRGBA(), held, cv::COLOR_RGBA2RGB);
     cv::Mat outside(original.size(), CV_8U, cv::Scalar(255));
     const int r = int(d / 2) + 16;
-    outside(cv::Rect(cv::Point(int(std::min(p0.x, p1.x)) - r, int(std::min(p0.y, p1.y)) - r),
-                cv::Point(int(std::max(p0.x, p1.x)) + r, int(std::max(p0.y, p1.y)) + r))
+    // Whole pixels around the stroke's ends (its end points are not whole).
+    outside(cv::Rect(cv::Point(int(std::floor(std::min(p0.x, p1.x))) - r, int(std::floor(std::min(p0.y, p1.y))) - r),
+                cv::Point(int(std::ceil(std::max(p0.x, p1.x))) + r + 1, int(std::ceil(std::max(p0.y, p1.y))) + r + 1))
                 & cv::Rect(0, 0, 3000, 2000))
         .setTo(0);
     outside((dst + cv::Size(32, 32) - cv::Point(16, 16)) & cv::Rect(0, 0, 3000, 2000)).setTo(0);
@@ -2758,8 +2759,9 @@ TEST_F(WindowTest, SpotHealUserHealsClonesAndSaves)
     cv::split(diff, planes);
     cv::Mat largest = cv::max(cv::max(planes[0], planes[1]), planes[2]);
     double worst = 0;
-    cv::minMaxLoc(largest, nullptr, &worst, nullptr, nullptr, outside);
-    EXPECT_LE(worst, 1.0);
+    cv::Point worstAt;
+    cv::minMaxLoc(largest, nullptr, &worst, nullptr, &worstAt, outside);
+    EXPECT_LE(worst, 1.0) << "at " << worstAt << ", heal " << p0 << p1 << " " << d << ", clone " << dst;
 }
 
 TEST_F(WindowTest, SaveAsEachFormatWritesTheEffectsResult)
