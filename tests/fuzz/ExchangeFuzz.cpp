@@ -114,9 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // which companion count or guard byte a broken peer spoils (segment 0 params, 1 profile, 2-4 planes)
     const int spoiltCount = (flags & 0x100) ? in.ConsumeIntegralInRange<int>(0, 4) : -1;
     const uint64_t spoiltCountValue = in.ConsumeIntegral<uint64_t>();
-    const int spoiltGuard = (flags & 0x200) ? in.ConsumeIntegralInRange<int>(0, 2) : -1;
+    int spoiltGuard = (flags & 0x200) ? in.ConsumeIntegralInRange<int>(0, 2) : -1;
     const int spoiltGuardIndex = in.ConsumeIntegralInRange<int>(0, 15);
     const uint8_t spoiltGuardValue = in.ConsumeIntegral<uint8_t>();
+    if (spoiltGuardValue == ShMemSegment<uint8_t>::kGuardValue)
+        spoiltGuard = -1; // the guard's own value spoils nothing
     const uint32_t seed = in.ConsumeIntegral<uint32_t>();
 
     // The plug-in's side: real segments under the names of one run.
