@@ -1,4 +1,5 @@
 #include "ExpressiveProc.h"
+#include "ParamSteps.h"
 #include "KvLog.h"
 #include "GLHSLAdjust.h"
 #include "GLLIC.h"
@@ -146,17 +147,7 @@ int ExpressiveProc::stepOf(const QString &key)
 
 int ExpressiveProc::firstChangedStep(const QVariantMap &a, const QVariantMap &b)
 {
-    int first = StepCount;
-    auto scan = [&first](const QVariantMap &x, const QVariantMap &y) {
-        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
-            const int s = stepOf(it.key());
-            if (s < first && (!y.contains(it.key()) || it.value() != y.value(it.key())))
-                first = s;
-        }
-    };
-    scan(a, b);
-    scan(b, a);
-    return first;
+    return ParamSteps::firstChanged(a, b, &stepOf, StepCount);
 }
 
 ExpressiveProc::Brush ExpressiveProc::loadBrush(const QString &jsonPath)

@@ -1,4 +1,5 @@
 #include "FlowRules.h"
+#include "ParamSteps.h"
 #include "GLHSLAdjust.h"
 
 #include <QHash>
@@ -61,17 +62,7 @@ int FlowRules::stepOf(const QString &key)
 
 int FlowRules::firstChangedStep(const QVariantMap &a, const QVariantMap &b)
 {
-    int first = StepCount;
-    auto scan = [&first](const QVariantMap &x, const QVariantMap &y) {
-        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
-            const int s = stepOf(it.key());
-            if (s < first && it.value() != y.value(it.key()))
-                first = s;
-        }
-    };
-    scan(a, b);
-    scan(b, a);
-    return first;
+    return ParamSteps::firstChanged(a, b, &stepOf, StepCount);
 }
 
 bool FlowRules::sameKeys(const QVariantMap &a, const QVariantMap &b, const QStringList &keys)
