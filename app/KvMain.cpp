@@ -7,6 +7,7 @@
 #include "PluginModeExchange.h"
 #include "QmlTypes.h"
 #include "SingleApplication.h"
+#include "StartupRead.h"
 #include "TImpServer.h"
 #include "TImprocServer.h"
 
@@ -69,6 +70,16 @@ void placeWindow(QQuickWindow *window)
 
 int runMain(int argc, char **argv, const QString &mainUrl)
 {
+    // The file of an external-editor run is read while the program starts; a read nobody took
+    // is given up when the run ends.
+    const KvAppDelegate::EditorMode mode = kvLaunchMode(argc, argv);
+    if (mode == KvAppDelegate::ExternalEditor)
+        StartupRead::start(QString::fromLocal8Bit(argv[1]));
+    struct ReadEnd
+    {
+        ~ReadEnd() { StartupRead::finish(); }
+    } readEnd;
+
     const QString key = SingleApplication::instanceKey(argc > 0 ? argv[0] : "");
     // The web panel's engine: set up before the application object. Its sandbox refuses to
     // start as root (tests, CI), and only there is it switched off.
@@ -78,7 +89,7 @@ int runMain(int argc, char **argv, const QString &mainUrl)
     SingleApplication app(argc, argv, key);
 
     if (app.isRunning()) {
-        if (kvLaunchMode(argc, argv) == KvAppDelegate::PhotoshopPlugin) {
+        if (mode == KvAppDelegate::PhotoshopPlugin) {
             // The program is busy with another run: this run is refused through its own segments,
             // and the plug-in shows the refusal.
             PluginModeExchange refused;
@@ -125,7 +136,6 @@ int runMain(int argc, char **argv, const QString &mainUrl)
         delegate.reset();
     };
 
-    const KvAppDelegate::EditorMode mode = kvLaunchMode(argc, argv);
     if (mode != KvAppDelegate::PhotoshopPlugin) {
         delegate->setEditorMode(mode);
         delegate->setSilentMode(false);

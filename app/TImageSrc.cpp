@@ -3,6 +3,7 @@
 #include "ColorManager.h"
 #include "CvUtils.h"
 #include "ExifOrientation.h"
+#include "StartupRead.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -339,14 +340,20 @@ bool TImageSrc::openImage(QString filePath)
 
     // Once the event loop runs, the read runs on a worker thread; this thread keeps the window
     // painting meanwhile, holds back the window's input and takes Esc as giving up.
-    cv::Mat rgba;
+    // The file named at the start may be read already, or be being read.
+    ESTImage image;
     OIIO::ImageSpec spec;
     std::atomic<bool> cancel{false};
     bool read = false;
     std::exception_ptr failure;
     const auto readFile = [&]() {
         try {
+            if (StartupRead::take(path, image, spec, cancel, read))
+                return;
+            cv::Mat rgba;
             read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel);
+            if (read)
+                image = ESTImage(rgba, 1, QPoint(0, 0));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -386,12 +393,16 @@ bool TImageSrc::openImage(QString filePath)
 
     // Only a complete read replaces the description of the image being edited.
     sourceImageSpec() = spec;
-    const ESTImage image(rgba, 1, QPoint(0, 0));
     if (m_outputTo) {
         m_outputTo->setOutput(image);
         emit imageReady(image);
     }
     return true;
+}
+
+bool TImageSrc::isStartFileRead(QString filePath) const
+{
+    return StartupRead::readDone(filePath);
 }
 
 bool TImageSrc::openPSImage(ESTImage psImage)

@@ -49,6 +49,8 @@ public:
     // window's input is held back, and Esc gives the read up.
     Q_INVOKABLE bool openImage(QString filePath);
     Q_INVOKABLE bool openPSImage(ESTImage psImage);
+    // The file named at the start has been read in full already: openImage of it takes no time.
+    Q_INVOKABLE bool isStartFileRead(QString filePath) const;
 
 signals:
     void outputToChanged(ZelImage *arg);

@@ -497,7 +497,12 @@ ApplicationWindow {
     // The file of an external-editor run.
     function _openStartFile() {
         if (tImageReader.openImage(tAppDelegate.fileName)) {
-            _loadDefaultModule()
+            // The main effect of single-module mode loads with the image, not once the original
+            // view is drawn: its first preview starts sooner.
+            if (!bMeldraApp && KC.moduleDefault < 0 && !tImageProc._bLoaded)
+                tImageProc.loadModule("roravuv", "KmRoraVuvGUI.qml")
+            else
+                _loadDefaultModule()
             return
         }
         isBusy = false
@@ -572,10 +577,16 @@ ApplicationWindow {
         } else if (tAppDelegate.editorMode === 2) {
             console.log(KvLog.qml, "Image file from Lightroom: ", tAppDelegate.fileName)
             title = KC.appName + " V" + tAppDelegate.getVersion()
-            // Read once the event loop runs, so the window paints its busy overlay and Esc gives
+            // The file is read while the program starts. Read in full already: the module loads at
+            // once, and its first preview runs while the window first paints. Else the rest is
+            // read once the event loop runs, so the window paints its busy overlay and Esc gives
             // the read up; the module (previews, thumbnails) loads after the image.
-            isBusy = true
-            Qt.callLater(_openStartFile)
+            if (tImageReader.isStartFileRead(tAppDelegate.fileName)) {
+                _openStartFile()
+            } else {
+                isBusy = true
+                Qt.callLater(_openStartFile)
+            }
         }
         if (tAppDelegate.editorMode !== 2)
             _loadDefaultModule()

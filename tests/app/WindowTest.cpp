@@ -3140,16 +3140,23 @@ TEST_F(WindowTest, ExternalEditorStartReadPaintsAndTakesEsc)
     const QString work = home.path() + "/work/";
     const QString file = work + "large16.png";
     {
-        const int w = 8000, h = 5000;
+        // Noise hardly compresses, so decoding takes seconds: the read begins as the program
+        // starts, well before the window shows.
+        const int w = 8000, h = 6000;
         auto out = OIIO::ImageOutput::create(file.toStdString());
         OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT16);
         spec.attribute("png:compressionLevel", 1);
         ASSERT_TRUE(out && out->open(file.toStdString(), spec));
         std::vector<uint16_t> row(size_t(w) * 3);
+        uint32_t noise = 2463534242u;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c)
-                    row[size_t(x) * 3 + c] = uint16_t(x * 8 + y * 3 + c * 5000);
+                for (int c = 0; c < 3; ++c) {
+                    noise ^= noise << 13;
+                    noise ^= noise >> 17;
+                    noise ^= noise << 5;
+                    row[size_t(x) * 3 + c] = uint16_t(noise);
+                }
             ASSERT_TRUE(out->write_scanline(y, 0, OIIO::TypeDesc::UINT16, row.data()));
         }
         ASSERT_TRUE(out->close());
