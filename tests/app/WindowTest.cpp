@@ -2371,6 +2371,10 @@ void startScenario()
     // and no dialog of the start is open; a dialog of the start is answered from
     // its own loop.
     QTimer::singleShot(0, [] {
+        // What the window holds as the program's event loop first turns.
+        std::fprintf(stderr, "KVFIRSTTURN module=%d busy=%d\n", object("tImageProc.loadedModule.item") != nullptr,
+                     window() && window()->property("isBusy").toBool());
+        std::fflush(stderr);
         auto* poll = new QTimer(qApp);
         poll->setInterval(50);
         QObject::connect(poll, &QTimer::timeout, [poll] {
@@ -3039,10 +3043,16 @@ TEST_P(WindowLookTest, Scenario)
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest,
     ::testing::Combine(::testing::Values("look", "look_crop", "look_dialogs"), ::testing::Values("1200x800", "900x600")));
 
+QString lineAfter(const QString& log, const QString& mark);
+
 TEST_F(WindowTest, ExternalEditor)
 {
     const QByteArray before = fileBytes(photo);
-    expectClean(run("external_editor", { photo }));
+    const Outcome o = run("external_editor", { photo });
+    expectClean(o);
+    // The photo was read while the program started: the main effect was loaded, and its first
+    // preview asked for, before the event loop first turned.
+    EXPECT_EQ(lineAfter(o.log, "KVFIRSTTURN").toStdString(), "module=1 busy=0") << o.log.toStdString();
     // Written by OK after the start screen was closed.
     EXPECT_NE(fileBytes(photo), before);
 }
@@ -3166,6 +3176,7 @@ TEST_F(WindowTest, ExternalEditorStartReadPaintsAndTakesEsc)
     const QStringList entries = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const Outcome o = run("start_read_esc", { file });
     expectClean(o, 1);
+    EXPECT_EQ(lineAfter(o.log, "KVFIRSTTURN").toStdString(), "module=0 busy=1") << o.log.toStdString();
     EXPECT_GE(lineAfter(o.log, "KVBUSYFRAMES").toInt(), 5) << o.log.toStdString();
     // The read stopped part-way.
     EXPECT_TRUE(o.log.contains("was given up")) << o.log.toStdString();
