@@ -77,7 +77,8 @@ void StartupRead::start(const QString &path)
         std::lock_guard<std::mutex> lock(p.mutex);
         p.read = read;
         p.failure = failure;
-        p.image = std::make_unique<ESTImage>(image);
+        if (read)
+            p.image = std::make_unique<ESTImage>(image);
         p.spec = spec;
         p.done = true;
         p.doneChanged.notify_all();

@@ -54,12 +54,17 @@ Rectangle {
             return
         viewLoader.item.showNavWindow = false
     }
+    // The main effect, the one screen of single-module mode, unless a screen is loaded.
+    function loadMainModule() {
+        if (!tImageProc._bLoaded)
+            tImageProc.loadModule("roravuv", "KmRoraVuvGUI.qml")
+    }
     function drawOrigView(esIm) {
         setOrigView(esIm)
         if (viewLoader.item)
             viewLoader.item.drawOrigView(origImg)
-        if (!bMeldraApp && !tImageProc._bLoaded)
-            tImageProc.loadModule("roravuv", "KmRoraVuvGUI.qml")
+        if (!bMeldraApp)
+            loadMainModule()
     }
     function drawProcView(esIm) {
         setProcView(esIm)

@@ -499,8 +499,8 @@ ApplicationWindow {
         if (tImageReader.openImage(tAppDelegate.fileName)) {
             // The main effect of single-module mode loads with the image, not once the original
             // view is drawn: its first preview starts sooner.
-            if (!bMeldraApp && KC.moduleDefault < 0 && !tImageProc._bLoaded)
-                tImageProc.loadModule("roravuv", "KmRoraVuvGUI.qml")
+            if (!bMeldraApp && KC.moduleDefault < 0)
+                tImageMainView.loadMainModule()
             else
                 _loadDefaultModule()
             return
