@@ -15,12 +15,15 @@ Item {
     QtObject {
         id: _parts
         property Item paramCol: typeof paramList !== "undefined" ? paramList : null
-        property Item auralo1: typeof auralo1Panel !== "undefined" ? auralo1Panel : null
-        property Item auralo2: typeof auralo2Panel !== "undefined" ? auralo2Panel : null
-        property Item colour: typeof colorPanel !== "undefined" ? colorPanel : null
-        property Item finishing: typeof finishingPanel !== "undefined" ? finishingPanel : null
+        // Groups a screen builds after it opens come with the built controls.
+        property Item built: paramCol && paramCol.controlsItem ? paramCol.controlsItem : null
+        property Item auralo1: typeof auralo1Panel !== "undefined" ? auralo1Panel : builtPart("auralo1")
+        property Item auralo2: typeof auralo2Panel !== "undefined" ? auralo2Panel : builtPart("auralo2")
+        property Item colour: typeof colorPanel !== "undefined" ? colorPanel : builtPart("colour")
+        property Item finishing: typeof finishingPanel !== "undefined" ? finishingPanel : builtPart("finishing")
         property string modifier: typeof kvMainWindow !== "undefined" && kvMainWindow.isMac ? "Cmd" : "Ctrl"
 
+        function builtPart(name) { return built && built[name] ? built[name] : null }
         function panel(p) { return p !== null ? p : _noPanel }
         function highlight(p) { return p !== null ? p : paramCol }
     }

@@ -14,6 +14,16 @@ Rectangle {
     color: KC.colorToolbarPanel
 
     default property alias paramControls: rl.data
+    // Controls built once the screen's first preview has gone to the engine, or as soon as the
+    // list is shown: the screen opens on the presets, and the preview need not wait for them.
+    property Component controls: null
+    property bool _controlsWanted: false
+    readonly property bool controlsReady: controls === null || controlsLoader.status === Loader.Ready
+    readonly property Item controlsItem: controlsLoader.item
+
+    function completeControls() {
+        _controlsWanted = true
+    }
 
     function _labelText() {
         if (selectedPresetName === "")
@@ -136,6 +146,15 @@ Rectangle {
             id: rl
             spacing: 1
             width: plist.viewport.width
+
+            Loader {
+                id: controlsLoader
+                objectName: "controlsLoader"
+                Layout.fillWidth: true
+                visible: active
+                active: paramListRoot.controls !== null && paramListRoot._controlsWanted
+                sourceComponent: paramListRoot.controls
+            }
         }
     }
 }

@@ -102,7 +102,13 @@ Item {
             name: "param"
             PropertyChanges { target: moduleBasePresetPan; x: moduleBase._xLeft - moduleBasePresetPan.parent.x }
             PropertyChanges { target: paramList; x: moduleBase._xVisible }
-            StateChangeScript { script: console.log(KvLog.qml, "*********************State changes to param") }
+            StateChangeScript {
+                script: {
+                    console.log(KvLog.qml, "*********************State changes to param")
+                    if (typeof paramList.completeControls === "function")
+                        paramList.completeControls()
+                }
+            }
         },
         State {
             name: "preset"
@@ -298,6 +304,13 @@ Item {
         moduleBasePresetPan._thmbList.forceActiveFocus()
     }
 
+    // The tour points at the parameter groups: they are built first.
+    function _startTutorial() {
+        if (typeof paramList.completeControls === "function")
+            paramList.completeControls()
+        tWalkthrough.state = "preset"
+    }
+
     function _isProcessingTag(tag) {
         return tag == KC.tagOrigPreview || tag == KC.tagProcPreview || tag == KC.tagProcFull
     }
@@ -351,6 +364,8 @@ Item {
             bParamsForPreset = false
         }
         procModule.proc(arg)
+        if (typeof paramList.completeControls === "function" && !paramList.controlsReady)
+            Qt.callLater(paramList.completeControls)
     }
 
     function _onModuleProced(arg, esIm) {
@@ -423,12 +438,12 @@ Item {
     Connections {
         target: (typeof tStartup !== "undefined") ? tStartup : null
         ignoreUnknownSignals: true
-        function onStartTutorial() { tWalkthrough.state = "preset" }
+        function onStartTutorial() { moduleBase._startTutorial() }
     }
 
     Connections {
         target: (typeof tMainMenu !== "undefined") ? tMainMenu : null
         ignoreUnknownSignals: true
-        function onStartTutorial() { tWalkthrough.state = "preset" }
+        function onStartTutorial() { moduleBase._startTutorial() }
     }
 }

@@ -2280,6 +2280,13 @@ std::map<std::string, std::function<void()>> scenarios()
         // The start screen lies over the whole window under the menu bar: the tool bar and the
         // Cancel/OK bar are dimmed and take neither hover nor clicks.
         HCHECK(waitFor(moduleReady, 60000));
+        // The parameter rows come behind the presets once the first preview has gone out, with
+        // the preset's values.
+        HCHECK(waitFor([] { return sliderRow("brightness") != nullptr; }, 30000));
+        HCOMPARE(eval("tImageProc.loadedModule.item.state").toString(), QString("preset"));
+        if (QQuickItem* row = sliderRow("brightness"))
+            HCOMPARE(row->property("value").toDouble(),
+                eval("tImageProc.loadedModule.item.procModule.params.brightness").toDouble());
         settle();
         const QByteArray fileBefore = fileBytes(g_photo);
         const QImage under = window()->grabWindow();
@@ -2372,8 +2379,12 @@ void startScenario()
     // its own loop.
     QTimer::singleShot(0, [] {
         // What the window holds as the program's event loop first turns.
-        std::fprintf(stderr, "KVFIRSTTURN module=%d busy=%d\n", object("tImageProc.loadedModule.item") != nullptr,
-                     window() && window()->property("isBusy").toBool());
+        int rows = 0;
+        if (QObject* screen = object("tImageProc.loadedModule.item"))
+            for (QObject* o : screen->findChildren<QQuickItem*>())
+                rows += QString(o->metaObject()->className()).startsWith("PmSliderStd");
+        std::fprintf(stderr, "KVFIRSTTURN module=%d busy=%d rows=%d\n", object("tImageProc.loadedModule.item") != nullptr,
+                     window() && window()->property("isBusy").toBool(), rows);
         std::fflush(stderr);
         auto* poll = new QTimer(qApp);
         poll->setInterval(50);
@@ -3052,7 +3063,8 @@ TEST_F(WindowTest, ExternalEditor)
     expectClean(o);
     // The photo was read while the program started: the main effect was loaded, and its first
     // preview asked for, before the event loop first turned.
-    EXPECT_EQ(lineAfter(o.log, "KVFIRSTTURN").toStdString(), "module=1 busy=0") << o.log.toStdString();
+    // Its parameter rows were not built yet: the preview does not wait for them.
+    EXPECT_EQ(lineAfter(o.log, "KVFIRSTTURN").toStdString(), "module=1 busy=0 rows=0") << o.log.toStdString();
     // Written by OK after the start screen was closed.
     EXPECT_NE(fileBytes(photo), before);
 }
@@ -3176,7 +3188,7 @@ TEST_F(WindowTest, ExternalEditorStartReadPaintsAndTakesEsc)
     const QStringList entries = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const Outcome o = run("start_read_esc", { file });
     expectClean(o, 1);
-    EXPECT_EQ(lineAfter(o.log, "KVFIRSTTURN").toStdString(), "module=0 busy=1") << o.log.toStdString();
+    EXPECT_EQ(lineAfter(o.log, "KVFIRSTTURN").toStdString(), "module=0 busy=1 rows=0") << o.log.toStdString();
     EXPECT_GE(lineAfter(o.log, "KVBUSYFRAMES").toInt(), 5) << o.log.toStdString();
     // The read stopped part-way.
     EXPECT_TRUE(o.log.contains("was given up")) << o.log.toStdString();
