@@ -13,6 +13,9 @@
 // - develop-, lucidel-, expressive- and border-late-key-preview: on the engine, a preview request
 //   of that effect at the program's preview size after a change of a key that only its last pass
 //   reads, against one after a change of a key its first pass reads.
+// The program runs on a new home: its first launch fills the caches and the preset store and is
+// reported on a line of its own; the medians are of the launches after it, against reference runs
+// after one that builds the GL programs.
 // The bench runs itself again under its own 1600 x 1000 X server; the program runs in a child.
 #include "Develop.h"
 #include "Expressive.h"
@@ -48,7 +51,7 @@
 
 namespace {
 
-constexpr int kLaunches = 3;
+constexpr int kLaunches = 3; // measured, after one launch that fills the new home's caches and preset store
 constexpr int kDrags = 3;
 constexpr int kRequests = 3;
 constexpr int kEffectRequests = 7; // requests of each late-key line (those of the cheap passes are short and noisy)
@@ -310,12 +313,13 @@ int runProgram(char **argv)
 struct ProgramRun
 {
     std::vector<double> first, drags, bright, post, stage1, presets;
+    double firstLaunch = -1; // the launch on the new home
     int dec = 0, w = 0, h = 0;
     QVariantMap params;
     bool ok = true;
 };
 
-void runProgramOnce(const QString &home, const QString &photo, bool measureAll, ProgramRun &run)
+void runProgramOnce(const QString &home, const QString &photo, bool measureAll, bool countFirst, ProgramRun &run)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -337,7 +341,9 @@ void runProgramOnce(const QString &home, const QString &photo, bool measureAll, 
         if (f.size() < 2)
             continue;
         const double v = f[1].toDouble();
-        if (f[0] == "KVFIRST")
+        if (f[0] == "KVFIRST" && !countFirst)
+            run.firstLaunch = v - double(start);
+        else if (f[0] == "KVFIRST")
             run.first.push_back(v - double(start));
         else if (f[0] == "KVDRAG")
             run.drags.push_back(v);
@@ -479,18 +485,25 @@ int runBench(int argc, char **argv)
         s.setValue("showWelcome", false);
         s.setValue("permission_collect_usage", false);
     }
+    // The first launch on the new home builds the QML and shader caches and the preset store, as
+    // the first launch after installing does once; the photographer's everyday launches, and the
+    // medians, come after it.
     ProgramRun run;
-    for (int i = 0; i < kLaunches && run.ok; ++i)
-        runProgramOnce(home.path(), photo, i == kLaunches - 1, run);
+    for (int i = 0; i <= kLaunches && run.ok; ++i)
+        runProgramOnce(home.path(), photo, i == kLaunches, i > 0, run);
     if (!run.ok || run.first.empty() || run.dec <= 0) {
         std::fprintf(stderr, "preview bench: the program did not show the photo\n");
         return 1;
     }
     std::fprintf(stderr, "preview bench: preview dec %d, %d x %d\n", run.dec, run.w, run.h);
+    // The reference's first run in this process builds its GL programs: not counted either.
+    readAndPreview(photo, run);
     std::vector<double> ref;
     for (int i = 0; i < kLaunches; ++i)
         ref.push_back(readAndPreview(photo, run));
     report("open-to-first-frame-18mp", "read+preview", run.first, ref);
+    std::printf("first launch on a new home (caches and preset store built): ours %.0f ms\n", run.firstLaunch);
+    std::fflush(stdout);
     report("slider-drag-18mp", "one-preview", run.drags, run.bright);
     report("brightness-only-preview", "full-preview", run.post, run.stage1);
     report("line-brightness-preview", "full-preview", run.bright, run.stage1);
