@@ -17,10 +17,10 @@ Item {
         property Item paramCol: typeof paramList !== "undefined" ? paramList : null
         // Groups a screen builds after it opens come with the built controls.
         property Item built: paramCol && paramCol.controlsItem ? paramCol.controlsItem : null
-        property Item auralo1: typeof auralo1Panel !== "undefined" ? auralo1Panel : builtPart("auralo1")
-        property Item auralo2: typeof auralo2Panel !== "undefined" ? auralo2Panel : builtPart("auralo2")
+        property Item auralo1: builtPart("auralo1")
+        property Item auralo2: builtPart("auralo2")
         property Item colour: typeof colorPanel !== "undefined" ? colorPanel : builtPart("colour")
-        property Item finishing: typeof finishingPanel !== "undefined" ? finishingPanel : builtPart("finishing")
+        property Item finishing: builtPart("finishing")
         property string modifier: typeof kvMainWindow !== "undefined" && kvMainWindow.isMac ? "Cmd" : "Ctrl"
 
         function builtPart(name) { return built && built[name] ? built[name] : null }

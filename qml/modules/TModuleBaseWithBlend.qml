@@ -105,8 +105,7 @@ Item {
             StateChangeScript {
                 script: {
                     console.log(KvLog.qml, "*********************State changes to param")
-                    if (typeof paramList.completeControls === "function")
-                        paramList.completeControls()
+                    moduleBase._completeParamControls()
                 }
             }
         },
@@ -304,10 +303,15 @@ Item {
         moduleBasePresetPan._thmbList.forceActiveFocus()
     }
 
-    // The tour points at the parameter groups: they are built first.
-    function _startTutorial() {
+    // Parameter rows a screen builds late (a ParamList given controls): built now.
+    function _completeParamControls() {
         if (typeof paramList.completeControls === "function")
             paramList.completeControls()
+    }
+
+    // The tour points at the parameter groups: they are built first.
+    function _startTutorial() {
+        _completeParamControls()
         tWalkthrough.state = "preset"
     }
 
@@ -364,8 +368,8 @@ Item {
             bParamsForPreset = false
         }
         procModule.proc(arg)
-        if (typeof paramList.completeControls === "function" && !paramList.controlsReady)
-            Qt.callLater(paramList.completeControls)
+        if (paramList.controlsReady === false)
+            Qt.callLater(moduleBase._completeParamControls)
     }
 
     function _onModuleProced(arg, esIm) {
