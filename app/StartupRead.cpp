@@ -44,6 +44,8 @@ Pending &pending()
     return p;
 }
 
+std::atomic<const std::atomic<bool> *> g_hold{nullptr};
+
 } // namespace
 
 QString StartupRead::localPath(const QString &fileName)
@@ -61,7 +63,9 @@ void StartupRead::start(const QString &path)
     p.done = false;
     p.cancel = false;
     ColorManager &colours = ColorManager::instance();
-    p.worker = std::thread([&p, &colours, file = p.path.toUtf8().toStdString()]() {
+    p.worker = std::thread([&p, &colours, hold = g_hold.load(), file = p.path.toUtf8().toStdString()]() {
+        while (hold && !hold->load() && !p.cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         bool read = false;
         std::exception_ptr failure;
         ESTImage image;
@@ -118,6 +122,11 @@ bool StartupRead::readDone(const QString &path)
         return false;
     std::lock_guard<std::mutex> lock(p.mutex);
     return p.done && p.read && !p.failure;
+}
+
+void StartupRead::holdUntil(const std::atomic<bool> *release)
+{
+    g_hold = release;
 }
 
 void StartupRead::finish()

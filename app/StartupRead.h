@@ -26,6 +26,10 @@ public:
     // Gives up a read that nobody took and waits for its thread.
     static void finish();
 
+    // Tests: a read started from now on waits, before it reads anything, until release becomes true
+    // or the read is given up (null: reads at once).
+    static void holdUntil(const std::atomic<bool> *release);
+
     // The local path of a file name or file URL, as openImage reads it.
     static QString localPath(const QString &fileName);
 };

@@ -1,6 +1,7 @@
 #include "ESFbo.h"
 #include "KvLog.h"
 #include "GLProg.h"
+#include "GLTurns.h"
 #include "TImprocServer.h"
 
 #include <QDebug>
@@ -93,6 +94,7 @@ ESFbo::ESFbo(int width, int height, int type) : d(new Data)
     }
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
     const Formats f = creationFormats(type);
+    GLTurns::Turn turn(false);
     gl->glGenFramebuffers(1, &d->framebuffer);
     gl->glGenTextures(1, &d->texture);
     gl->glBindTexture(GL_TEXTURE_2D, d->texture);
@@ -135,6 +137,7 @@ void ESFbo::drop()
         return;
     if (d->width > 0 && d->height > 0 && d->texture && onEngineContext()) {
         if (QOpenGLFunctions *gl = TImprocServer::glFunctions()) {
+            GLTurns::Turn turn(false);
             gl->glDeleteFramebuffers(1, &d->framebuffer);
             gl->glDeleteTextures(1, &d->texture);
         }
@@ -173,6 +176,7 @@ bool ESFbo::upload(const cv::Mat &m)
         qCWarning(lcEngine) << "ESFbo::upload - matrix does not match the texture:" << m.cols << m.rows << m.type();
         return false;
     }
+    GLTurns::Turn turn(false);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -189,8 +193,10 @@ bool ESFbo::download(cv::Mat &m) const
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
     if (!gl || !downloadFormats(d->type, format, dataType, matType) || !d->texture || !onEngineContext())
         return true;
+    // The matrix is allocated before the turn.
+    m.create(d->height, d->width, matType);
+    GLTurns::Turn turn(false);
     if (QOpenGLFunctions_3_2_Core *gl32 = TImprocServer::glFunctions32()) {
-        m.create(d->height, d->width, matType);
         gl32->glBindTexture(GL_TEXTURE_2D, d->texture);
         gl32->glGetTexImage(GL_TEXTURE_2D, 0, format, dataType, m.data);
         gl32->glBindTexture(GL_TEXTURE_2D, 0);
@@ -199,7 +205,6 @@ bool ESFbo::download(cv::Mat &m) const
     bind();
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    m.create(d->height, d->width, matType);
     gl->glReadPixels(0, 0, d->width, d->height, format, dataType, m.data);
     return true;
 }

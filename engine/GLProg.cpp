@@ -1,4 +1,5 @@
 #include "GLProg.h"
+#include "GLTurns.h"
 #include "KvLog.h"
 #include "TImprocServer.h"
 
@@ -49,6 +50,8 @@ bool GLProg::setUniforms()
 
 bool GLProg::build()
 {
+    // The quad's upload is a transfer at the driver.
+    GLTurns::Turn turn(false);
     if (!isLinked()) {
         removeAllShaders();
         if (!addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShaderSource())) {
@@ -92,7 +95,8 @@ bool GLProg::proc(const QList<ESFbo> &inputs, const ESFbo &output)
     output.bind();
     enableAttributeArray(m_vVertex);
     setAttributeBuffer(m_vVertex, GL_FLOAT, 0, 2, 0);
-    TImprocServer::glFunctions()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GLTurns::drawInBands(output.width(), output.height(),
+                         [] { TImprocServer::glFunctions()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
     return true;
 }
 
@@ -115,6 +119,9 @@ void GLProg::drawQuad()
     m_vbo.bind();
     enableAttributeArray(m_vVertex);
     setAttributeBuffer(m_vVertex, GL_FLOAT, 0, 2, 0);
-    TImprocServer::glFunctions()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    QOpenGLFunctions *gl = TImprocServer::glFunctions();
+    GLint viewport[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    GLTurns::drawInBands(viewport[2], viewport[3], [gl] { gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
     disableAttributeArray(m_vVertex);
 }

@@ -1,4 +1,5 @@
 #include "GLProgram.h"
+#include "GLTurns.h"
 #include "TImprocServer.h"
 
 #include <QOpenGLFunctions>
@@ -79,7 +80,9 @@ void GLProgram::draw()
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_program->enableAttributeArray(m_vVertex);
     m_program->setAttributeArray(m_vVertex, GL_FLOAT, m_vertices.constData(), 3, 0);
-    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GLint viewport[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    GLTurns::drawInBands(viewport[2], viewport[3], [gl] { gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
     m_program->disableAttributeArray(m_vVertex);
 }
 

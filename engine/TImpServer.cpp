@@ -57,6 +57,11 @@ void TImpServer::removeCmds(QString tag)
     TImprocServer::instance()->removeCmds(tag);
 }
 
+void TImpServer::cancelTagged(QString tag)
+{
+    TImprocServer::instance()->cancelTagged(tag);
+}
+
 void TImpServer::exit()
 {
     TImprocServer::instance()->requestExit();

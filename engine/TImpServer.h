@@ -35,5 +35,6 @@ public slots:
     void cancelProc(bool bCurrentOnly);
     void cancelProc();
     void removeCmds(QString tag);
+    void cancelTagged(QString tag);
     void exit();
 };

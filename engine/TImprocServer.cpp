@@ -184,6 +184,12 @@ void TImprocServer::removeCmds(const QString &tag)
         m_worker->removeCmds(tag);
 }
 
+void TImprocServer::cancelTagged(const QString &tag)
+{
+    if (isRunning() && m_worker)
+        m_worker->stopTagged(tag);
+}
+
 void TImprocServer::cancelProc(bool currentOnly)
 {
     QMutexLocker lock(&m_mutex);

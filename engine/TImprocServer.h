@@ -39,6 +39,9 @@ public:
     void addCmd(ZelCmd *cmd);
     void cancelQueued(ZelCmd *cancel);
     void removeCmds(const QString &tag);
+    // Gives up the requests with the tag: queued ones are dropped, the executing one stops at its
+    // next pass boundary.
+    void cancelTagged(const QString &tag);
     void cancelProc(bool currentOnly);
     void start();
     void stop();

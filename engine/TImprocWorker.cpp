@@ -1,4 +1,5 @@
 #include "TImprocWorker.h"
+#include "GLTurns.h"
 #include "KvLog.h"
 #include "TImprocServer.h"
 #include "ZelCmd.h"
@@ -86,6 +87,14 @@ void TImprocWorker::removeCmds(const QString &tag)
     }
 }
 
+void TImprocWorker::stopTagged(const QString &tag)
+{
+    removeCmds(tag);
+    QMutexLocker lock(&m_queueMutex);
+    if (m_current && m_current->tag() == tag)
+        m_currentStale.store(true);
+}
+
 void TImprocWorker::removeEffectCmds(quint64 effectId)
 {
     QMutexLocker lock(&m_queueMutex);
@@ -138,6 +147,7 @@ void TImprocWorker::startGL()
 {
     TImprocServer *server = TImprocServer::instance();
     m_context->makeCurrent(m_surface);
+    GLTurns::decide();
     initializeOpenGLFunctions();
     if (m_funcs32)
         m_funcs32->initializeOpenGLFunctions();
@@ -213,7 +223,10 @@ void TImprocWorker::runForever()
         idleWait(unsigned(m_idleWaits[idle < 100 ? 0 : idle < 160 ? 1 : 2].load()));
     }
 
-    server->clearImprocs();
+    {
+        GLTurns::Turn turn(false);
+        server->clearImprocs();
+    }
     m_context->doneCurrent();
     delete m_funcs32;
     m_funcs32 = nullptr;

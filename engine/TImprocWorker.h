@@ -25,6 +25,8 @@ public:
     void addCmd(ZelCmd *cmd);
     void cancelQueued(ZelCmd *cancel);
     void removeCmds(const QString &tag);
+    // Removes the queued commands with the tag and stops the executing one if it has the tag.
+    void stopTagged(const QString &tag);
     void removeEffectCmds(quint64 effectId);
     void clearQueueKeepDestroy();
     // First queued command, or null; the caller owns it. It is the executing command until

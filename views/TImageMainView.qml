@@ -1,5 +1,6 @@
 import QtQuick 2.3
 import QtQml 2.14
+import QtQuick.Window 2.2
 import TImageView 1.0
 import TGLImageView 1.0
 import "KmConfigure.js" as KC
@@ -26,6 +27,8 @@ Rectangle {
     property bool singleFlick: true
     // The document set by setProcViewOverlaySource, loaded again after a layout switch.
     property string _overlaySource: ""
+    // Frames to swap until the first processed picture is on the screen (-1: shown already).
+    property int _firstProcFrames: 0
 
     // A layout switch has loaded the overlay document again.
     signal procViewOverlayReloaded()
@@ -70,7 +73,21 @@ Rectangle {
         setProcView(esIm)
         if (viewLoader.item)
             viewLoader.item.drawProcView(procImg)
+        if (_firstProcFrames === 0)
+            _firstProcFrames = 2
         procViewDrawn()
+    }
+
+    // A frame already under way may show the view before the picture: the second swap after it
+    // shows the picture.
+    Connections {
+        target: _top._firstProcFrames > 0 ? _top.Window.window : null
+        function onFrameSwapped() {
+            if (--_top._firstProcFrames === 0) {
+                _top._firstProcFrames = -1
+                console.log(KvLog.views, "first processed frame shown")
+            }
+        }
     }
     function setView(viewMode) {
         console.log(KvLog.views, "set view Mode", viewMode)

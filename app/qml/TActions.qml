@@ -228,6 +228,9 @@ Item {
         shortcut: StandardKey.Quit
         tooltip: "(ESC) Exit"
         onTriggered: {
+            // An apply under way is given up first: nothing of it is written.
+            if (typeof tImageProc !== "undefined" && tImageProc !== null && tImageProc.giveUpApply())
+                giveUpSave()
             if (tAppDelegate.editorMode === 1)
                 tAppDelegate.errorCode = 1
             if (_standalone && _hasUnsavedChanges()) {

@@ -90,6 +90,12 @@ ApplicationWindow {
         tMessageDialog._exitAfterSave = false
     }
 
+    // The apply a save waited for was given up: the options it had are dropped.
+    function giveUpSave() {
+        saveFileParams = undefined
+        _saveCancelled()
+    }
+
     // The applied full-resolution result, saved as the launch mode demands.
     function _onApplyImageReady(esIm) {
         console.log(KvLog.qml, "onApplyImageReady")

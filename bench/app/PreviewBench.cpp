@@ -13,6 +13,9 @@
 // - develop-, lucidel-, expressive- and border-late-key-preview: on the engine, a preview request
 //   of that effect at the program's preview size after a change of a key that only its last pass
 //   reads, against one after a change of a key its first pass reads.
+// - gl-turns-preview: the main effect's preview on the engine at the program's preview size with
+//   the engine taking turns at the software OpenGL driver, against the same preview with turns
+//   switched off (KV_GL_TURNS=0), each in a process of its own.
 // The program runs on a new home: its first launch fills the caches and the preset store and is
 // reported on a line of its own; the medians are of the launches after it, against reference runs
 // after one that builds the GL programs.
@@ -24,6 +27,7 @@
 #include "Lucidel.h"
 #include "RoraVuv.h"
 #include "TImageSrc.h"
+#include "TImprocServer.h"
 #include "WindowHarness.h"
 #include "ZelImage.h"
 #include "ZelRoiImage.h"
@@ -32,6 +36,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
@@ -44,6 +49,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -428,6 +434,54 @@ std::vector<double> previewsAfter(Zeleffect &effect, const QString &key, const Q
     return times;
 }
 
+// In a process of its own (the driver's turns are decided once a process): kEffectRequests
+// previews of the main effect after a change of a first-stage key, each time printed as KVTURNS.
+int runTurnsPreviews(char **argv)
+{
+    int argc1 = 1;
+    QGuiApplication app(argc1, argv);
+    ProgramRun run;
+    run.dec = std::atoi(argv[3]);
+    run.w = std::atoi(argv[4]);
+    run.h = std::atoi(argv[5]);
+    qRegisterMetaType<ESTImage>("ESTImage");
+    // Requests made before the engine runs are dropped.
+    if (!pump([] { return TImprocServer::instance()->isRunning(); }, 60000))
+        return 1;
+    PreviewSource source;
+    if (!source.open(QString::fromLocal8Bit(argv[2]), run))
+        return 1;
+    RoraVuv effect;
+    effect.setFullInput(source.image.output());
+    effect.setInput(source.roi.output());
+    effect.setParams(QJsonDocument::fromJson(qgetenv("KV_TURNS_PARAMS")).toVariant().toMap());
+    // The first request builds the GL programs.
+    previewsAfter(effect, QStringLiteral("basesharpness"), 0.2, 0.2, 1);
+    for (double t : previewsAfter(effect, QStringLiteral("basesharpness"), 0.3, 0.4, kEffectRequests))
+        out("KVTURNS", t);
+    return 0;
+}
+
+std::vector<double> turnsPreviews(const QString &photo, const ProgramRun &run, bool turns)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_TURNS_PARAMS", QJsonDocument::fromVariant(run.params).toJson(QJsonDocument::Compact));
+    if (!turns)
+        env.insert("KV_GL_TURNS", "0");
+    p.setProcessEnvironment(env);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--kv-turns"), photo, QString::number(run.dec), QString::number(run.w), QString::number(run.h)});
+    if (!p.waitForFinished(1800000))
+        p.kill();
+    std::vector<double> times;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith("KVTURNS "))
+            times.push_back(line.mid(8).toDouble());
+    return times;
+}
+
 // The later passes of the tone, painterly and border effects alone, against all of their passes.
 void lateKeyPreviews(const QString &photo, const ProgramRun &run)
 {
@@ -509,6 +563,11 @@ int runBench(int argc, char **argv)
     report("line-brightness-preview", "full-preview", run.bright, run.stage1);
     report("preset-click", "full-preview", run.presets, run.stage1);
     lateKeyPreviews(photo, run);
+    const std::vector<double> locked = turnsPreviews(photo, run, true), unlocked = turnsPreviews(photo, run, false);
+    if (locked.empty() || unlocked.empty())
+        std::fprintf(stderr, "preview bench: the turns previews gave no time\n");
+    else
+        report("gl-turns-preview", "unlocked", locked, unlocked);
     return 0;
 }
 
@@ -518,6 +577,8 @@ int main(int argc, char **argv)
 {
     if (argc > 3 && std::strcmp(argv[1], "--kv-program") == 0)
         return runProgram(argv);
+    if (argc > 5 && std::strcmp(argv[1], "--kv-turns") == 0)
+        return runTurnsPreviews(argv);
     if (qEnvironmentVariableIsSet("KV_PREVIEW_BENCH_SCREEN"))
         return runBench(argc, argv);
     // Again, under an X server of the size the figures are for.

@@ -1,4 +1,5 @@
 #include "GLStrokes.h"
+#include "GLTurns.h"
 #include "KvLog.h"
 #include "TImprocServer.h"
 
@@ -34,6 +35,7 @@ void GLStrokes::setGeometry(const std::vector<float> &vertices)
 {
     if (!m_vbo.isCreated())
         m_vbo.create();
+    GLTurns::Turn turn(false);
     m_vbo.bind();
     m_vbo.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     m_vbo.allocate(vertices.data(), int(vertices.size() * sizeof(float)));
@@ -45,6 +47,8 @@ bool GLStrokes::draw(const ESFbo &stamp, const ESFbo &target, bool heightPass)
 {
     if (!buildProgram() || !bind())
         return false;
+    // One turn: every band would shade all the strokes' vertices again.
+    GLTurns::Turn turn;
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
     target.bind();
     gl->glViewport(0, 0, target.width(), target.height());

@@ -1,4 +1,5 @@
 #include "HSLAdjustFilter.h"
+#include "GLTurns.h"
 
 #include "TImprocServer.h"
 
@@ -85,6 +86,7 @@ void HSLAdjustFilter::buildHueWeightTables(const float bands[16])
     tableWidth = 1024;
     secondOffset = 4096;
     buffer = hueWeights(bands);
+    GLTurns::Turn turn(false);
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
     for (int i = 0; i < 2; ++i) {
         gl->glBindTexture(GL_TEXTURE_2D, textures[i]);
@@ -103,6 +105,7 @@ void HSLAdjustFilter::bindWeights(int which, int unit, const char *sampler)
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
     gl->glBindTexture(GL_TEXTURE_2D, textures[which]);
     if (!buffer.empty()) {
+        GLTurns::Turn turn(false);
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tableWidth, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      buffer.data() + which * secondOffset);

@@ -1,4 +1,5 @@
 #include "FlowProcDev.h"
+#include "GLTurns.h"
 #include "KvLog.h"
 #include "GLFastFlow.h"
 #include "GLFastFlowA.h"
@@ -113,7 +114,7 @@ void FlowProcDev::mark(const char *pass)
 {
     if (!g_profiling)
         return;
-    gl()->glFinish();
+    GLTurns::finish();
     g_profileRun.append({QString::fromLatin1(pass), double(passClock.nsecsElapsed()) / 1e6});
     passClock.restart();
 }
@@ -495,9 +496,12 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
     f->glViewport(0, 0, w, h);
     const float c = inverse != 0.0f ? 1.0f : 0.0f;
     f->glClearColor(c, c, c, 1.0f);
-    for (ESFbo *t : {out, flowBoth, flowBack, flowFwd}) {
-        t->bind();
-        f->glClear(GL_COLOR_BUFFER_BIT);
+    {
+        GLTurns::Turn turn;
+        for (ESFbo *t : {out, flowBoth, flowBack, flowFwd}) {
+            t->bind();
+            f->glClear(GL_COLOR_BUFFER_BIT);
+        }
     }
     const float sigma = FlowRules::flowSigma(radius, U);
     qCDebug(lcEffects) << "FlowProc::flow2 = Image Size:" << " width:" << w << " height:" << h << dec << sigma;
@@ -532,7 +536,7 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
                 target->bind();
                 prog->drawQuad();
                 ++passes;
-                f->glFinish();
+                GLTurns::finish();
             }
             return true;
         };
@@ -549,9 +553,9 @@ bool FlowProcDev::flow2(ESFbo *in, ESFbo *out, float radius, float diffusion, fl
     if (mixSides) {
         scarifyProg->scarify = scarify;
         run(scarifyProg, {*flowBoth, *flowBack, *flowFwd}, *out);
-        f->glFinish();
+        GLTurns::finish();
     }
-    f->glFinish();
+    GLTurns::finish();
     return true;
 }
 
@@ -627,15 +631,14 @@ bool FlowProcDev::smudge(ESFbo *src, ESFbo *img, ESFbo *out, float size, int)
     run(gaussianProg, {a}, b);
     gaussianProg->isvertical = 1;
     run(gaussianProg, {b}, a);
-    QOpenGLFunctions *f = gl();
-    f->glFinish();
+    GLTurns::finish();
     tfmProg->size = sz;
     run(tfmProg, {a}, b);
-    f->glFinish();
+    GLTurns::finish();
     licProg->sigma = 5.0f;
     licProg->size = sz;
     run(licProg, {b, *img}, *out);
-    f->glFinish();
+    GLTurns::finish();
     return true;
 }
 
@@ -708,7 +711,7 @@ bool FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inver
         f->glBindFramebuffer(GL_FRAMEBUFFER, sidesFbo[k % 2]);
         prog->drawQuad();
         ++passes;
-        f->glFinish();
+        GLTurns::finish();
     }
     f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;

@@ -91,6 +91,16 @@ Item {
         }
     }
 
+    // Esc or Exit during an apply: the apply stops and nothing of it is handed on. True when an
+    // apply was running.
+    function giveUpApply() {
+        var awaited = _applyAwaited
+        _applyAwaited = false
+        var it = _screen()
+        var screenApplying = it !== null && typeof it.giveUpApply === "function" && it.giveUpApply()
+        return awaited || screenApplying
+    }
+
     function _handOnWorkingImage() {
         if (_workingImage.size.width > 0)
             currentModule.applyImageReady(_workingImage.output)

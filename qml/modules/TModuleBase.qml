@@ -16,6 +16,9 @@ Item {
     property bool bNeedSetPreviewRoi: false
     property TModuleBaseActions acts: TModuleBaseActions { id: moduleBaseAction }
     property int _applyUid: -1
+    // A full-size apply runs; the panel state it came from.
+    property bool _applyInFlight: false
+    property string _stateBeforeApply: ""
     property int _presetPreviewUid: -1
     // Read and written by the parameter controls and the parameter list.
     property bool presetParamsModified: false
@@ -125,8 +128,10 @@ Item {
         progress.inprogress = true
         if (tag == KC.tagProcPreview || tag == KC.tagOrigPreview)
             setPreviewRoi()
-        else if (tag == KC.tagProcFull)
+        else if (tag == KC.tagProcFull) {
+            _applyInFlight = true
             setFullRoi()
+        }
         else
             setPresetRoi()
         procPreviewRoi.proc(tag)
@@ -136,8 +141,34 @@ Item {
         console.log(KvLog.qml, "TModuleBase.apply()")
         isBusy = true
         tImageMainView.setProcViewOverlayModel(null)
+        _startFullApply()
+    }
+
+    function _startFullApply() {
+        if (state !== "applying")
+            _stateBeforeApply = state
+        _applyInFlight = true
         state = "applying"
         proc(KC.tagProcFull)
+    }
+
+    // Esc during an apply: its requests stop at their next pass boundary and nothing of it is
+    // committed; the screen is as before the apply. True when an apply was running.
+    function giveUpApply() {
+        if (!_applyInFlight && _applyUid === -1)
+            return false
+        if (_applyUid !== -1) {
+            _applyUid = -1
+            procModule.toCancel()
+        }
+        _applyInFlight = false
+        tImpServer.cancelTagged(KC.tagProcFull)
+        progress.inprogress = false
+        if (state === "applying")
+            state = _stateBeforeApply !== "" ? _stateBeforeApply : "param"
+        tImageMainView.setProcViewOverlayModel(moduleBase)
+        isBusy = false
+        return true
     }
 
     function cancel() {
@@ -210,6 +241,9 @@ Item {
             if (moduleBase.state === "canceling")
                 return
             if (arg == KC.tagProcFull) {
+                if (!moduleBase._applyInFlight)
+                    return
+                moduleBase._applyInFlight = false
                 tImageProc.showPreviewRoi(true, false)
                 workingImage.push()
                 workingImage.copy(esIm)
@@ -233,8 +267,7 @@ Item {
                 console.log(KvLog.qml, ">>procModule - onProcedCmd applied", cmdUid)
                 moduleBase._applyUid = -1
                 isBusy = true
-                moduleBase.state = "applying"
-                moduleBase.proc(KC.tagProcFull)
+                moduleBase._startFullApply()
             }
         }
         function onOutputChanged() { progress.inprogress = false }

@@ -32,6 +32,9 @@ Item {
     property string selectedPresetName: _presetNameBinding()
     property bool presetParamsModified: false
     property bool bNeedRefreshPresets: true
+    // A full-size apply runs; the panel state it came from.
+    property bool _applyInFlight: false
+    property string _stateBeforeApply: ""
     property TModuleBaseActions acts: TModuleBaseActions { id: moduleBaseAction }
 
     function _presetNameBinding() {
@@ -206,8 +209,26 @@ Item {
         isBusy = true
         if (bMeldraApp)
             tImageMainView.setProcViewOverlayModel(null)
+        if (state !== "applying")
+            _stateBeforeApply = state
+        _applyInFlight = true
         state = "applying"
         proc(KC.tagProcFull)
+    }
+
+    // Esc during an apply: its requests stop at their next pass boundary and nothing of it is
+    // handed on; the screen is as before the apply. True when an apply was running.
+    function giveUpApply() {
+        if (!_applyInFlight)
+            return false
+        _applyInFlight = false
+        tImpServer.cancelTagged(KC.tagProcFull)
+        progress.inprogress = false
+        state = _stateBeforeApply !== "" ? _stateBeforeApply : "param"
+        if (bMeldraApp)
+            tImageMainView.setProcViewOverlayModel(moduleBase)
+        isBusy = false
+        return true
     }
 
     function cancel() {
@@ -398,6 +419,9 @@ Item {
         if (nState === "canceling")
             return
         if (arg == KC.tagProcFull) {
+            if (!_applyInFlight)
+                return
+            _applyInFlight = false
             if (!bMeldraApp) {
                 applyImageReady(esIm)
                 isBusy = false

@@ -238,6 +238,18 @@ Item {
         }
     }
 
+    // Esc during an apply: the running request stops at its next pass boundary, the queued ones
+    // are dropped, nothing is committed. True when an apply was running.
+    function giveUpApply() {
+        if (_applyUid === -1)
+            return false
+        procModule.toCancel()
+        maskblend.toCancel()
+        tImpServer.cancelProc(true)
+        _applyFailed("given up")
+        return true
+    }
+
     // Leaves the apply after a failed run: the working image stays as it was, the screen open.
     function _applyFailed(what) {
         console.log(KvLog.qml, "TModuleBaseWithMask - apply failed", what)

@@ -85,8 +85,7 @@ TModuleBase {
         showOriginal(false)
         isBusy = true
         tImageMainView.setProcViewOverlayModel(null)
-        state = "applying"
-        proc(KC.tagProcFull)
+        _startFullApply()
     }
 
     function clean() {

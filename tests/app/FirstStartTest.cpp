@@ -205,8 +205,9 @@ TEST_F(FirstStartTest, ANewUserTakesTheTourAndTheNextStartCopiesNothing)
         ASSERT_FALSE(next.isNull()) << screenshot(wid, "first-start-no-step-1.png");
         EXPECT_TRUE(startCardCentre(grab(wid)).isNull());
         screenshot(wid, "first-start-tour-1.png");
-        // The maker's looks in the column, as thumbnails.
-        EXPECT_GT(columnColours(grab(wid)), 400) << screenshot(wid, "first-start-no-thumbnails.png");
+        // The maker's looks in the column, as thumbnails (the engine renders them meanwhile).
+        EXPECT_TRUE(waitFor([&] { return columnColours(grab(wid)) > 400; }, 120))
+            << "thumbnails in the right-hand column: " << screenshot(wid, "first-start-no-thumbnails.png");
 
         // Ctrl+P opens the parameters: step 2; Next to step 6; Done ends the tour.
         pressKey(wid, "ctrl+p");

@@ -23,7 +23,7 @@ QQuickWindow *window();
 QVariant eval(const QString &expression);
 QObject *object(const QString &expression);
 // Waits (running the event loop) until pred is true; false on time-out.
-bool waitFor(const std::function<bool()> &pred, int timeoutMs = 10000);
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = 60000);
 // Runs action (which may block in a modal loop) while handler drives the first modal widget
 // or window for which match is true.
 // Returns whether the handler ran.

@@ -3,6 +3,7 @@
 // XDG folders and settings; the scenario runs inside the program and reports to
 // stderr, the parent checks the outcome.
 #include "KvMain.h"
+#include "StartupRead.h"
 #include "WindowHarness.h"
 #include "ESTImage.h"
 #include "Zeleffect.h"
@@ -32,6 +33,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +47,7 @@
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <OpenImageIO/imageio.h>
@@ -181,17 +184,17 @@ bool moduleReady()
 }
 
 // Save as through Ctrl+Return: the save dialog with the format's filter, then the options dialog
-// titled optionsTitle, which setOptions drives; waits for the file.
+// titled optionsTitle, which setOptions drives, until the options dialog is gone (the apply
+// starts).
 QString g_replaceQuestion; // the save dialog's question before replacing a file
 
-void saveAs(const QString& target, const QString& filter, const QString& optionsTitle,
+void startSaveAs(const QString& target, const QString& filter, const QString& optionsTitle,
     const std::function<void(QWindow*)>& setOptions,
     const std::function<void()>& trigger = [] { key(Qt::Key_Return, Qt::ControlModifier); })
 {
     HCHECK(waitFor([] { return moduleReady() || (!eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()); },
         60000));
     const bool exists = QFileInfo::exists(target);
-    const QDateTime before = QFileInfo(target).lastModified();
     whileModal(
         isFileDialog,
         [&](QObject* o) {
@@ -213,6 +216,15 @@ void saveAs(const QString& target, const QString& filter, const QString& options
         return;
     setOptions(options);
     HCHECK(waitFor([&] { return !options->isVisible(); }));
+}
+
+// startSaveAs, then waits for the file.
+void saveAs(const QString& target, const QString& filter, const QString& optionsTitle,
+    const std::function<void(QWindow*)>& setOptions,
+    const std::function<void()>& trigger = [] { key(Qt::Key_Return, Qt::ControlModifier); })
+{
+    const QDateTime before = QFileInfo(target).lastModified();
+    startSaveAs(target, filter, optionsTitle, setOptions, trigger);
     HCHECK(waitFor(
         [&] {
             return QFileInfo::exists(target) && QFileInfo(target).lastModified() != before
@@ -1810,6 +1822,73 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Return, Qt::ControlModifier);
     };
 
+    s["apply_esc"] = [] {
+        // OK applies the main effect at full size; the window keeps swapping frames and answering
+        // events while the engine works, and Esc gives the apply up before it ends.
+        HCHECK(waitFor(exposed));
+        HCHECK(waitFor(moduleReady, 300000));
+        ApplyCapture* capture = captureApplied();
+        int frames = 0;
+        const auto counting = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+        // The longest time the event loop did not come round (a timer every 20 ms).
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        key(Qt::Key_Return, Qt::ControlModifier);
+        HCHECK(eval("isBusy").toBool());
+        sinceTick.start();
+        tick.start();
+        HCHECK(waitFor([&] { return frames >= 20 || capture->count > 0; }, 300000));
+        tick.stop();
+        QObject::disconnect(counting);
+        HCOMPARE(capture->count, 0); // the apply runs on
+        std::fprintf(stderr, "KVAPPLYFRAMES %d\nKVLONGESTGAP %lld\n", frames, static_cast<long long>(longestGap));
+        key(Qt::Key_Escape);
+        HCHECK(eval("tActions.isQuitting").toBool());
+        HCHECK(!eval("isBusy").toBool());
+        // The engine stops at its next pass boundary and the program ends; no result comes.
+        std::fprintf(stderr, "KVESCHANDLED\n");
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [capture] {
+            std::fprintf(stderr, "KVAPPLIEDATEXIT %d\n", capture->count);
+        });
+    };
+
+    s["apply_esc_standalone"] = [] {
+        // Save as on a large photo, Esc while the apply runs: the apply is given up before the exit
+        // warning shows; Cancel keeps the program and nothing is written, also once the engine
+        // has gone on to the next preview.
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor(moduleReady, 300000));
+        ApplyCapture* capture = captureApplied();
+        const QString target = g_workDir + "/given-up.png";
+        startSaveAs(target, "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
+        HCHECK(eval("isBusy").toBool());
+        QString question;
+        HCHECK(whileModal(
+            isMessageBox,
+            [&](QObject* o) {
+                question = boxText(o);
+                press(QMessageBox::Cancel, o);
+            },
+            [] { key(Qt::Key_Escape); }));
+        HCOMPARE(question, QString("Image Changed. Do you want to save the change before exit?"));
+        HCHECK(!eval("isBusy").toBool());
+        QSignalSpy blended(object("tImageProc.loadedModule.item.blend"), SIGNAL(proced(QString, ESTImage)));
+        eval("tImageProc.loadedModule.item.procModule.setValue('brightness', 0.31)");
+        eval("tImageProc.loadedModule.item.proc('==procPreviewTag==')");
+        HCHECK(waitFor([&] { return blended.count() > 0; }, 300000));
+        HCOMPARE(blended.count() > 0 ? blended.first().first().toString() : QString(), QString("==procPreviewTag=="));
+        HCOMPARE(capture->count, 0);
+        HCHECK(!QFileInfo::exists(target));
+        HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
+    };
+
     s["external_grey"] = [] {
         // The grey file cannot take the colour result: the warning, no end; Esc ends.
         HCHECK(waitFor(exposed));
@@ -2436,6 +2515,10 @@ int runChild(int argc, char** argv)
         args.push_back(argv[i]);
     args.push_back(nullptr);
     qAddPreRoutine(startScenario);
+    // The start-up read waits until Esc gives it up: the window meanwhile paints its busy overlay.
+    static std::atomic<bool> neverReleased{false};
+    if (g_scenario == "start_read_esc")
+        StartupRead::holdUntil(&neverReleased);
     const int code = kvMain(static_cast<int>(args.size()) - 1, args.data(), QStringLiteral("qrc:/main.qml"));
     QFile status("/proc/self/status");
     if (status.open(QIODevice::ReadOnly))
@@ -3157,14 +3240,52 @@ TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
 
 // A large 16-bit PNG named on the command line is read while the window draws its busy overlay;
 // Esc during the read gives it up and ends the run as cancelled, writing nothing.
+// A full-size apply of a 48-megapixel photo: the window swaps frames and its event loop comes
+// round meanwhile; Esc gives the apply up (nothing written) and ends the run.
+TEST_F(WindowTest, ExternalEditorEscDuringALargeApplyWritesNothing)
+{
+    const QString file = home.path() + "/work/large.png";
+    {
+        const int w = 8000, h = 6000;
+        auto out = OIIO::ImageOutput::create(file.toStdString());
+        OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
+        spec.attribute("png:compressionLevel", 1);
+        ASSERT_TRUE(out && out->open(file.toStdString(), spec));
+        std::vector<uint8_t> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                row[size_t(x) * 3] = uint8_t((x * 7 + y) / 64);
+                row[size_t(x) * 3 + 1] = uint8_t((x ^ y) >> 5);
+                row[size_t(x) * 3 + 2] = uint8_t(y / 24);
+            }
+            ASSERT_TRUE(out->write_scanline(y, 0, OIIO::TypeDesc::UINT8, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+    }
+    setting("showWelcome", false);
+    const QByteArray before = fileBytes(file);
+    const QStringList entries = QDir(home.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    runLimitMs = 900000;
+    photo = file;
+    const Outcome standAlone = run("apply_esc_standalone");
+    expectClean(standAlone);
+    const Outcome o = run("apply_esc", { file });
+    expectClean(o);
+    EXPECT_GE(lineAfter(o.log, "KVAPPLYFRAMES").toInt(), 20) << o.log.toStdString();
+    EXPECT_LT(lineAfter(o.log, "KVLONGESTGAP").toLongLong(), 1000) << o.log.toStdString();
+    EXPECT_TRUE(o.log.contains("KVESCHANDLED")) << o.log.toStdString();
+    EXPECT_EQ(lineAfter(o.log, "KVAPPLIEDATEXIT").toStdString(), "0") << o.log.toStdString();
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(QDir(home.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+}
+
 TEST_F(WindowTest, ExternalEditorStartReadPaintsAndTakesEsc)
 {
     const QString work = home.path() + "/work/";
-    const QString file = work + "large16.png";
+    const QString file = work + "held16.png";
     {
-        // Noise hardly compresses, so decoding takes seconds: the read begins as the program
-        // starts, well before the window shows.
-        const int w = 8000, h = 6000;
+        // The read is held from the test's side until Esc gives it up (see runChild).
+        const int w = 800, h = 600;
         auto out = OIIO::ImageOutput::create(file.toStdString());
         OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT16);
         spec.attribute("png:compressionLevel", 1);

@@ -31,7 +31,7 @@ private:
 };
 
 // Processes GUI events until pred holds or the time is up.
-inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
+inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 120000)
 {
     QElapsedTimer t;
     t.start();

@@ -13,6 +13,8 @@ Item {
     property bool canCloseApp: true
     property var tracked: []
     function trackUsage(name, props) { tracked.push([name, props]) }
+    property int savesGivenUp: 0
+    function giveUpSave() { savesGivenUp++ }
 
     QtObject {
         id: kvMainWindow
@@ -53,7 +55,9 @@ Item {
         property int applied: 0
         property int toggled: 0
         property int forward: 0
+        property bool applying: false
         function applyChange() { applied++ }
+        function giveUpApply() { var was = applying; applying = false; return was }
         function toggleModuleView() { toggled++ }
         function stepForward() { forward++ }
         function stepBack() {}
@@ -284,6 +288,11 @@ Item {
                 { tag: "stand-alone, saved", mode: 0, changed: false, calls: [], exits: 1, code: 0 },
                 { tag: "plug-in", mode: 1, changed: true, calls: [], exits: 1, code: 1 },
                 { tag: "external editor", mode: 2, changed: true, calls: [], exits: 1, code: 0 },
+                // An apply under way is given up (its save too) before the exit goes on as ever.
+                { tag: "stand-alone, applying", mode: 0, changed: true, applying: true, calls: ["exitWarning"],
+                  exits: 0, code: 0 },
+                { tag: "external editor, applying", mode: 2, changed: true, applying: true, calls: [], exits: 1,
+                  code: 0 },
             ]
         }
         function test_exit(data) {
@@ -291,10 +300,14 @@ Item {
             tAppDelegate.editorMode = data.mode
             actions = actionsComponent.createObject(root)
             kvMainWindow.isProcViewChanged = data.changed
+            tImageProc.applying = data.applying === true
+            root.savesGivenUp = 0
             actions.exit.trigger()
             compare(tMessageDialog.calls, data.calls)
             compare(tImpServer.exits, data.exits)
             compare(tAppDelegate.errorCode, data.code)
+            compare(root.savesGivenUp, data.applying === true ? 1 : 0)
+            verify(!tImageProc.applying)
         }
 
         function test_quitAsksTheEngineOnce() {
