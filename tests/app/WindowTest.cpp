@@ -95,10 +95,14 @@ void acceptFile(QObject* o, const QString& path, const QString& filter = QString
         QTest::keyClicks(edit, path);
         QTest::qWait(20);
     }
-    // The completion list would take the Return.
-    if (edit->completer() && edit->completer()->popup())
-        edit->completer()->popup()->hide();
-    QTest::keyClick(edit, Qt::Key_Return);
+    // The completion list would take the Return; it can pop up again once the folder's
+    // listing comes in, so Return is pressed until the dialog has gone.
+    for (int attempt = 0; attempt < 10 && dlg->isVisible(); ++attempt) {
+        if (edit->completer() && edit->completer()->popup())
+            edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+        waitFor([&] { return !dlg->isVisible(); }, 3000);
+    }
 }
 
 void cancelDialog(QObject* o)
@@ -1865,6 +1869,9 @@ std::map<std::string, std::function<void()>> scenarios()
         eval("tStartup.visible = false");
         openPhoto(g_photo);
         HCHECK(waitFor(moduleReady, 300000));
+        // Another look than the one the photo opened with.
+        click(shownText("Charcoal Night"));
+        HCHECK(waitFor([] { return eval("isProcViewChanged").toBool() && moduleReady(); }, 300000));
         ApplyCapture* capture = captureApplied();
         const QString target = g_workDir + "/given-up.png";
         startSaveAs(target, "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
