@@ -140,7 +140,7 @@ bool givenUp(const std::atomic<bool> *cancel)
 }
 
 // Most bytes one stored byte of a TIFF's strips or tiles can decode to, by its compression
-// (with room to spare); 0: no bound is known.
+// (with room to spare).
 double tiffMostExpansion(int compression)
 {
     switch (compression) {
@@ -154,10 +154,10 @@ double tiffMostExpansion(int compression)
     case 5: // LZW: a code of at least 9 bits stands for at most 4096 bytes
         return 3700;
     case 6:
-    case 7: // JPEG: at least a bit or two a block of 64 samples and channel
+    case 7: // JPEG: every block of 64 samples takes two bits or more (about 512 to 1 with subsampling)
         return 4096;
-    default:
-        return 0;
+    default: // Zstandard, LZMA and the rest: far beyond what any photo compresses to
+        return 65536;
     }
 }
 
@@ -167,9 +167,7 @@ bool dataFarTooShort(const OIIO::ImageInput &in, const OIIO::ImageSpec &spec, qi
 {
     if (std::string(in.format_name()) != "tiff")
         return false;
-    double expansion = tiffMostExpansion(spec.get_int_attribute("tiff:Compression", 1));
-    if (expansion <= 0)
-        expansion = 65536;
+    const double expansion = tiffMostExpansion(spec.get_int_attribute("tiff:Compression", 1));
     const int bits = spec.get_int_attribute("oiio:BitsPerSample", int(spec.format.size() * 8));
     const double rowBytes = std::ceil(double(spec.width) * spec.nchannels * std::max(1, bits) / 8.0);
     return double(fileBytes) * expansion < rowBytes * spec.height;
@@ -241,7 +239,7 @@ cmsUInt32Number sampleLayout(int nch, bool wide)
 }
 
 // The last channel of rows (RGBA or grey and alpha) into the same rows of alpha.
-void keepAlpha(const cv::Mat &rows, cv::Mat *alpha, int y0)
+void copyAlphaPlane(const cv::Mat &rows, cv::Mat *alpha, int y0)
 {
     if (!alpha || alpha->empty())
         return;
@@ -265,7 +263,7 @@ bool readBanded16(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &ou
         if (read) {
             cv::Mat rows = out.rowRange(y0, y1);
             workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
-            keepAlpha(band.rowRange(0, y1 - y0), alpha, y0);
+            copyAlphaPlane(band.rowRange(0, y1 - y0), alpha, y0);
         }
     }
     return read;
@@ -392,9 +390,9 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         return fail();
     }
     if (inPlace)
-        keepAlpha(out, alpha, 0);
+        copyAlphaPlane(out, alpha, 0);
     else if (!banded)
-        keepAlpha(pixels, alpha, 0);
+        copyAlphaPlane(pixels, alpha, 0);
 
     try {
         if (inPlace) {
