@@ -25,6 +25,7 @@ struct Pending
     // Held only while the read's result waits to be taken: nothing of it outlives the run.
     std::unique_ptr<ESTImage> image;
     OIIO::ImageSpec spec;
+    cv::Mat alpha;
     bool read = false;
     std::exception_ptr failure;
 
@@ -35,6 +36,7 @@ struct Pending
             worker.join();
         path.clear();
         image.reset();
+        alpha.release();
     }
 };
 
@@ -70,9 +72,10 @@ void StartupRead::start(const QString &path)
         std::exception_ptr failure;
         ESTImage image;
         OIIO::ImageSpec spec;
+        cv::Mat alpha;
         try {
             cv::Mat rgba;
-            read = readImageFile(file, rgba, spec, colours, &p.cancel);
+            read = readImageFile(file, rgba, spec, colours, &p.cancel, &alpha);
             if (read)
                 image = ESTImage(rgba, 1, QPoint(0, 0));
         } catch (...) {
@@ -84,13 +87,14 @@ void StartupRead::start(const QString &path)
         if (read)
             p.image = std::make_unique<ESTImage>(image);
         p.spec = spec;
+        p.alpha = alpha;
         p.done = true;
         p.doneChanged.notify_all();
     });
 }
 
-bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, const std::atomic<bool> &cancel,
-                       bool &read)
+bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, cv::Mat &alpha,
+                       const std::atomic<bool> &cancel, bool &read)
 {
     Pending &p = pending();
     if (!p.worker.joinable() || p.path != localPath(path))
@@ -110,6 +114,8 @@ bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &sp
         image = *p.image;
     p.image.reset();
     spec = p.spec;
+    alpha = p.alpha;
+    p.alpha.release();
     if (p.failure)
         std::rethrow_exception(std::exchange(p.failure, nullptr));
     return true;

@@ -15,10 +15,10 @@ public:
     static void start(const QString &path);
 
     // False when no read of path is pending. Otherwise waits for it, giving it up once cancel
-    // becomes true, and gives its outcome as readImageFile would, with the image made editable
-    // (rethrowing what the read threw).
-    static bool take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, const std::atomic<bool> &cancel,
-                     bool &read);
+    // becomes true, and gives its outcome as readImageFile would (alpha: the stored alpha plane),
+    // with the image made editable (rethrowing what the read threw).
+    static bool take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, cv::Mat &alpha,
+                     const std::atomic<bool> &cancel, bool &read);
 
     // True once a read of path has ended with the image, not yet taken.
     static bool readDone(const QString &path);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -99,6 +100,41 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// The extensions of the formats the image library writes, lower case.
+const QSet<QString> &writtenExtensions()
+{
+    static const QSet<QString> extensions = [] {
+        QSet<QString> all;
+        const QStringList writers =
+            QString::fromStdString(OIIO::get_string_attribute("output_format_list")).split(',', Qt::SkipEmptyParts);
+        // "format:ext,ext;format:ext,..."
+        for (const QString &entry : QString::fromStdString(OIIO::get_string_attribute("extension_list")).split(';')) {
+            if (!writers.contains(entry.section(':', 0, 0)))
+                continue;
+            for (const QString &ext : entry.section(':', 1).split(',', Qt::SkipEmptyParts))
+                all.insert(ext.toLower());
+        }
+        return all;
+    }();
+    return extensions;
+}
+
+// A name createHiddenFile makes: the prefix, the six characters mkstemps puts in (letters and
+// digits), then nothing or the extension of a format the library writes.
+bool isHiddenFileName(const QString &name)
+{
+    const int prefix = int(sizeof kHiddenPrefix) - 1;
+    if (!name.startsWith(QLatin1String(kHiddenPrefix)) || name.size() < prefix + 6)
+        return false;
+    for (int i = prefix; i < prefix + 6; ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    const QString rest = name.mid(prefix + 6);
+    return rest.isEmpty() || (rest.startsWith('.') && writtenExtensions().contains(rest.mid(1).toLower()));
+}
+
 // Hidden files that an earlier save of this program left in the folder: the ones of this user
 // that no running save holds locked.
 void removeLeftovers(const QString &folder, const QString &keep)
@@ -107,18 +143,31 @@ void removeLeftovers(const QString &folder, const QString &keep)
                                                      QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString path = folder + "/" + name;
-        if (path == keep)
+        if (path == keep || !isHiddenFileName(name))
             continue;
         const QByteArray p = QFile::encodeName(path);
         const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(p.constData());
         ::close(fd);
     }
+}
+
+// The file a save to path replaces: at the end of a chain of links, every link staying a link.
+QFileInfo finalTarget(const QString &path)
+{
+    QFileInfo target(path);
+    const QString canonical = target.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return QFileInfo(canonical);
+    // A chain that ends in a name not made yet: followed link by link.
+    for (int hops = 0; hops < 40 && target.isSymLink(); ++hops)
+        target = QFileInfo(target.symLinkTarget());
+    return target;
 }
 
 // 8-bit RGBA working pixels into a file of the working space: the same values, only the layout
@@ -335,8 +384,11 @@ void applyFormatOptions(OIIO::ImageSpec &s, const std::map<std::string, std::str
 }
 
 // 3 or 4 channels of 8 or 16 bits; returns the colour-conversion layout of the file's samples.
+// A grey file's layout (grey, or grey and alpha) takes the colour of the result: RGB or RGBA.
 cmsUInt32Number settleSamples(OIIO::ImageSpec &s)
 {
+    if (s.nchannels == 1 || s.nchannels == 2)
+        setChannels(s, s.nchannels + 2);
     const int nch = s.nchannels;
     if (nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
@@ -356,9 +408,7 @@ template <typename Convert>
 bool replaceDurably(const std::string &path, const OIIO::ImageSpec &s, const cv::Mat &buffer, int cvType,
                     Convert convert)
 {
-    QFileInfo target(QFile::decodeName(path.c_str()));
-    if (target.isSymLink())
-        target = QFileInfo(target.symLinkTarget());
+    const QFileInfo target = finalTarget(QFile::decodeName(path.c_str()));
     QString tmp;
     const int lockFd = createHiddenFile(target, tmp);
     if (lockFd < 0) {
@@ -394,10 +444,23 @@ bool replaceDurably(const std::string &path, const OIIO::ImageSpec &s, const cv:
     return true;
 }
 
+// The source's alpha plane (stored layout) into the alpha channel of rows [y0, y0 + rows.rows) of the
+// file's samples; 8-bit alpha becomes 16-bit as v * 257, 16-bit becomes 8-bit rounded.
+void putSourceAlpha(const cv::Mat &sourceAlpha, cv::Mat &rows, int y0)
+{
+    cv::Mat a = sourceAlpha.rowRange(y0, y0 + rows.rows);
+    const int depth = rows.depth();
+    if (a.depth() != depth)
+        a.convertTo(a, depth, depth == CV_16U ? 257.0 : 1.0 / 257.0);
+    const int put[] = {0, 3};
+    cv::mixChannels(&a, 1, &rows, 1, put, 1);
+}
+
 } // namespace
 
 bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::ImageSpec &spec,
-                    ColorManager &colorManager, const std::map<std::string, std::string> &options)
+                    ColorManager &colorManager, const std::map<std::string, std::string> &options,
+                    const cv::Mat &sourceAlpha)
 {
     OIIO::ImageSpec s = spec;
     if (!settleProfile(s, options))
@@ -411,8 +474,14 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
     const int orientation = o ? o->get_int(1) : 1;
     const bool turned = orientation >= 2 && orientation <= 8;
     const int cvType = CV_MAKETYPE(wide ? CV_16U : CV_8U, nch);
+    // The photo's own alpha goes back beside the edited colour while the result has its size.
+    const bool across = orientation >= 5 && orientation <= 8;
+    const cv::Size shownSize = across ? cv::Size(sourceAlpha.rows, sourceAlpha.cols) : sourceAlpha.size();
+    const bool keepAlpha = nch == 4 && !sourceAlpha.empty() && sourceAlpha.channels() == 1 &&
+                           (sourceAlpha.depth() == CV_8U || sourceAlpha.depth() == CV_16U) &&
+                           shownSize == rgba.size();
     cv::Mat buffer;
-    if (!wide && nch == 4 && rgba.type() == CV_8UC4 && !turned &&
+    if (!wide && nch == 4 && rgba.type() == CV_8UC4 && !turned && !keepAlpha &&
         !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false)) {
         // The file's space is the working space and the layout is stored as shown: write the pixels as they are.
         buffer = rgba;
@@ -421,17 +490,20 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
         buffer.create(rgba.size(), cvType);
         colorManager.convertImageProfile(rgba, buffer, s, TYPE_RGBA_8, layout, WorkingToEmbedded, nch == 4);
         ExifOrientation::undo(buffer, orientation);
+        if (keepAlpha)
+            putSourceAlpha(sourceAlpha, buffer, 0);
     }
     // Otherwise the rows are converted band by band while the previous band is encoded.
     const bool workingSpace = !s.find_attribute("ICCProfile", OIIO::TypeUnknown, false);
     auto convert = [&](int y0, int y1, cv::Mat &band) {
         cv::Mat dst = band.rowRange(0, y1 - y0);
-        if (workingSpace && rgba.type() == CV_8UC4) {
+        if (workingSpace && rgba.type() == CV_8UC4)
             copyWorkingRows(rgba.rowRange(y0, y1), dst);
-            return;
-        }
-        colorManager.convertImageProfile(rgba.rowRange(y0, y1), dst, s, TYPE_RGBA_8, layout, WorkingToEmbedded,
-                                         nch == 4);
+        else
+            colorManager.convertImageProfile(rgba.rowRange(y0, y1), dst, s, TYPE_RGBA_8, layout, WorkingToEmbedded,
+                                             nch == 4);
+        if (keepAlpha)
+            putSourceAlpha(sourceAlpha, dst, y0);
     };
 
     s.width = s.full_width = buffer.empty() ? rgba.cols : buffer.cols;
@@ -461,7 +533,8 @@ void TImageSave::save(ESTImage esIm, QVariantMap paramsMa)
 
     bool ok = false;
     try {
-        ok = writeImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), options);
+        ok = writeImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), options,
+                            sourceAlphaPlane());
     } catch (const std::exception &e) {
         qCWarning(lcApp).noquote() << "TImageSave::save() -" << e.what() << path;
         ok = false;

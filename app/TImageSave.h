@@ -14,9 +14,13 @@ class ColorManager;
 
 // Writes an 8-bit RGBA matrix in the working profile to path, starting from the source description
 // and the save options (keys FILE_URL, IMAGE_FORMAT, COLOR_SPACE, JPEG_*, TIFF_*, PNG_*, SAVE_ALPHA).
-// The file is written beside the target and renamed over it only once complete.
+// The file is written beside the target and renamed over it only once complete; a chain of links
+// to the target is followed to the file at its end.
+// sourceAlpha: the source file's alpha plane as stored (8- or 16-bit); a file written with alpha
+// carries it, unchanged, when the image has the source's size.
 bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::ImageSpec &spec,
-                    ColorManager &colorManager, const std::map<std::string, std::string> &options);
+                    ColorManager &colorManager, const std::map<std::string, std::string> &options,
+                    const cv::Mat &sourceAlpha = cv::Mat());
 
 // QML image writer.
 class TImageSave : public QQuickItem

@@ -15,14 +15,22 @@
 #include <QSettings>
 #include <QUrl>
 #include <opencv2/imgproc.hpp>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 OIIO::ImageSpec &sourceImageSpec()
 {
     static OIIO::ImageSpec spec;
     return spec;
+}
+
+cv::Mat &sourceAlphaPlane()
+{
+    static cv::Mat alpha;
+    return alpha;
 }
 
 namespace {
@@ -108,12 +116,20 @@ private:
 
 } // namespace
 
+qint64 defaultMaxImagePixels()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 1000LL * 1000 * 1000;
+    return qint64(pages) * pageSize / kApplyBytesPerPixel;
+}
+
 qint64 maxImagePixels()
 {
     const QSettings settings(QStringLiteral("Korvane Labs"), QStringLiteral("Korvane Auralo"));
     bool ok = false;
     const qint64 limit = settings.value(QStringLiteral("maxImagePixels")).toLongLong(&ok);
-    return ok && limit > 0 ? limit : kDefaultMaxImagePixels;
+    return ok && limit > 0 ? limit : defaultMaxImagePixels();
 }
 
 namespace {
@@ -121,6 +137,40 @@ namespace {
 bool givenUp(const std::atomic<bool> *cancel)
 {
     return cancel && cancel->load();
+}
+
+// Most bytes one stored byte of a TIFF's strips or tiles can decode to, by its compression
+// (with room to spare).
+double tiffMostExpansion(int compression)
+{
+    switch (compression) {
+    case 1: // none
+        return 1;
+    case 32773: // PackBits: two bytes repeat one up to 128 times
+        return 64;
+    case 8:
+    case 32946: // Deflate: at most about 1032 to 1
+        return 1100;
+    case 5: // LZW: a code of at least 9 bits stands for at most 4096 bytes
+        return 3700;
+    case 6:
+    case 7: // JPEG: every block of 64 samples takes two bits or more (about 512 to 1 with subsampling)
+        return 4096;
+    default: // Zstandard, LZMA and the rest: far beyond what any photo compresses to
+        return 65536;
+    }
+}
+
+// A strip or tile file whose data cannot fill the size its header claims: the whole file, at the
+// most its compression can expand, stays far short of the pixels.
+bool dataFarTooShort(const OIIO::ImageInput &in, const OIIO::ImageSpec &spec, qint64 fileBytes)
+{
+    if (std::string(in.format_name()) != "tiff")
+        return false;
+    const double expansion = tiffMostExpansion(spec.get_int_attribute("tiff:Compression", 1));
+    const int bits = spec.get_int_attribute("oiio:BitsPerSample", int(spec.format.size() * 8));
+    const double rowBytes = std::ceil(double(spec.width) * spec.nchannels * std::max(1, bits) / 8.0);
+    return double(fileBytes) * expansion < rowBytes * spec.height;
 }
 
 // Opens a regular file whose size and layout the program reads; null (logged) when refused.
@@ -144,12 +194,18 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
     if (spec.tile_width != 0)
         throw std::runtime_error("Currently we don't handle tiles data!");
     const int nch = spec.nchannels;
-    if (nch != 1 && nch != 3 && nch != 4)
+    if (nch < 1 || nch > 4)
         throw std::runtime_error("wrong channels");
     if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > maxImagePixels() ||
         spec.depth > 1) {
         logLine("Could not read pixels from" + path + ",error=image size " + std::to_string(spec.width) + "x" +
                 std::to_string(spec.height) + " refused");
+        return nullptr;
+    }
+    if (dataFarTooShort(*in, spec, qint64(st.st_size))) {
+        logLine("Could not read pixels from" + path + ",error=" + std::to_string(st.st_size) +
+                " bytes cannot hold the " + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
+                " pixels the header claims");
         return nullptr;
     }
     return in;
@@ -162,7 +218,7 @@ void dropUnusableProfile(const std::string &path, OIIO::ImageSpec &spec, ColorMa
     if (!icc)
         return;
     const bool wide = spec.format.size() == 2;
-    const cmsUInt32Number probe = spec.nchannels == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+    const cmsUInt32Number probe = spec.nchannels <= 2 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
                                                                              : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
     if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
         logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
@@ -182,8 +238,19 @@ cmsUInt32Number sampleLayout(int nch, bool wide)
     }
 }
 
+// The last channel of rows (RGBA or grey and alpha) into the same rows of alpha.
+void copyAlphaPlane(const cv::Mat &rows, cv::Mat *alpha, int y0)
+{
+    if (!alpha || alpha->empty())
+        return;
+    cv::Mat dst = alpha->rowRange(y0, y0 + rows.rows);
+    const int take[] = {rows.channels() - 1, 0};
+    cv::mixChannels(&rows, 1, &dst, 1, take, 1);
+}
+
 // 16-bit colour in bands, each made working RGBA at once.
-bool readBanded16(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &out, const std::atomic<bool> *cancel)
+bool readBanded16(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &out, const std::atomic<bool> *cancel,
+                  cv::Mat *alpha)
 {
     const int nch = spec.nchannels;
     out.create(spec.height, spec.width, CV_8UC4);
@@ -196,6 +263,7 @@ bool readBanded16(OIIO::ImageInput &in, const OIIO::ImageSpec &spec, cv::Mat &ou
         if (read) {
             cv::Mat rows = out.rowRange(y0, y1);
             workingRowsFrom16(band.rowRange(0, y1 - y0), rows);
+            copyAlphaPlane(band.rowRange(0, y1 - y0), alpha, y0);
         }
     }
     return read;
@@ -250,20 +318,38 @@ void convertWhole(cv::Mat &pixels, cv::Mat &out, const OIIO::ImageSpec &spec, Co
     cmsUInt32Number layout = sampleLayout(spec.nchannels, wide);
     ExifOrientation::apply(pixels, orientation);
     out.create(pixels.rows, pixels.cols, CV_8UC4);
+    // Grey and alpha: the grey converts as below, the alpha is copied (16-bit truncated to 8).
+    cv::Mat greyAlpha;
+    if (spec.nchannels == 2) {
+        cv::Mat planes[2];
+        cv::split(pixels, planes);
+        pixels = planes[0];
+        layout = wide ? TYPE_GRAY_16 : TYPE_GRAY_8;
+        greyAlpha = planes[1];
+        if (wide)
+            greyAlpha.forEach<ushort>([](ushort &v, const int *) { v = ushort(v / 257); });
+        greyAlpha.convertTo(greyAlpha, CV_8U);
+    }
     // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
-    if (spec.nchannels == 1 && !isGreyProfile(spec)) {
+    if (pixels.channels() == 1 && !isGreyProfile(spec)) {
         cv::Mat planes[3] = {pixels, pixels, pixels};
         cv::merge(planes, 3, pixels);
         layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
     }
     colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
+    if (!greyAlpha.empty()) {
+        const int put[] = {0, 3};
+        cv::mixChannels(&greyAlpha, 1, &out, 1, put, 1);
+    }
 }
 
 } // namespace
 
 bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
-                   const std::atomic<bool> *cancel)
+                   const std::atomic<bool> *cancel, cv::Mat *alpha)
 {
+    if (alpha)
+        alpha->release();
     auto in = openImageInput(path, spec);
     if (!in)
         return false;
@@ -275,26 +361,38 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     const int nch = spec.nchannels;
     // 8-bit colour is read in bands straight into the RGBA result and converted there; other
     // layouts go through a buffer of their own.
-    const bool inPlace = !wide && nch != 1;
+    const bool colour = nch == 3 || nch == 4;
+    const bool inPlace = !wide && colour;
     // 16-bit colour without a profile, stored as shown: read in bands, each made RGBA at once,
     // without a buffer of the whole file.
-    const bool banded = wide && nch != 1 && !spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false) &&
+    const bool banded = wide && colour && !spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false) &&
                         (orientation < 2 || orientation > 8);
+    // The alpha plane as stored, for the writer.
+    if (alpha && (nch == 2 || nch == 4))
+        alpha->create(spec.height, spec.width, wide ? CV_16UC1 : CV_8UC1);
     cv::Mat pixels;
-    const bool read = banded    ? readBanded16(*in, spec, out, cancel)
+    const bool read = banded    ? readBanded16(*in, spec, out, cancel, alpha)
                       : inPlace ? readInPlace8(*in, spec, out, cancel)
                                 : readWhole(*in, spec, pixels, cancel);
+    const auto fail = [&] {
+        out.release();
+        if (alpha)
+            alpha->release();
+        return false;
+    };
     if (givenUp(cancel)) {
         logLine("Reading " + path + " was given up");
-        out.release();
-        return false;
+        return fail();
     }
     // A truncated or corrupt file may decode partly and report its error afterwards.
     if (!read || in->has_error()) {
         logLine("Could not read pixels from" + path + ",error=" + in->geterror());
-        out.release();
-        return false;
+        return fail();
     }
+    if (inPlace)
+        copyAlphaPlane(out, alpha, 0);
+    else if (!banded)
+        copyAlphaPlane(pixels, alpha, 0);
 
     try {
         if (inPlace) {
@@ -305,14 +403,12 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
         }
     } catch (const cv::Exception &e) {
         logLine(std::string("Could not do color conversion because of ") + e.what());
-        out.release();
-        return false;
+        return fail();
     }
 
     if (!in->close()) {
         logLine("Error closing" + path + ", error = " + in->geterror());
-        out.release();
-        return false;
+        return fail();
     }
     return true;
 }
@@ -343,15 +439,17 @@ bool TImageSrc::openImage(QString filePath)
     // The file named at the start may be read already, or be being read.
     ESTImage image;
     OIIO::ImageSpec spec;
+    cv::Mat alpha;
     std::atomic<bool> cancel{false};
     bool read = false;
     std::exception_ptr failure;
     const auto readFile = [&]() {
         try {
-            if (StartupRead::take(path, image, spec, cancel, read))
+            if (StartupRead::take(path, image, spec, alpha, cancel, read))
                 return;
             cv::Mat rgba;
-            read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel);
+            read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel,
+                                 &alpha);
             if (read)
                 image = ESTImage(rgba, 1, QPoint(0, 0));
         } catch (...) {
@@ -393,6 +491,7 @@ bool TImageSrc::openImage(QString filePath)
 
     // Only a complete read replaces the description of the image being edited.
     sourceImageSpec() = spec;
+    sourceAlphaPlane() = alpha;
     if (m_outputTo) {
         m_outputTo->setOutput(image);
         emit imageReady(image);

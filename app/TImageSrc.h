@@ -15,8 +15,16 @@ class ColorManager;
 // Description of the image being edited (the last file read successfully); the writer starts from it.
 OIIO::ImageSpec &sourceImageSpec();
 
-// Largest image accepted by default, in pixels; larger images are refused before any pixel is read.
-constexpr qint64 kDefaultMaxImagePixels = 1000LL * 1000 * 1000;
+// The alpha plane of that file as stored (its layout and 8- or 16-bit samples); empty when the file
+// has no alpha. The writer puts it back beside the edited colour.
+cv::Mat &sourceAlphaPlane();
+
+// Peak bytes a pixel of the program with an image open and applied at full size (measured).
+constexpr qint64 kApplyBytesPerPixel = 36;
+
+// Largest image accepted by default, in pixels: the machine's physical memory divided by
+// kApplyBytesPerPixel. Larger images are refused before any pixel is read.
+qint64 defaultMaxImagePixels();
 
 // The pixel limit: the setting "maxImagePixels" of the program's settings store, else the default.
 qint64 maxImagePixels();
@@ -25,8 +33,9 @@ qint64 maxImagePixels();
 // spec receives the file's description. Only regular files are opened. Throws the error texts of
 // unsupported layouts.
 // A read stops early, returning false, once cancel (when given) becomes true.
+// alpha (when given) receives the file's alpha plane as stored, or is emptied when it has none.
 bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec, ColorManager &colorManager,
-                   const std::atomic<bool> *cancel = nullptr);
+                   const std::atomic<bool> *cancel = nullptr, cv::Mat *alpha = nullptr);
 
 // QML image source: opens files into the image object it feeds.
 class TImageSrc : public QQuickItem

@@ -30,7 +30,8 @@ constexpr int CreateFailed = -1006;
 
 // Named shared memory of count elements of T plus 16 guard bytes, with a companion
 // object NAME + "Info" holding a SegmentInfo. Count not 0 creates both objects, owner-only and
-// only when neither name exists; count 0 opens. The destructor unmaps, closes and removes both
+// only when neither name exists; count 0 opens, only objects of the effective user that no one else
+// may use. The destructor unmaps, closes and removes both
 // names while they still name this segment's objects.
 template <typename T>
 class ShMemSegment
@@ -158,6 +159,14 @@ private:
         return same;
     }
 
+    // The peer makes its objects owner-only: one of another user, or open to others, is not the peer's.
+    static bool ownedAndPrivate(const shm_t &obj)
+    {
+        struct stat st;
+        return fstat(obj.get_mapping_handle().handle, &st) == 0 && st.st_uid == geteuid() &&
+               (st.st_mode & 077) == 0;
+    }
+
     static boost::interprocess::permissions ownerOnly()
     {
         boost::interprocess::permissions p;
@@ -228,6 +237,8 @@ private:
         } catch (const interprocess_exception &) {
             throw ShMemError::OpenFailed;
         }
+        if (!ownedAndPrivate(*m_infoShm) || !ownedAndPrivate(*m_shm))
+            throw ShMemError::OpenFailed;
         m_infoRegion.reset(new region_t(*m_infoShm, read_write));
         m_region.reset(new region_t(*m_shm, read_write));
         // The count comes from the peer: it must fit the objects as they are.

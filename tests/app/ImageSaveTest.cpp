@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -311,12 +312,81 @@ TEST_F(ImageSaveTest, ExternalEditorRewriteKeepsTheSourceFormat)
     EXPECT_EQ(spec.get_string_attribute("Compression"), "lzw");
     EXPECT_EQ(spec.get_string_attribute("Make"), "FixtureCam");
     EXPECT_LE(fixtures::maxDiff(back, cv::Mat(12, 24, CV_16UC3, cv::Scalar(180, 90, 40) * 257)), 257);
+}
 
-    // A grey source cannot take the RGB result in its own layout: the save fails, the file stays.
-    openSource("grey.png", cv::Mat(8, 8, CV_8UC1, cv::Scalar(60)));
-    const QByteArray before = fixtures::fileBytes(qpath("grey.png"));
-    EXPECT_FALSE(save(flat(8, 8), {{"FILE_URL", qpath("grey.png")}}));
-    EXPECT_EQ(fixtures::fileBytes(qpath("grey.png")), before);
+// A file's samples as stored, colour not multiplied by alpha.
+cv::Mat readStraight(const std::string &path, OIIO::ImageSpec *spec = nullptr)
+{
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(path, &config);
+    if (!in)
+        return cv::Mat();
+    const OIIO::ImageSpec &s = in->spec();
+    if (spec)
+        *spec = s;
+    const bool wide = s.format.size() == 2;
+    cv::Mat m(s.height, s.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, s.nchannels));
+    if (!in->read_image(0, 0, 0, s.nchannels, wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8, m.data))
+        return cv::Mat();
+    return m;
+}
+
+// A grey or grey-and-alpha source is rewritten in its own format and sample size with the colour
+// the result needs (RGB, RGBA); a source with alpha keeps its alpha plane, unchanged, while the
+// result has its size; a result of another size (a crop) is written opaque.
+TEST_F(ImageSaveTest, ExternalEditorRewriteOfGreyAndAlphaSources)
+{
+    struct Case
+    {
+        const char *name;
+        int type;
+        int orientation;
+        int channels; // written
+    };
+    const Case cases[] = {{"g8.png", CV_8UC1, 1, 3},       {"g16.png", CV_16UC1, 1, 3},   {"ga8.png", CV_8UC2, 1, 4},
+                          {"ga16.tif", CV_16UC2, 1, 4},    {"rgba8.png", CV_8UC4, 1, 4},  {"rgba16.tif", CV_16UC4, 6, 4},
+                          {"g8.jpg", CV_8UC1, 1, 3}};
+    const cv::Scalar colour(180, 90, 40, 255);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wide = CV_MAT_DEPTH(c.type) == CV_16U;
+        cv::Mat stored(40, 70, c.type);
+        cv::randu(stored, 0, wide ? 65536 : 256);
+        openSource(c.name, stored, [&](OIIO::ImageSpec &s) {
+            s.attribute("Orientation", c.orientation);
+            s.attribute("oiio:UnassociatedAlpha", 1);
+        });
+        const ESTImage shown = sourceImageSpec().get_int_attribute("Orientation") >= 5 ? flat(40, 70, colour)
+                                                                                        : flat(70, 40, colour);
+        ASSERT_TRUE(save(shown, {{"FILE_URL", qpath(c.name)}}));
+        OIIO::ImageSpec spec;
+        const cv::Mat back = readStraight(path(c.name), &spec);
+        ASSERT_EQ(back.size(), stored.size());
+        EXPECT_EQ(back.channels(), c.channels);
+        EXPECT_EQ(back.depth(), stored.depth());
+        std::vector<cv::Mat> planes, storedPlanes;
+        cv::split(back, planes);
+        cv::split(stored, storedPlanes);
+        const double unit = wide ? 257 : 1;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(fixtures::maxDiff(planes[k], cv::Mat(back.size(), planes[k].type(), colour[k] * unit)), 3 * unit)
+                << k;
+        if (c.channels == 4) {
+            EXPECT_EQ(fixtures::maxDiff(planes[3], storedPlanes.back()), 0);
+        }
+
+        // Cropped: the photo's alpha no longer lines up; the result is written opaque.
+        if (c.channels == 4) {
+            openSource(c.name, stored, [&](OIIO::ImageSpec &s) { s.attribute("oiio:UnassociatedAlpha", 1); });
+            ASSERT_TRUE(save(flat(30, 20, colour), {{"FILE_URL", qpath(c.name)}}));
+            const cv::Mat cropped = readStraight(path(c.name));
+            ASSERT_EQ(cropped.size(), cv::Size(30, 20));
+            std::vector<cv::Mat> p;
+            cv::split(cropped, p);
+            EXPECT_EQ(cv::countNonZero(p[3] != (wide ? 65535 : 255)), 0);
+        }
+    }
 }
 
 TEST_F(ImageSaveTest, StoredOrientationIsRestored)
@@ -524,6 +594,67 @@ TEST_F(ImageSaveTest, HiddenFileNamesModesAndLeftovers)
     EXPECT_FALSE(save(flat(16, 16), bad));
     EXPECT_EQ(fixtures::fileBytes(qpath("new.png")), before);
     EXPECT_EQ(QDir(dir.path()).entryList({".kvsave-*"}, QDir::Files | QDir::Hidden), QStringList{".kvsave-zzzzzz.png"});
+}
+
+// The save path: a save through links replaces the file at the end of the chain and every link
+// stays a link; afterwards only names of the saver's own shape are cleaned up.
+TEST_F(ImageSaveTest, SavePathFollowsLinkChainsAndRemovesOnlyItsOwnLeftovers)
+{
+    openSource("photo.jpg", fixtures::colourChart(16, 16));
+    struct Case
+    {
+        const char *what;
+        QStringList chain;    // the saved name, the links it leads through, the file at the end
+        const char *leftover; // made in the final file's folder beforehand
+        bool removed;
+    };
+    const Case cases[] = {
+        {"one link", {"l1.jpg", "real/t1.jpg"}, nullptr, false},
+        {"two links", {"l1.jpg", "l2.jpg", "real/t2.jpg"}, nullptr, false},
+        {"look-alike", {"plain.jpg"}, ".kvsave-notes.txt", false},
+        {"look-alike", {"plain.jpg"}, ".kvsave-2024-plan.md", false},
+        {"look-alike of six", {"plain.jpg"}, ".kvsave-abc123.txt", false},
+        {"look-alike, longer", {"plain.jpg"}, ".kvsave-abc1234.jpg", false},
+        {"leftover", {"plain.jpg"}, ".kvsave-a1B2c3.jpg", true},
+        {"leftover through links", {"l1.jpg", "l2.jpg", "real/t2.jpg"}, ".kvsave-Zz09xy.png", true},
+    };
+    const Options jpeg = {{"IMAGE_FORMAT", "JPEG"}, {"JPEG_QUALITY", "Maximum"}, {"JPEG_FORMAT", "Optimized"}};
+    const cv::Scalar colour(30, 160, 220, 255);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + (c.leftover ? c.leftover : ""));
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(qpath("real")));
+        const QString final = qpath(c.chain.last());
+        ASSERT_TRUE(fixtures::write(final.toStdString(), fixtures::colourChart(16, 16)));
+        for (int i = c.chain.size() - 2; i >= 0; --i)
+            ASSERT_EQ(::symlink(QFile::encodeName(c.chain[i + 1]).constData(),
+                                QFile::encodeName(qpath(c.chain[i])).constData()), 0);
+        const QString leftover = c.leftover ? QFileInfo(final).absolutePath() + "/" + c.leftover : QString();
+        if (c.leftover) {
+            QFile f(leftover);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's own words");
+        }
+        Options o = jpeg;
+        o["FILE_URL"] = qpath(c.chain.first());
+        ASSERT_TRUE(save(flat(16, 16, colour), o));
+        // The final file holds the result; every link is still the same link.
+        const cv::Mat back = fixtures::read(final.toStdString());
+        EXPECT_LE(fixtures::maxDiff(back, cv::Mat(16, 16, CV_8UC3, colour)), 3);
+        for (int i = 0; i + 1 < c.chain.size(); ++i) {
+            EXPECT_TRUE(QFileInfo(qpath(c.chain[i])).isSymLink()) << c.chain[i].toStdString();
+            EXPECT_EQ(QFileInfo(qpath(c.chain[i])).symLinkTarget(), QFileInfo(qpath(c.chain[i + 1])).absoluteFilePath());
+        }
+        if (c.leftover) {
+            EXPECT_EQ(QFile::exists(leftover), !c.removed);
+            if (!c.removed) {
+                EXPECT_EQ(fixtures::fileBytes(leftover), QByteArray("the user's own words"));
+            }
+        }
+        // Nothing of the save is left beside the final file.
+        EXPECT_EQ(QDir(QFileInfo(final).absolutePath()).entryList({".kvsave-*"}, QDir::Files | QDir::Hidden),
+                  c.leftover && !c.removed ? QStringList{c.leftover} : QStringList());
+    }
 }
 
 // The hidden file is owner-only from its creation, whatever the umask, and takes the target's mode

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 #include <QSettings>
+#include <cstdio>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -189,12 +191,11 @@ TEST_F(ImageSrcTest, SixteenBitFilesWithoutAProfileConvertEverySample)
 
 TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
 {
-    cv::Mat greyAlpha(4, 4, CV_8UC2, cv::Scalar(10, 255));
-    ASSERT_TRUE(fixtures::write(path("ga.png"), greyAlpha));
+    ASSERT_TRUE(fixtures::write(path("five.tif"), cv::Mat::zeros(4, 4, CV_8UC(5))));
     ASSERT_TRUE(fixtures::write(path("tiled.tif"), positionImage(32, 32), [](OIIO::ImageSpec &s) {
         s.tile_width = s.tile_height = 16;
     }));
-    const std::pair<const char *, const char *> cases[] = {{"ga.png", "wrong channels"},
+    const std::pair<const char *, const char *> cases[] = {{"five.tif", "wrong channels"},
                                                            {"tiled.tif", "Currently we don't handle tiles data!"}};
     for (const auto &c : cases) {
         cv::Mat rgba;
@@ -207,6 +208,53 @@ TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
         }
         TImageSrc src;
         EXPECT_FALSE(src.openImage(QString::fromStdString(path(c.first))));
+    }
+}
+
+// Grey and grey-with-alpha files open as equal colour channels; every file with alpha gives its
+// alpha plane as stored (layout and sample size) beside the working image.
+TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
+{
+    struct Case
+    {
+        const char *name;
+        int type;
+        int orientation;
+    };
+    const Case cases[] = {{"g8.png", CV_8UC1, 1},  {"ga8.png", CV_8UC2, 1},      {"ga16.png", CV_16UC2, 1},
+                          {"rgba8.png", CV_8UC4, 1}, {"rgba16.tif", CV_16UC4, 6}, {"rgba8.tif", CV_8UC4, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat stored(37, 300, c.type);
+        cv::randu(stored, 0, CV_MAT_DEPTH(c.type) == CV_16U ? 65536 : 256);
+        ASSERT_TRUE(fixtures::write(path(c.name), stored, [&](OIIO::ImageSpec &s) {
+            s.attribute("Orientation", c.orientation);
+            s.attribute("oiio:UnassociatedAlpha", 1);
+        }));
+        cv::Mat rgba, alpha(2, 2, CV_8UC1);
+        OIIO::ImageSpec spec;
+        ASSERT_TRUE(readImageFile(path(c.name), rgba, spec, ColorManager::instance(), nullptr, &alpha));
+        const int nch = stored.channels();
+        if (nch == 1 || nch == 3) {
+            EXPECT_TRUE(alpha.empty());
+            continue;
+        }
+        std::vector<cv::Mat> planes;
+        cv::split(stored, planes);
+        EXPECT_EQ(fixtures::maxDiff(alpha, planes.back()), 0);
+        if (nch != 2)
+            continue;
+        // Grey: three equal channels of the grey (16-bit rounded), alpha truncated to 8 bits.
+        const bool wide = CV_MAT_DEPTH(c.type) == CV_16U;
+        int wrong = 0;
+        for (int y = 0; y < stored.rows; ++y)
+            for (int x = 0; x < stored.cols; ++x) {
+                const uchar *p = rgba.ptr<uchar>(y) + 4 * x;
+                const int g = wide ? int(std::lround(planes[0].at<ushort>(y, x) / 257.0)) : planes[0].at<uchar>(y, x);
+                const int a = wide ? planes[1].at<ushort>(y, x) / 257 : planes[1].at<uchar>(y, x);
+                wrong += p[0] != g || p[1] != g || p[2] != g || p[3] != a;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
@@ -341,7 +389,16 @@ TEST_F(ImageSrcTest, PixelLimitIsASetting)
     const QVariant before = settings.value("maxImagePixels");
     settings.remove("maxImagePixels");
     settings.sync();
-    EXPECT_EQ(maxImagePixels(), 1000LL * 1000 * 1000);
+    // By default the physical memory over the peak bytes a pixel of a full-size apply.
+    qint64 memKb = 0;
+    QFile meminfo("/proc/meminfo");
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemTotal:"))
+            memKb = line.mid(9).trimmed().split(' ').first().toLongLong();
+    ASSERT_GT(memKb, 0);
+    EXPECT_EQ(maxImagePixels(), memKb * 1024 / kApplyBytesPerPixel);
+    EXPECT_EQ(maxImagePixels(), defaultMaxImagePixels());
     ASSERT_TRUE(fixtures::write(path("64.png"), positionImage(64, 64)));
     TImageSrc src;
     for (const auto &c : std::vector<std::pair<QVariant, bool>>{{4095, false}, {4096, true}, {"junk", true}}) {
@@ -353,6 +410,90 @@ TEST_F(ImageSrcTest, PixelLimitIsASetting)
         settings.setValue("maxImagePixels", before);
     else
         settings.remove("maxImagePixels");
+}
+
+namespace {
+
+// A 1,134-byte RGB TIFF of one strip whose header claims side x side pixels: stored plainly with the
+// full size as the strip's byte count (most of it past the end), or deflated into a few bytes.
+QByteArray shortTiff(quint32 side, bool deflated)
+{
+    QByteArray t("II*\0", 4);
+    auto u16 = [&](quint32 v) { t.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) { u16(v & 0xffff); u16(v >> 16); };
+    const int entries = 11, bitsAt = 8 + 2 + entries * 12 + 4, dataAt = bitsAt + 6;
+    const QByteArray zeros(4000, '\0');
+    const QByteArray data = deflated ? qCompress(zeros).mid(4) : QByteArray(1134 - dataAt, '\x55');
+    const quint32 count = deflated ? quint32(data.size()) : quint32(std::min<quint64>(quint64(side) * side * 3, 0xffffffffu));
+    u32(8);
+    u16(entries);
+    auto entry = [&](quint32 tag, quint32 type, quint32 n, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(n);
+        if (type == 3 && n == 1) {
+            u16(value);
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    entry(256, 4, 1, side);                 // width
+    entry(257, 4, 1, side);                 // height
+    entry(258, 3, 3, bitsAt);               // 8, 8, 8 bits
+    entry(259, 3, 1, deflated ? 8 : 1);     // compression
+    entry(262, 3, 1, 2);                    // RGB
+    entry(273, 4, 1, dataAt);               // strip offset
+    entry(277, 3, 1, 3);                    // samples a pixel
+    entry(278, 4, 1, side);                 // rows a strip
+    entry(279, 4, 1, count);                // strip byte count
+    entry(284, 3, 1, 1);                    // interleaved
+    entry(339, 3, 1, 1);                    // unsigned samples
+    u32(0);
+    u16(8);
+    u16(8);
+    u16(8);
+    t.append(data);
+    return t.leftJustified(1134, '\0');
+}
+
+} // namespace
+
+// Headers that claim far more pixels than the file holds, or than the memory takes: refused before
+// the pixels are allocated, the reading process staying small. A flat deflated file of a plausible
+// size still reads.
+TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
+{
+    struct Case
+    {
+        quint32 side;
+        bool deflated;
+    };
+    const Case cases[] = {{31000, false}, {31000, true}, {19999, false}, {19999, true}, {40000, false}, {40000, true}};
+    cv::Mat flat(3000, 3000, CV_8UC3, cv::Scalar(40, 40, 40));
+    ASSERT_TRUE(fixtures::write(path("flat.tif"), flat, [](OIIO::ImageSpec &s) { s.attribute("Compression", "zip"); }));
+    std::vector<std::pair<std::string, bool>> files{{path("flat.tif"), true}};
+    for (const Case &c : cases) {
+        const std::string name = path(QString("short-%1-%2.tif").arg(c.side).arg(c.deflated ? "zip" : "none").toUtf8().constData());
+        writeBytes(name, shortTiff(c.side, c.deflated));
+        ASSERT_EQ(QFileInfo(QString::fromStdString(name)).size(), 1134);
+        files.push_back({name, false});
+    }
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.first);
+        QProcess probe;
+        probe.start(KV_READ_PROBE, {QString::fromStdString(f.first)});
+        ASSERT_TRUE(probe.waitForFinished(120000));
+        const QList<QByteArray> words = probe.readAllStandardOutput().trimmed().split(' ');
+        ASSERT_EQ(words.size(), 4);
+        EXPECT_EQ(words[1], f.second ? "1" : "0");
+        const qint64 peakKb = words[3].toLongLong();
+        std::printf("read probe %s: read %s, peak %lld kB\n", QFileInfo(QString::fromStdString(f.first)).fileName().toUtf8().constData(),
+                    words[1].constData(), peakKb);
+        if (!f.second) {
+            EXPECT_LT(peakKb, 500 * 1024);
+        }
+    }
 }
 
 // A damaged or unusable embedded profile: the file opens with its stored values taken as sRGB,

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -410,6 +412,59 @@ TEST(PluginModeProgram, RefusesSegmentsThatDoNotCheckOut)
     }
     // no parameter segment at all: nothing to answer into, the program just ends
     EXPECT_EQ(runProgram(IpcRunNames::newRun(), "invert").exitCode, -1);
+}
+
+// Objects under the run's names that another user owns, or that are open to the group or others,
+// are not the plug-in's: the program refuses them as it refuses a missing segment, answers only into
+// a parameter block of its own, and leaves the objects as they are.
+TEST(PluginModeProgram, RefusesSegmentsOfAnotherUserOrOpenToOthers)
+{
+    struct Case
+    {
+        const char *what;
+        int segment; // 0..2 plane, 3 profile, 4 parameters
+        bool info;   // the companion object rather than the payload
+        mode_t mode;
+        uid_t owner; // 0: this user
+    };
+    const uid_t other = 65534;
+    const Case cases[] = {
+        {"plane open to all", 1, false, 0666, 0},  {"plane info open to the group", 1, true, 0640, 0},
+        {"profile open to all", 3, false, 0604, 0}, {"parameters open to all", 4, false, 0666, 0},
+        {"plane of another user", 2, false, 0600, other}, {"parameters of another user, open", 4, true, 0666, other},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner && geteuid() != 0) {
+            std::printf("%s: skipped, only root can give an object to another user\n", c.what);
+            continue;
+        }
+        CreatedSegments seg(8, 3, 2, 1);
+        const std::string name = (c.segment < 3 ? seg.names.plane(c.segment)
+                                  : c.segment == 3 ? seg.names.icc() : seg.names.param()) + (c.info ? "Info" : "");
+        const int fd = shm_open(("/" + name).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchmod(fd, c.mode), 0);
+        if (c.owner) {
+            ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+        }
+        close(fd);
+        const ProgramRun run = runProgram(seg.names, "invert");
+        EXPECT_EQ(run.exitCode, -1);
+        if (c.segment == 4) {
+            // Nothing is written into a block that is not the plug-in's.
+            EXPECT_EQ(seg.block()->status(), KvIpc::kStatusPending);
+            EXPECT_EQ(seg.block()->error(), "");
+        } else {
+            EXPECT_EQ(seg.block()->status(), KvIpc::kStatusError);
+            EXPECT_EQ(seg.block()->error(), "IPC memory open fail");
+        }
+        EXPECT_EQ(reinterpret_cast<uint16_t *>(seg.planes[0]->data())[0], 0); // untouched
+        struct stat st;
+        ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_EQ(st.st_uid, c.owner ? c.owner : geteuid());
+    }
 }
 
 TEST(PluginModeProgram, ParameterLockHeldByThePeerEndsTheStartWithinTheBound)

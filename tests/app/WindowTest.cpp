@@ -1896,25 +1896,6 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
     };
 
-    s["external_grey"] = [] {
-        // The grey file cannot take the colour result: the warning, no end; Esc ends.
-        HCHECK(waitFor(exposed));
-        HCHECK(waitFor(moduleReady, 60000));
-        QString text;
-        HCHECK(whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                text = boxText(o);
-                press(QMessageBox::Close, o);
-            },
-            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
-        HCOMPARE(text, QString("Cannot save the image you selected"));
-        HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
-        QTest::qWait(200);
-        HCHECK(window()->isVisible());
-        key(Qt::Key_Escape);
-    };
-
     s["new_user"] = [] {
         // The start screen over the sample; closed by the mouse.
         HCHECK(waitFor(exposed));
@@ -2731,7 +2712,10 @@ bool progressiveJpeg(const QByteArray& b)
 // effect's render, over the colour channels.
 std::pair<double, double> savedAgainstRender(const QString& saved, const QString& render)
 {
-    auto in = OIIO::ImageInput::open(saved.toStdString());
+    // The stored colour, not multiplied by a file's alpha.
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(saved.toStdString(), &config);
     if (!in)
         return { 1e9, 1e9 };
     const OIIO::ImageSpec spec = in->spec();
@@ -3017,13 +3001,61 @@ TEST_F(WindowTest, ExternalEditorReplacesTheFileAndEnds)
     EXPECT_EQ(QDir(home.path() + "/work").entryList({ "copy*" }, QDir::Files), QStringList { "copy.tif" });
 }
 
-TEST_F(WindowTest, ExternalEditorGreySourceIsLeftAlone)
+// Grey, grey-and-alpha and half-transparent PNGs named on the command line: OK writes each back as
+// an 8-bit PNG in colour with the effect's pixels, with the photo's alpha plane as it was, and ends.
+TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
 {
-    const QString grey = home.path() + "/work/grey.tif";
-    ASSERT_TRUE(writeTiff16(grey, 1));
-    const QByteArray before = fileBytes(grey);
-    expectClean(run("external_grey", { grey }));
-    EXPECT_EQ(fileBytes(grey), before);
+    struct Case {
+        const char* name;
+        int channels; // of the photo
+        int written;
+    };
+    const Case cases[] = { { "grey.png", 1, 3 }, { "grey-alpha.png", 2, 4 }, { "half.png", 4, 4 } };
+    const int w = 320, h = 240;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = home.path() + "/work/" + c.name;
+        std::vector<uint8_t> px(size_t(w) * h * c.channels);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < c.channels; ++k) {
+                    const bool alpha = k == c.channels - 1 && (c.channels == 2 || c.channels == 4);
+                    const int v = alpha ? (c.channels == 4 ? 128 : (x * 255) / (w - 1)) : (x * 3 + y * 2 + k * 60) % 256;
+                    px[(size_t(y) * w + x) * c.channels + k] = uint8_t(v);
+                }
+        {
+            auto out = OIIO::ImageOutput::create(file.toStdString());
+            OIIO::ImageSpec spec(w, h, c.channels, OIIO::TypeDesc::UINT8);
+            spec.attribute("oiio:UnassociatedAlpha", 1);
+            ASSERT_TRUE(out && out->open(file.toStdString(), spec));
+            ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, px.data()) && out->close());
+        }
+        QFile::remove(home.path() + "/work/applied-0.png");
+        expectClean(run("external_save", { file }));
+        OIIO::ImageSpec config;
+        config.attribute("oiio:UnassociatedAlpha", 1);
+        auto in = OIIO::ImageInput::open(file.toStdString(), &config);
+        ASSERT_TRUE(in);
+        const OIIO::ImageSpec spec = in->spec();
+        EXPECT_EQ(std::string(in->format_name()), "png");
+        EXPECT_EQ(spec.format.basetype, OIIO::TypeDesc::UINT8);
+        ASSERT_EQ(spec.nchannels, c.written);
+        std::vector<uint8_t> back(size_t(w) * h * spec.nchannels);
+        ASSERT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, back.data()));
+        in.reset();
+        // The colour is the effect's result (the main effect colours even a grey photo).
+        const auto d = savedAgainstRender(file, home.path() + "/work/applied-0.png");
+        EXPECT_LT(d.first, 0.5);
+        EXPECT_LE(d.second, 2.0);
+        // The alpha plane is the photo's own.
+        if (c.written == 4) {
+            int wrong = 0;
+            for (size_t i = 0; i < size_t(w) * h; ++i)
+                wrong += back[i * 4 + 3] != px[i * c.channels + c.channels - 1];
+            EXPECT_EQ(wrong, 0);
+        }
+        EXPECT_EQ(QDir(home.path() + "/work").entryList({ ".kvsave-*" }, QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 TEST_F(WindowTest, NewUserWalkThrough)
