@@ -3304,7 +3304,7 @@ TEST_F(WindowTest, ExternalEditorEscDuringALargeApplyWritesNothing)
     setting("showWelcome", false);
     const QByteArray before = fileBytes(file);
     const QStringList entries = QDir(home.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    runLimitMs = 900000;
+    runLimitMs = 800000;
     photo = file;
     const Outcome standAlone = run("apply_esc_standalone");
     expectClean(standAlone);
