@@ -1326,11 +1326,14 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         const int pid = pidOfWindow(window);
         ASSERT_GT(pid, 1);
         pressIn(dialog, "Escape");
+        const bool ended = windowGone(kWaitDialog, 30);
+        EXPECT_TRUE(ended) << "the wait dialog stayed after Escape";
+        if (!ended) // the program's end ends the wait
+            kill(pid, SIGKILL);
         const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "-128");
         EXPECT_TRUE(r.all("message").empty());
         EXPECT_EQ(r.out.v, in.v);
-        EXPECT_TRUE(windowGone(kWaitDialog));
         expectNoSegments();
         EXPECT_TRUE(endAbandonedProgram(pid));
     }
@@ -1367,7 +1370,8 @@ TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscapeOrEnter)
     for (const char *key : {"Escape", "Return"}) {
         SCOPED_TRACE(key);
         std::remove((dir + "/program.log").c_str());
-        AsyncRun runner([&] { return run(in, "hang", {"--window", host.id()}); });
+        // The program holds the exchange until the test ends it: only the key ends the wait.
+        AsyncRun runner([&] { return run(in, "hang", {"--window", host.id()}, {"KVTEST_DELAY_MS=600000"}); });
         const std::string dialog = findWindow(kWaitDialog);
         ASSERT_FALSE(dialog.empty());
         // the program has opened the exchange before the key
@@ -1379,15 +1383,20 @@ TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscapeOrEnter)
         EXPECT_EQ(w.width, 456);
         expectWaitDialogDrawn(grabWindow(dialog, "kv_wait_dialog_host" + std::to_string(GetParam()) + "_" + key));
         pressIn(dialog, key);
+        const bool ended = windowGone(kWaitDialog, 30);
+        EXPECT_TRUE(ended) << "the wait dialog stayed after " << key;
+        if (!ended) // the program's end ends the wait
+            kill(std::stoi(readKeyValues(dir + "/program.log")["pid"]), SIGKILL);
         const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "-128");
         EXPECT_TRUE(r.all("message").empty());
         EXPECT_EQ(r.out.v, in.v);
-        EXPECT_TRUE(windowGone(kWaitDialog));
         expectNoSegments();
         ASSERT_EQ(r.program.count("pid"), 1u);
-        EXPECT_EQ(r.program.count("closed"), 0u); // the wait ended while the program still ran
-        ASSERT_TRUE(waitForExit(std::stoi(r.program.at("pid")), 60));
+        const pid_t program = std::stoi(r.program.at("pid"));
+        EXPECT_EQ(kill(program, 0), 0); // the wait ended while the program still ran
+        kill(program, SIGKILL);
+        ASSERT_TRUE(waitForExit(program, 60));
     }
 }
 
