@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <spawn.h>
@@ -1546,8 +1547,56 @@ TEST_P(EndToEnd, WithoutXRunsEndThroughTheHooks)
     }
 }
 
+// Programs started with the plug-in's marker by this user in this desktop session (the same
+// display and runtime folder, which name the program's single instance) that did not come from
+// this test: each refuses every run of the test while it runs.
+std::vector<pid_t> othersHoldingTheProgram()
+{
+    auto readAll = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto parentOf = [&](pid_t pid) {
+        const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        int ppid = 0;
+        if (close != std::string::npos)
+            std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid);
+        return static_cast<pid_t>(ppid);
+    };
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *e = readdir(proc)) {
+        const pid_t pid = std::atoi(e->d_name);
+        struct stat st;
+        const std::string base = "/proc/" + std::to_string(pid);
+        if (pid <= 0 || stat(base.c_str(), &st) != 0 || st.st_uid != geteuid())
+            continue;
+        if (readAll(base + "/cmdline").compare(0, 15, std::string("Korvane_Auralo") + '\0') != 0)
+            continue; // argv[0]
+        std::map<std::string, std::string> vars;
+        std::istringstream env(readAll(base + "/environ"));
+        for (std::string entry; std::getline(env, entry, '\0');)
+            if (entry.find('=') != std::string::npos)
+                vars[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
+        bool sameSession = true;
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            sameSession = sameSession && vars[name] == (std::getenv(name) ? std::getenv(name) : "");
+        pid_t p = pid;
+        while (p > 1 && p != getpid())
+            p = parentOf(p);
+        if (sameSession && p != getpid())
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
 // Two filter runs at once with the real program: each host gets its own image, edited by the
 // effect, or a clean refusal while the other run holds the program; never the other's pixels.
+// Some run applies, unless a program of another test held the program.
 TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
 {
     if (GetParam() == 32)
@@ -1565,8 +1614,12 @@ TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
     ASSERT_FALSE(renderB.empty());
     const std::vector<std::string> options{"--replay", joinStrings(strings), "--silent"};
     int applied = 0, refused = 0;
+    std::vector<pid_t> inTheWay;
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE("round " + std::to_string(i));
+        for (pid_t pid : othersHoldingTheProgram())
+            if (std::find(inTheWay.begin(), inTheWay.end(), pid) == inTheWay.end())
+                inTheWay.push_back(pid);
         const PendingHost first = startHost(a, "none", options, {}, "a");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const PendingHost second = startHost(b, "none", options, {}, "b");
@@ -1589,12 +1642,16 @@ TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
             }
         }
     }
-    // Both runs of a round are refused while a third program of this user runs (another test run
-    // on this machine).
+    // Both runs of a round are refused while a third program of this session runs.
     std::printf("concurrent runs with the real program: %d applied, %d refused\n", applied, refused);
     expectNoSegments();
-    if (applied == 0)
-        GTEST_SKIP() << "every run was refused: another program of this user held the program throughout";
+    if (applied == 0 && !inTheWay.empty()) {
+        std::string pids;
+        for (pid_t pid : inTheWay)
+            pids += " " + std::to_string(pid);
+        GTEST_SKIP() << "every run was refused while another program of this session held the program:" << pids;
+    }
+    EXPECT_GT(applied, 0) << "no run of 40 applied, and no other program of this session held the program";
 }
 
 // The host cuts a plane's segment to nothing while the program runs on it, silently: the run
