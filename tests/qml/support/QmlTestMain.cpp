@@ -2,6 +2,7 @@
 // data and settings folders, the program's QML types and root context, and "testSupport".
 #include "EngineStop.h"
 #include "KvAppDelegate.h"
+#include "ModalDialogGuard.h"
 #include "ProgramHome.h"
 #include "QmlTestSupport.h"
 #include "QmlTypes.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
 {
     const ProgramHome home;
     QApplication app(argc, argv);
+    ModalDialogGuard::install();
     home.useForSettings();
     kvRegisterQmlTypes();
     Setup setup;
