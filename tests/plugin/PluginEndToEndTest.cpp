@@ -901,8 +901,11 @@ const std::vector<std::string> kDialogFonts{"-*-helvetica-medium-r-normal--12-*-
 const XCoreTextReference &dialogFont()
 {
     static const std::unique_ptr<XCoreTextReference> font = XCoreTextReference::open(kDialogFonts);
-    if (!font)
-        ADD_FAILURE() << "none of the dialog fonts on this X server";
+    if (!font) {
+        const char *display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "none of the dialog fonts on this X server (DISPLAY %s)\n", display ? display : "");
+        std::abort();
+    }
     return *font;
 }
 
