@@ -222,20 +222,25 @@ std::vector<std::string> KvDialogWindow::wrap(const std::string &text, int width
         if (end == std::string::npos)
             end = text.size();
         const std::string para = text.substr(start, end - start);
+        // Words are the parts between single blanks: blanks at a line's start or end, or doubled,
+        // are drawn; only the blank where a line is broken goes.
         std::string line;
+        bool first = true;
         std::size_t i = 0;
-        while (i < para.size()) {
-            std::size_t j = para.find(' ', i);
-            if (j == std::string::npos)
-                j = para.size();
-            const std::string word = para.substr(i, j - i);
-            const std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && textWidth(candidate) > width) {
+        for (;;) {
+            const std::size_t j = para.find(' ', i);
+            const std::string word = para.substr(i, j == std::string::npos ? std::string::npos : j - i);
+            if (first) {
+                line = word;
+                first = false;
+            } else if (!line.empty() && textWidth(line + " " + word) > width) {
                 lines.push_back(line);
                 line = word;
             } else {
-                line = candidate;
+                line += " " + word;
             }
+            if (j == std::string::npos)
+                break;
             i = j + 1;
         }
         lines.push_back(line);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <spawn.h>
@@ -29,6 +30,7 @@
 
 #ifdef KV_PROGRAM_DIR
 #include "EngineTask.h"
+#include "XCoreTextReference.h"
 #include "ProgramRunner.h"
 #include "RoraVuv.h"
 
@@ -871,22 +873,346 @@ int inkIn(const QImage &im, int x, int y, int w, int h)
     return n;
 }
 
-// A shot of one window, raised, once it has drawn its text; kept in the test's temporary
-// folder for a look.
+// A shot of one window, raised, once it has drawn its text and two shots in a row agree; kept
+// in the test's temporary folder for a look.
 QImage grabWindow(const std::string &id, const std::string &name)
 {
     const std::string path = testing::TempDir() + "/" + name + ".png";
-    QImage shot;
-    for (int i = 0; i < 100; ++i) {
+    QImage shot, last;
+    for (int i = 0; i < 200; ++i) {
         std::system(("xdotool windowraise " + id + " 2>/dev/null; import -window " + id + " '" + path +
                      "' 2>/dev/null").c_str());
         shot = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
-        if (!shot.isNull() && inkIn(shot, 0, 0, shot.width(), shot.height()) > 0)
+        if (!shot.isNull() && inkIn(shot, 0, 0, shot.width(), shot.height()) > 0 && shot == last)
             break;
+        last = shot;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::printf("screenshot: %s\n", path.c_str());
     return shot;
+}
+
+// ---- what the plug-in's windows show, read from their shots ----
+
+// The X core fonts a dialog of the plug-in draws in, the first the server has.
+const std::vector<std::string> kDialogFonts{"-*-helvetica-medium-r-normal--12-*-*-*-p-*-iso8859-1", "fixed"};
+
+// The test's own rendering of texts in the dialogs' font.
+const XCoreTextReference &dialogFont()
+{
+    static const std::unique_ptr<XCoreTextReference> font = XCoreTextReference::open(kDialogFonts);
+    if (!font) {
+        const char *display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "none of the dialog fonts on this X server (DISPLAY %s)\n", display ? display : "");
+        std::abort();
+    }
+    return *font;
+}
+
+bool dark(QRgb c)
+{
+    return qGray(c) < 128;
+}
+
+// Top-left corners at which `line` (a rendering, black on white) shows in the shot within
+// `area`: dark exactly where the rendering is black, and light everywhere else in its box.
+std::vector<QPoint> findLine(const QImage &shot, const QImage &line, const QRect &area)
+{
+    std::vector<QPoint> hits;
+    const int w = line.width(), h = line.height();
+    std::vector<uint8_t> want(static_cast<size_t>(w) * h), have(static_cast<size_t>(shot.width()) * shot.height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            want[static_cast<size_t>(y) * w + x] = dark(line.pixel(x, y));
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            have[static_cast<size_t>(y) * shot.width() + x] = dark(shot.pixel(x, y));
+    const QRect a = area & shot.rect();
+    for (int y0 = a.top(); y0 + h <= a.bottom() + 1; ++y0)
+        for (int x0 = a.left(); x0 + w <= a.right() + 1; ++x0) {
+            bool same = true;
+            for (int y = 0; y < h && same; ++y)
+                same = std::memcmp(&want[static_cast<size_t>(y) * w],
+                                   &have[static_cast<size_t>(y0 + y) * shot.width() + x0], static_cast<size_t>(w)) == 0;
+            if (same)
+                hits.push_back(QPoint(x0, y0));
+        }
+    return hits;
+}
+
+std::string listed(const std::vector<QPoint> &points)
+{
+    std::string s;
+    for (const QPoint &p : points)
+        s += " (" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")";
+    return s.empty() ? " nowhere" : s;
+}
+
+// A static text as the shot shows it: its paragraphs, each broken between words into rows of
+// one line height, the first row's top-left at `origin` (searched for in the whole shot when
+// null). Each row is the font's own rendering of its words. Adds the rows' boxes to `drawn`;
+// returns the box of the whole text, empty when a row is not where it should be.
+QRect expectText(const QImage &shot, const std::string &text, QPoint origin, std::vector<QRect> &drawn)
+{
+    const XCoreTextReference &font = dialogFont();
+    QRect box;
+    int row = 0;
+    bool known = !origin.isNull();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        const std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::vector<std::string> words;
+        for (std::size_t i = 0;;) {
+            const std::size_t j = para.find(' ', i);
+            words.push_back(para.substr(i, j == std::string::npos ? std::string::npos : j - i));
+            if (j == std::string::npos)
+                break;
+            i = j + 1;
+        }
+        for (std::size_t w = 0; w < words.size(); ++row) {
+            // The longest run of the next words that shows as this row.
+            const QPoint at = origin + QPoint(0, row * font.lineHeight());
+            std::size_t taken = 0;
+            QPoint found;
+            std::string line, candidate;
+            for (std::size_t n = w; n < words.size(); ++n) {
+                candidate += (n > w ? " " : "") + words[n];
+                // Blanks alone make no row, unless they are the whole paragraph.
+                if (candidate.find_first_not_of(' ') == std::string::npos && n + 1 < words.size())
+                    continue;
+                const QImage rendering = font.render(candidate);
+                const std::vector<QPoint> hits =
+                    findLine(shot, rendering, known ? QRect(at, rendering.size()) : shot.rect());
+                if (hits.size() == 1) {
+                    taken = n - w + 1;
+                    line = candidate;
+                    found = hits[0];
+                }
+            }
+            if (taken == 0) {
+                std::size_t k = w;
+                while (k + 1 < words.size() && words[k].empty())
+                    ++k;
+                const std::string first = words[k];
+                ADD_FAILURE() << "row " << row << " of \"" << text << "\" (starting \"" << first
+                              << "\") is not drawn" << (known ? " at (" + std::to_string(at.x()) + ", " +
+                                                                    std::to_string(at.y()) + ")" : std::string())
+                              << "; \"" << first << "\" shows at"
+                              << listed(findLine(shot, font.render(first), shot.rect()));
+                return QRect();
+            }
+            if (!known) {
+                origin = found;
+                known = true;
+            }
+            const QRect r(found, QSize(font.width(line), font.lineHeight()));
+            drawn.push_back(r);
+            box |= r;
+            w += taken;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return box;
+}
+
+// Dark samples of the shot outside the boxes of what was recognised in it.
+int strayInk(const QImage &shot, const std::vector<QRect> &drawn)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (dark(shot.pixel(x, y)) &&
+                std::none_of(drawn.begin(), drawn.end(), [&](const QRect &r) { return r.contains(x, y); }))
+                ++n;
+    return n;
+}
+
+// The colour most of the shot has: the dialog's face.
+QRgb faceOf(const QImage &shot)
+{
+    std::map<QRgb, int> count;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++count[shot.pixel(x, y)];
+    return std::max_element(count.begin(), count.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+}
+
+// Push buttons: rectangles at least 16 x 10 framed by one light colour and filled with another,
+// both unlike the face, with nothing but dark samples (a caption) on the fill.
+std::vector<QRect> findButtons(const QImage &shot)
+{
+    const QRgb face = faceOf(shot);
+    auto at = [&](int x, int y) { return shot.valid(x, y) ? shot.pixel(x, y) : face; };
+    std::vector<QRect> buttons;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb edge = at(x, y);
+            if (edge == face || dark(edge) || at(x - 1, y) == edge || at(x, y - 1) == edge)
+                continue;
+            int w = 0, h = 0;
+            while (at(x + w, y) == edge)
+                ++w;
+            while (at(x, y + h) == edge)
+                ++h;
+            if (w < 16 || h < 10)
+                continue;
+            bool framed = true;
+            for (int i = 0; i < w && framed; ++i)
+                framed = at(x + i, y + h - 1) == edge;
+            for (int i = 0; i < h && framed; ++i)
+                framed = at(x + w - 1, y + i) == edge;
+            const QRgb fill = at(x + 1, y + 1);
+            if (!framed || fill == edge || fill == face || dark(fill))
+                continue;
+            bool filled = true;
+            for (int yy = y + 1; yy < y + h - 1 && filled; ++yy)
+                for (int xx = x + 1; xx < x + w - 1 && filled; ++xx)
+                    filled = at(xx, yy) == fill || dark(at(xx, yy));
+            if (filled)
+                buttons.push_back(QRect(x, y, w, h));
+        }
+    return buttons;
+}
+
+// A warning sign: an amber triangle standing on its base, its width growing from the apex,
+// with a black exclamation mark (a bar, then a dot) down its middle. Its box, or an empty one.
+QRect findWarningSign(const QImage &shot)
+{
+    auto amber = [](QRgb c) { return qRed(c) >= 200 && qGreen(c) >= 140 && qGreen(c) <= 230 && qBlue(c) <= 120; };
+    auto black = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) < 60; };
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (amber(shot.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    if (box.width() < 24 || box.height() < 24 || std::abs(box.width() - box.height()) > box.width() / 4)
+        return QRect();
+    // Amber across each row: narrow at the top, the full width at the bottom, centred.
+    auto span = [&](int y) {
+        int l = -1, r = -1;
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (amber(shot.pixel(x, y)) || black(shot.pixel(x, y))) {
+                if (l < 0)
+                    l = x;
+                r = x;
+            }
+        return std::make_pair(l, r);
+    };
+    const int cx = box.center().x();
+    int lastWidth = 0;
+    for (int y = box.top(); y <= box.bottom(); y += 2) {
+        const auto s = span(y);
+        const int width = s.second - s.first + 1;
+        if (s.first < 0 || width + 2 < lastWidth || std::abs((s.first + s.second) / 2 - cx) > 2)
+            return QRect();
+        lastWidth = width;
+    }
+    if (span(box.top()).second - span(box.top()).first > box.width() / 4 ||
+        span(box.bottom()).second - span(box.bottom()).first < box.width() * 3 / 4)
+        return QRect();
+    // Down the middle: black runs, a bar over a shorter dot.
+    std::vector<int> runs;
+    bool in = false;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        bool b = false;
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            b = b || black(shot.pixel(x, y));
+        if (b && !in)
+            runs.push_back(0);
+        if (b)
+            ++runs.back();
+        in = b;
+    }
+    if (runs.size() != 2 || runs[0] <= runs[1])
+        return QRect();
+    return box.adjusted(-2, -2, 2, 2); // with its outline
+
+}
+
+// The wait dialog as drawn: bitmap 103 at (10, 6) dialog units as drawn at build time, static
+// text 4 at (48, 18) and the second text at (47, 33), each the font's own rendering of its exact
+// text; nothing else.
+void expectWaitDialogDrawn(const QImage &shot)
+{
+    ASSERT_EQ(shot.size(), QSize(456, 83));
+    const QImage picture = QImage(KV_PLUGIN_PICTURE_PNG).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(picture.size(), QSize(48, 48));
+    EXPECT_EQ(shot.copy(15, 10, 48, 48), picture);
+    std::vector<QRect> drawn{QRect(15, 10, 48, 48)};
+    expectText(shot, "You are using a Korvane Labs plug-in.", QPoint(72, 29), drawn);
+    expectText(shot, "To return back to Photoshop, go to the plug-in and click \"O.K.\" or \"Cancel\"", QPoint(71, 54),
+               drawn);
+    EXPECT_EQ(strayInk(shot, drawn), 0) << "dark samples besides the picture and the texts";
+}
+
+// The caption of a push button: the font's rendering of it, once, centred in the button.
+void expectCaption(const QImage &shot, const QRect &button, const std::string &caption, std::vector<QRect> &drawn)
+{
+    const QImage rendering = dialogFont().render(caption);
+    const std::vector<QPoint> hits = findLine(shot, rendering, button.adjusted(1, 1, -1, -1));
+    ASSERT_EQ(hits.size(), 1u) << "caption \"" << caption << "\" in the button at" << listed({button.topLeft()})
+                               << ": found at" << listed(hits);
+    const QRect r(hits[0], rendering.size());
+    EXPECT_LE(std::abs(r.center().x() - button.center().x()), 1) << "caption off the button's centre";
+    EXPECT_LE(std::abs(r.center().y() - button.center().y()), 1) << "caption off the button's middle";
+    drawn.push_back(r);
+}
+
+// The "Cannot Proceed" box as drawn: the warning sign, the exact text to its right, and one push
+// button, "OK", centred below both; nothing else. Returns the button's box (empty without one).
+QRect expectCannotProceedBox(const QImage &shot, const std::string &text)
+{
+    std::vector<QRect> drawn;
+    const QRect sign = findWarningSign(shot);
+    EXPECT_FALSE(sign.isEmpty()) << "no warning sign";
+    drawn.push_back(sign);
+    const QRect words = expectText(shot, text, QPoint(), drawn);
+    const std::vector<QRect> buttons = findButtons(shot);
+    EXPECT_EQ(buttons.size(), 1u) << "push buttons";
+    const QRect ok = buttons.empty() ? QRect() : buttons[0];
+    if (!ok.isEmpty()) {
+        drawn.push_back(ok);
+        expectCaption(shot, ok, "OK", drawn);
+        EXPECT_LE(std::abs(ok.center().x() - (shot.width() - 1) / 2), 1) << "OK not centred";
+        EXPECT_GT(ok.top(), std::max(words.bottom(), sign.bottom())) << "OK not below the text and the sign";
+    }
+    if (!sign.isEmpty() && !words.isEmpty()) {
+        EXPECT_LT(sign.right(), words.left()) << "text not right of the sign";
+        EXPECT_TRUE(sign.top() <= words.bottom() && words.top() <= sign.bottom()) << "text not beside the sign";
+    }
+    EXPECT_EQ(strayInk(shot, drawn), 0) << "dark samples besides the sign, the text and OK";
+    return ok;
+}
+
+// The About box as drawn: string 16000 at static text 3's place (16, 7) dialog units and button 4
+// at (13, 100) with the web address; OK and Cancel are hidden. Returns button 4's box.
+QRect expectAboutBoxDrawn(const QImage &shot)
+{
+    std::vector<QRect> drawn;
+    expectText(shot, "Korvane Auralo\nFilter plug-in of Korvane Labs.\nCopyright Korvane Labs. All rights reserved.",
+               QPoint(24, 11), drawn);
+    const std::vector<QRect> buttons = findButtons(shot);
+    EXPECT_EQ(buttons.size(), 1u) << "push buttons";
+    const QRect web = buttons.empty() ? QRect() : buttons[0];
+    if (!web.isEmpty()) {
+        EXPECT_EQ(web.topLeft(), QPoint(20, 163));
+        EXPECT_EQ(web.height(), 21);
+        EXPECT_GE(web.width(), 101);
+        drawn.push_back(web);
+        expectCaption(shot, web, "http://www.korvanelabs.com", drawn);
+    }
+    EXPECT_EQ(strayInk(shot, drawn), 0) << "dark samples besides the text and button 4";
+    return web;
+}
+
+void clickIn(const std::string &window, const QPoint &at)
+{
+    std::system(("xdotool mousemove --window " + window + " " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+                 " click 1")
+                    .c_str());
 }
 
 // The host's window: an 800 x 600 window of the test at (100, 80).
@@ -973,16 +1299,7 @@ TEST_P(EndToEnd, RealProgramWaitDialogEndsWhenTheProgramAnswers)
     EXPECT_EQ(w.height, 83);
     EXPECT_EQ(w.x, owner.x + (owner.width - 456) / 2);
     EXPECT_EQ(w.y, owner.y + (owner.height - 83) / 3);
-    const QImage shot = grabWindow(dialog, "kv_wait_dialog");
-    ASSERT_EQ(shot.size(), QSize(456, 83));
-    // bitmap 103 at (10, 6) dialog units, as drawn at build time
-    const QImage picture = QImage(KV_PLUGIN_PICTURE_PNG).convertToFormat(QImage::Format_RGB888);
-    ASSERT_EQ(picture.size(), QSize(48, 48));
-    EXPECT_EQ(shot.copy(15, 10, 48, 48), picture);
-    // the two texts in their rows: at (48, 18) and (47, 33) dialog units
-    EXPECT_GT(inkIn(shot, 72, 29, 300, 13), 100);
-    EXPECT_GT(inkIn(shot, 70, 54, 380, 26), 200);
-    EXPECT_EQ(inkIn(shot, 70, 44, 380, 8), 0); // nothing between them
+    expectWaitDialogDrawn(grabWindow(dialog, "kv_wait_dialog"));
     std::atomic<bool> done{false};
     std::thread esc = escapeWhenShown(done);
     const HostRun &r = runner.join();
@@ -1013,11 +1330,14 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         const int pid = pidOfWindow(window);
         ASSERT_GT(pid, 1);
         pressIn(dialog, "Escape");
+        const bool ended = windowGone(kWaitDialog, 30);
+        EXPECT_TRUE(ended) << "the wait dialog stayed after Escape";
+        if (!ended) // the program's end ends the wait
+            kill(pid, SIGKILL);
         const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "-128");
         EXPECT_TRUE(r.all("message").empty());
         EXPECT_EQ(r.out.v, in.v);
-        EXPECT_TRUE(windowGone(kWaitDialog));
         expectNoSegments();
         EXPECT_TRUE(endAbandonedProgram(pid));
     }
@@ -1034,9 +1354,7 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         ASSERT_FALSE(box.empty());
         const WindowProps w = windowProps(box);
         EXPECT_EQ(w.transientFor, host.hex());
-        const QImage shot = grabWindow(box, "kv_cannot_proceed");
-        EXPECT_GT(inkIn(shot, 50, 0, shot.width() - 50, shot.height() - 40), 100); // the text,
-        EXPECT_EQ(inkIn(shot, shot.width() - 10, 0, 10, shot.height()), 0);       // not cut at the right
+        expectCannotProceedBox(grabWindow(box, "kv_cannot_proceed"), "Error: plug-in has crashed.");
         pressIn(box, "Return");
         const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "-128");
@@ -1048,34 +1366,89 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
     }
 }
 
-// Both hosts: the wait dialog with the stand-in program, given up by Esc in it.
-TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscape)
+// Both hosts: the wait dialog with the stand-in program as drawn, given up by Esc or by Enter in it.
+TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscapeOrEnter)
 {
     HostWindow host;
     const Image in = makeImage(8, 4, 255);
-    AsyncRun runner([&] { return run(in, "hang", {"--window", host.id()}); });
-    const std::string dialog = findWindow(kWaitDialog);
-    ASSERT_FALSE(dialog.empty());
-    // the program has opened the exchange before Esc
-    for (int i = 0; i < 3000 && !std::ifstream(dir + "/program.log").good(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const WindowProps w = windowProps(dialog);
-    EXPECT_EQ(w.name, "Korvane Labs Plugin");
-    EXPECT_EQ(w.transientFor, host.hex());
-    EXPECT_EQ(w.width, 456);
-    grabWindow(dialog, "kv_wait_dialog_host" + std::to_string(GetParam()));
-    pressIn(dialog, "Escape");
-    const HostRun &r = runner.join();
-    EXPECT_EQ(r.get("result"), "-128");
-    EXPECT_EQ(r.out.v, in.v);
-    expectNoSegments();
-    ASSERT_EQ(r.program.count("pid"), 1u);
-    ASSERT_TRUE(waitForExit(std::stoi(r.program.at("pid")), 60));
+    for (const char *key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        std::remove((dir + "/program.log").c_str());
+        // The program holds the exchange until the test ends it: only the key ends the wait.
+        AsyncRun runner([&] { return run(in, "hang", {"--window", host.id()}, {"KVTEST_DELAY_MS=600000"}); });
+        const std::string dialog = findWindow(kWaitDialog);
+        ASSERT_FALSE(dialog.empty());
+        // the program has opened the exchange before the key
+        for (int i = 0; i < 3000 && !std::ifstream(dir + "/program.log").good(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const WindowProps w = windowProps(dialog);
+        EXPECT_EQ(w.name, "Korvane Labs Plugin");
+        EXPECT_EQ(w.transientFor, host.hex());
+        EXPECT_EQ(w.width, 456);
+        expectWaitDialogDrawn(grabWindow(dialog, "kv_wait_dialog_host" + std::to_string(GetParam()) + "_" + key));
+        pressIn(dialog, key);
+        const bool ended = windowGone(kWaitDialog, 30);
+        EXPECT_TRUE(ended) << "the wait dialog stayed after " << key;
+        if (!ended) // the program's end ends the wait
+            kill(std::stoi(readKeyValues(dir + "/program.log")["pid"]), SIGKILL);
+        const HostRun &r = runner.join();
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_TRUE(r.all("message").empty());
+        EXPECT_EQ(r.out.v, in.v);
+        expectNoSegments();
+        ASSERT_EQ(r.program.count("pid"), 1u);
+        const pid_t program = std::stoi(r.program.at("pid"));
+        EXPECT_EQ(kill(program, 0), 0); // the wait ended while the program still ran
+        kill(program, SIGKILL);
+        ASSERT_TRUE(waitForExit(program, 60));
+    }
 }
 
-// The About box: the text and the web button; the button opens the address through the host's
-// browser suite when it offers one, else through xdg-open (a stand-in on PATH); Esc or a click
-// elsewhere closes it.
+// The "Cannot Proceed" box that the plug-in draws itself on the host's window, with a one-line
+// and a two-line text, closed each way a user closes it: a click on OK, Enter, Esc.
+TEST_P(EndToEnd, CannotProceedBoxShowsTheSignTheTextAndOk)
+{
+    if (GetParam() == 32)
+        GTEST_SKIP() << "the 64-bit host covers it";
+    HostWindow host;
+    const Image in = makeImage(8, 4, 255);
+    const char *const boxName = "--name '^Cannot Proceed$'";
+    const struct { const char *action; const char *select; const char *text; const char *close; } cases[] = {
+        {"crash", nullptr, "Error: plug-in has crashed.", "click"},
+        {"invert", "3,6,1,2", "IPC Memory in use or \n Image size is too big for the system. ", "Return"},
+        {"crash", nullptr, "Error: plug-in has crashed.", "Escape"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.close) + ": " + c.text);
+        std::vector<std::string> options{"--window", host.id(), "--plugin-boxes"};
+        if (c.select)
+            options.insert(options.end(), {"--select", c.select});
+        AsyncRun runner([&] { return run(in, c.action, options); });
+        const std::string box = findWindow(boxName);
+        ASSERT_FALSE(box.empty());
+        EXPECT_EQ(windowProps(box).transientFor, host.hex());
+        const QRect ok = expectCannotProceedBox(grabWindow(box, std::string("kv_cannot_proceed_") + c.close), c.text);
+        if (std::string(c.close) == "click") {
+            EXPECT_FALSE(ok.isEmpty());
+            clickIn(box, ok.topLeft() + QPoint(3, 3)); // inside the frame, clear of the caption
+        } else {
+            pressIn(box, c.close);
+        }
+        const bool closed = windowGone(boxName, 30);
+        EXPECT_TRUE(closed) << "the box stayed after " << c.close;
+        if (!closed)
+            pressIn(box, "Escape"); // the run must end for the next case
+        const HostRun &r = runner.join();
+        EXPECT_EQ(r.get("result"), "-128");
+        EXPECT_TRUE(r.all("message").empty()); // shown by the plug-in, not through the host
+        EXPECT_EQ(r.out.v, in.v);
+        expectNoSegments();
+    }
+}
+
+// The About box as drawn: the text and the web button; the button opens the address through
+// the host's browser suite when it offers one, else through xdg-open (a stand-in on PATH); Esc,
+// Enter or a click elsewhere closes it.
 TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
 {
     HostWindow host;
@@ -1088,11 +1461,12 @@ TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
     }
     chmod((bin + "/xdg-open").c_str(), 0755);
     const std::string path = "PATH=" + bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-    for (const bool suite : {false, true}) {
-        SCOPED_TRACE(suite ? "browser suite" : "xdg-open");
+    const struct { bool suite; const char *close; } cases[] = {{false, "Escape"}, {true, "click"}, {false, "Return"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.suite ? "browser suite, " : "xdg-open, ") + c.close);
         std::remove(record.c_str());
         std::vector<std::string> options{"--about", "--window", host.id(), "--plugin-boxes"};
-        if (suite)
+        if (c.suite)
             options.push_back("--browser-suite");
         AsyncRun runner([&] { return run(makeImage(2, 2, 255), "none", options, {path}); });
         const std::string about = findWindow("--classname '^About$'");
@@ -1104,32 +1478,33 @@ TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
         EXPECT_EQ(w.height, 195);
         EXPECT_EQ(w.x, owner.x + (owner.width - 284) / 2);
         EXPECT_EQ(w.y, owner.y + (owner.height - 195) / 2);
-        const QImage shot = grabWindow(about, suite ? "kv_about_suite" : "kv_about");
-        EXPECT_GT(inkIn(shot, 24, 11, 250, 130), 300); // string 16000
-        EXPECT_GT(inkIn(shot, 20, 163, 200, 21), 50);  // button 4 with the address
-        // button 4 at (13, 100) dialog units
-        std::system(("xdotool mousemove --window " + about + " 30 170 click 1").c_str());
-        if (!suite) {
+        const QRect web = expectAboutBoxDrawn(grabWindow(about, std::string("kv_about_") + c.close));
+        // button 4, inside its frame clear of the caption
+        clickIn(about, (web.isEmpty() ? QPoint(20, 163) : web.topLeft()) + QPoint(3, 3));
+        if (!c.suite) {
             for (int i = 0; i < 1000 && !std::ifstream(record).good(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::ifstream in(record);
             std::stringstream ss;
             ss << in.rdbuf();
             EXPECT_EQ(ss.str(), "<http://www.korvanelabs.com>\n");
-            pressIn(about, "Escape");
-        } else {
-            // a click on the text closes it
-            std::system(("xdotool mousemove --window " + about + " 150 60 click 1").c_str());
         }
+        if (std::string(c.close) == "click")
+            clickIn(about, QPoint(150, 60)); // on the text
+        else
+            pressIn(about, c.close);
+        const bool closed = windowGone("--classname '^About$'", 30);
+        EXPECT_TRUE(closed) << "the box stayed after " << c.close;
+        if (!closed)
+            clickIn(about, QPoint(150, 60)); // the run must end for the next case
         const HostRun &r = runner.join();
         EXPECT_EQ(r.get("result"), "0");
         EXPECT_TRUE(r.all("message").empty());
-        EXPECT_EQ(r.all("browsed"), suite ? std::vector<std::string>{"http://www.korvanelabs.com"}
-                                          : std::vector<std::string>());
-        if (suite) {
+        EXPECT_EQ(r.all("browsed"), c.suite ? std::vector<std::string>{"http://www.korvanelabs.com"}
+                                            : std::vector<std::string>());
+        if (c.suite) {
             EXPECT_FALSE(std::ifstream(record).good()) << "the opener ran although the host offers a browser";
         }
-        EXPECT_TRUE(windowGone("--classname '^About$'"));
     }
 }
 
@@ -1175,8 +1550,56 @@ TEST_P(EndToEnd, WithoutXRunsEndThroughTheHooks)
     }
 }
 
+// Programs started with the plug-in's marker by this user in this desktop session (the same
+// display and runtime folder, which name the program's single instance) that did not come from
+// this test: each refuses every run of the test while it runs.
+std::vector<pid_t> othersHoldingTheProgram()
+{
+    auto readAll = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto parentOf = [&](pid_t pid) {
+        const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        int ppid = 0;
+        if (close != std::string::npos)
+            std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid);
+        return static_cast<pid_t>(ppid);
+    };
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *e = readdir(proc)) {
+        const pid_t pid = std::atoi(e->d_name);
+        struct stat st;
+        const std::string base = "/proc/" + std::to_string(pid);
+        if (pid <= 0 || stat(base.c_str(), &st) != 0 || st.st_uid != geteuid())
+            continue;
+        if (readAll(base + "/cmdline").compare(0, 15, std::string("Korvane_Auralo") + '\0') != 0)
+            continue; // argv[0]
+        std::map<std::string, std::string> vars;
+        std::istringstream env(readAll(base + "/environ"));
+        for (std::string entry; std::getline(env, entry, '\0');)
+            if (entry.find('=') != std::string::npos)
+                vars[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
+        bool sameSession = true;
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            sameSession = sameSession && vars[name] == (std::getenv(name) ? std::getenv(name) : "");
+        pid_t p = pid;
+        while (p > 1 && p != getpid())
+            p = parentOf(p);
+        if (sameSession && p != getpid())
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
 // Two filter runs at once with the real program: each host gets its own image, edited by the
 // effect, or a clean refusal while the other run holds the program; never the other's pixels.
+// Some run applies, unless a program of another test held the program.
 TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
 {
     if (GetParam() == 32)
@@ -1194,8 +1617,12 @@ TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
     ASSERT_FALSE(renderB.empty());
     const std::vector<std::string> options{"--replay", joinStrings(strings), "--silent"};
     int applied = 0, refused = 0;
+    std::vector<pid_t> inTheWay;
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE("round " + std::to_string(i));
+        for (pid_t pid : othersHoldingTheProgram())
+            if (std::find(inTheWay.begin(), inTheWay.end(), pid) == inTheWay.end())
+                inTheWay.push_back(pid);
         const PendingHost first = startHost(a, "none", options, {}, "a");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const PendingHost second = startHost(b, "none", options, {}, "b");
@@ -1218,12 +1645,16 @@ TEST_P(EndToEnd, RealProgramConcurrentRunsGetTheirOwnImageOrAClearRefusal)
             }
         }
     }
-    // Both runs of a round are refused while a third program of this user runs (another test run
-    // on this machine).
+    // Both runs of a round are refused while a third program of this session runs.
     std::printf("concurrent runs with the real program: %d applied, %d refused\n", applied, refused);
     expectNoSegments();
-    if (applied == 0)
-        GTEST_SKIP() << "every run was refused: another program of this user held the program throughout";
+    if (applied == 0 && !inTheWay.empty()) {
+        std::string pids;
+        for (pid_t pid : inTheWay)
+            pids += " " + std::to_string(pid);
+        GTEST_SKIP() << "every run was refused while another program of this session held the program:" << pids;
+    }
+    EXPECT_GT(applied, 0) << "no run of 40 applied, and no other program of this session held the program";
 }
 
 // The host cuts a plane's segment to nothing while the program runs on it, silently: the run

@@ -10,6 +10,7 @@
 #include <climits>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <csignal>
@@ -260,6 +261,12 @@ TEST(Selectors, AboutAndResources)
     EXPECT_EQ(props["enbl"], "in (PSHOP_ImageMode, RGBMode, RGB48Mode)");
     EXPECT_EQ(props.count("ms32"), 1u); // 64-bit build only
     EXPECT_STREQ(res->uniqueString, "893a93da-830a-8124-121c-b1f6102e5974");
+    // The texts of the windows, exactly.
+    EXPECT_STREQ(res->waitDialogTitle, "Korvane Labs Plugin");
+    EXPECT_STREQ(res->waitDialogLines[0], "You are using a Korvane Labs plug-in.");
+    EXPECT_STREQ(res->waitDialogLines[1],
+                 "To return back to Photoshop, go to the plug-in and click \"O.K.\" or \"Cancel\"");
+    EXPECT_LE(std::strlen(res->aboutText), 255u); // string 16000
     KvSetMessageBoxHook(nullptr, nullptr);
 }
 

@@ -3,6 +3,7 @@ import QtTest 1.1
 import RoraVuv 1.0
 import "qrc:/"
 import "../fixtures/MakerPresets.js" as Maker
+import "../fixtures/ScrollIntoView.js" as Scroll
 
 // A module screen in the program's real window, as a user meets it: the view tool bar and its
 // mask button, the presets and parameters as they look, the save-preset dialog by keys, and a
@@ -403,9 +404,7 @@ Item {
             var row = sliderOf(s, "sharpness")
             var sl = child(row, "sldr")
             // Scrolled into the parameter column's view.
-            var f = child(child(s, "paramList"), "plist").flickableItem
-            f.contentY = Math.max(0, Math.min(row.mapToItem(f.contentItem, 0, 0).y - 40, f.contentHeight - f.height))
-            waitForRendering(sl)
+            Scroll.reveal(tc, child(child(s, "paramList"), "plist").flickableItem, row)
             var x0 = sl.width * 0.2, x1 = sl.width * 0.8, y = sl.height / 2
             var v0 = JSON.parse(s.procModule.preset).sharpness.double
             mousePress(sl, x0, y)

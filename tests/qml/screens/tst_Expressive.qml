@@ -3,6 +3,7 @@ import QtTest 1.1
 import TUtils 1.0
 import "qrc:/"
 import "qrc:/KmConfigure.js" as KC
+import "../fixtures/ScrollIntoView.js" as Scroll
 
 // The painterly screen in the program's real window on the real engine and the sample photo,
 // loaded through tImageProc.loadModule (no module entry names it) and driven by the mouse.
@@ -111,10 +112,7 @@ Item {
 
         // Scrolls the parameter column so the row shows.
         function reveal(row) {
-            var f = child(s.paramList, "plist").flickableItem
-            var p = row.mapToItem(f.contentItem, 0, 0)
-            f.contentY = Math.max(0, Math.min(p.y - 40, f.contentHeight - f.height))
-            waitForRendering(row)
+            Scroll.reveal(tc, child(s.paramList, "plist").flickableItem, row)
         }
 
         function xOf(sl, v) {

@@ -3,6 +3,7 @@ import QtTest 1.1
 import TUtils 1.0
 import "qrc:/"
 import "qrc:/KmConfigure.js" as KC
+import "../fixtures/ScrollIntoView.js" as Scroll
 
 // The module screens in the program's real window on the real engine and the sample photo:
 // loaded through tImageProc.loadModule, driven by the mouse on their own controls.
@@ -201,12 +202,7 @@ Item {
 
         // Scrolls the parameter column so the row shows.
         function reveal(s, row) {
-            var sv = child(plist(s), "plist")
-            var f = sv.flickableItem
-            var p = row.mapToItem(f.contentItem, 0, 0)
-            var top = Math.max(0, Math.min(p.y - 40, f.contentHeight - f.height))
-            f.contentY = top
-            waitForRendering(row)
+            Scroll.reveal(tc, child(plist(s), "plist").flickableItem, row)
         }
 
         function xOf(sl, v) {

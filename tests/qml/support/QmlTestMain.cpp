@@ -1,7 +1,9 @@
 // Qt Quick Test main of the QML layer: a QApplication (the dialogs are widgets), fresh per-user
 // data and settings folders, the program's QML types and root context, and "testSupport".
 #include "EngineStop.h"
+#include "HangWatchdog.h"
 #include "KvAppDelegate.h"
+#include "ModalDialogGuard.h"
 #include "ProgramHome.h"
 #include "QmlTestSupport.h"
 #include "QmlTypes.h"
@@ -33,6 +35,9 @@ int main(int argc, char **argv)
 {
     const ProgramHome home;
     QApplication app(argc, argv);
+    ModalDialogGuard::install();
+    // Well inside the run's timeout of 300 s.
+    HangWatchdog::start(150);
     home.useForSettings();
     kvRegisterQmlTypes();
     Setup setup;

@@ -1,5 +1,7 @@
 #include "QmlTestSupport.h"
 
+#include "ModalDialogGuard.h"
+
 #include "ESTImage.h"
 #include "TImprocServer.h"
 #include "ZelCmd.h"
@@ -10,9 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMutex>
@@ -344,18 +348,46 @@ bool QmlTestSupport::saveImage(const QVariant &image, const QString &path) const
 
 void QmlTestSupport::answerFileDialog(const QString &path)
 {
-    // Polled from the dialog's own modal loop.
+    ModalDialogGuard::expectFileDialog();
+    // Polled from the dialog's own modal loop. The name is typed again, and Return pressed, while
+    // the dialog stays (a completion list that shows late takes the Return); after 120 s the
+    // dialog is cancelled with a warning rather than left holding the test.
+    struct State
+    {
+        QElapsedTimer total, sinceAnswer;
+        bool answered = false;
+    };
+    auto state = std::make_shared<State>();
+    state->total.start();
     auto *timer = new QTimer(this);
     timer->setInterval(50);
-    connect(timer, &QTimer::timeout, this, [timer, path] {
+    connect(timer, &QTimer::timeout, this, [timer, path, state] {
         auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->windowHandle() || !dlg->windowHandle()->isExposed())
+        const bool shown = dlg && dlg->isVisible() && dlg->windowHandle() && dlg->windowHandle()->isExposed();
+        auto stop = [timer] {
+            timer->stop();
+            timer->deleteLater();
+        };
+        if (state->total.elapsed() > 120000) {
+            qWarning("file dialog: %s after 120 s; cancelled",
+                     state->answered ? "did not take the name" : "none came to answer");
+            if (dlg)
+                dlg->reject();
+            stop();
             return;
-        timer->stop();
-        timer->deleteLater();
+        }
+        if (!shown) {
+            if (state->answered)
+                stop(); // it has gone with the name
+            return;
+        }
+        if (state->answered && state->sinceAnswer.elapsed() < 2000)
+            return;
         auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit");
         if (!edit) {
+            qWarning("file dialog: no name field; cancelled");
             dlg->reject();
+            stop();
             return;
         }
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -363,6 +395,8 @@ void QmlTestSupport::answerFileDialog(const QString &path)
         // The completion list would take the Return.
         if (edit->completer() && edit->completer()->popup())
             edit->completer()->popup()->hide();
+        state->answered = true;
+        state->sinceAnswer.start();
         QTest::keyClick(edit, Qt::Key_Return);
     });
     timer->start();
