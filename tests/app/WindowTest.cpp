@@ -90,9 +90,12 @@ void acceptFile(QObject* o, const QString& path, const QString& filter = QString
             QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
     auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
-    for (int attempt = 0; attempt < 3 && edit->text() != path; ++attempt) {
+    // In the folder the dialog shows, the name alone, as a user types it.
+    const QFileInfo target(path);
+    const QString typed = target.absolutePath() == dlg->directory().absolutePath() ? target.fileName() : path;
+    for (int attempt = 0; attempt < 3 && edit->text() != typed; ++attempt) {
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, path);
+        QTest::keyClicks(edit, typed);
         QTest::qWait(20);
     }
     // The completion list would take the Return; it can pop up again once the folder's
