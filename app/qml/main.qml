@@ -358,10 +358,8 @@ ApplicationWindow {
                     tActions.quit()
             } else {
                 _saveCancelled()
-                // The module base clears the change once the result is handed on, after this
-                // handler: mark it again afterwards, so Exit still asks.
+                // The change is not saved: Exit still asks.
                 isProcViewChanged = true
-                Qt.callLater(function() { isProcViewChanged = true })
                 tMessageDialog.cannotSaveFile()
             }
         }

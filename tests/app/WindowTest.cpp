@@ -2301,6 +2301,85 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Escape);
     };
 
+    s["edit_after_save"] = [] {
+        // A look saved as JPEG, then a new look: another preset, then the strength at 30 % on the
+        // bottom bar's slider. Esc, pressed before the new look's preview is drawn and again
+        // after, asks each time; Cancel keeps the window and the new look.
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor([] { return moduleReady() && presetList() && presetList()->property("count").toInt() > 2; },
+            60000));
+        QObject* blend = screenObject("blend");
+        HCHECK(blend);
+        if (!blend)
+            return key(Qt::Key_Escape);
+        QSignalSpy drawn(blend, SIGNAL(proced(QString, ESTImage)));
+        const auto previews = [&] {
+            return int(std::count_if(drawn.cbegin(), drawn.cend(),
+                [](const QList<QVariant>& args) { return args.value(0).toString() == kPreview; }));
+        };
+        const auto exitAsksAndCancelKeeps = [&](const QString& when) {
+            QString question;
+            HCHECK(whileModal(
+                isMessageBox,
+                [&](QObject* o) {
+                    question = boxText(o);
+                    press(QMessageBox::Cancel, o);
+                },
+                [] { QTest::keyClick(window(), Qt::Key_Escape); }));
+            if (question != "Image Changed. Do you want to save the change before exit?")
+                fail(__FILE__, __LINE__, "Esc " + when + " asked: " + question);
+            HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
+            QTest::qWait(300);
+            HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool());
+            activate(window());
+        };
+        // The new look, then Esc at once (before its preview is drawn), then once it is drawn.
+        const auto newLook = [&](const std::function<void()>& change) {
+            activate(window());
+            drawn.clear();
+            change();
+            const int drawnAtEsc = previews();
+            exitAsksAndCancelKeeps("before the preview");
+            if (drawnAtEsc > 0)
+                std::fprintf(stderr, "KVNOTE the preview was drawn before Esc\n");
+            HCHECK(waitFor([&] { return previews() > 0 && !eval("isBusy").toBool(); }, 120000));
+            exitAsksAndCancelKeeps("after the preview");
+        };
+        const QString target = g_workDir + "/look.jpg";
+        const auto saveJpeg = [&] {
+            saveAs(target, "JPEG (*.jpg)", "JPEG Options", [](QWindow* w) { click(findText(w, "Save")); });
+            HCHECK(!eval("isProcViewChanged").toBool());
+        };
+
+        clickPreset(1);
+        HCHECK(waitFor([&] { return previews() > 0 && !eval("isBusy").toBool(); }, 120000));
+        saveJpeg();
+        newLook([] { clickPreset(2); });
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 2);
+        const QVariantMap picked = presetParams("RoraVuv", 2);
+        const QVariantMap now = screenObject("procModule")->property("params").toMap();
+        for (auto it = picked.cbegin(); it != picked.cend(); ++it)
+            HCOMPARE(now.value(it.key()), it.value());
+
+        saveJpeg();
+        QQuickItem* slider = findObjectNamed(window(), "strengthSldr");
+        HCHECK(slider);
+        if (slider)
+            newLook([&] {
+                // A press on the groove at 30 % of its length.
+                QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
+                    slider->mapToScene(QPointF(slider->width() * 0.3, slider->height() / 2)).toPoint());
+            });
+        const double strength = eval("tModuleBottomBar.blendStrength").toDouble();
+        HCHECK(strength > 0.15 && strength < 0.45);
+        HCOMPARE(blend->property("params").toMap().value("opacity").toDouble(), strength);
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 2);
+        // No drops the new look and ends the program.
+        HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
+    };
+
     s["geometry"] = [] {
         HCHECK(waitFor(exposed));
         const QRect avail = window()->screen()->availableVirtualGeometry();
@@ -3335,6 +3414,21 @@ TEST_F(WindowTest, UnreadablePresetStoreWarnsOnceAndStaysUntouched)
     EXPECT_TRUE(lineAfter(o.log, "KVSTARTMESSAGE").startsWith("Cannot open the preset store|" + store))
         << o.log.toStdString();
     EXPECT_EQ(fileBytes(store), before);
+}
+
+// Edits made after a save are unsaved changes again: Esc asks, and Cancel keeps the new look.
+TEST_F(WindowTest, EditsAfterASaveAreAskedForOnExit)
+{
+    // A photo of 3000 pixels across: its previews take a moment.
+    cv::Mat sample = fixtures::read(KV_SAMPLE_IMAGE), large;
+    ASSERT_FALSE(sample.empty());
+    cv::resize(sample, large, cv::Size(3000, 3000 * sample.rows / sample.cols), 0, 0, cv::INTER_CUBIC);
+    ASSERT_TRUE(QFile::remove(photo));
+    ASSERT_TRUE(fixtures::write(photo.toStdString(), large));
+    expectClean(run("edit_after_save"));
+    auto in = OIIO::ImageInput::open((home.path() + "/work/look.jpg").toStdString());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->format_name(), std::string("jpeg"));
 }
 
 // Stored window sizes past the screen (or below the minimum) are held inside it, and kept so.
