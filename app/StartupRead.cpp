@@ -25,6 +25,7 @@ struct Pending
     // Held only while the read's result waits to be taken: nothing of it outlives the run.
     std::unique_ptr<ESTImage> image;
     OIIO::ImageSpec spec;
+    FileIdentity identity;
     bool read = false;
     std::exception_ptr failure;
 
@@ -70,6 +71,8 @@ void StartupRead::start(const QString &path)
         std::exception_ptr failure;
         ESTImage image;
         OIIO::ImageSpec spec;
+        // Before the read: a file changed while it is read no longer matches.
+        const FileIdentity identity = FileIdentity::of(QString::fromStdString(file));
         try {
             cv::Mat rgba;
             read = readImageFile(file, rgba, spec, colours, &p.cancel);
@@ -84,13 +87,14 @@ void StartupRead::start(const QString &path)
         if (read)
             p.image = std::make_unique<ESTImage>(image);
         p.spec = spec;
+        p.identity = identity;
         p.done = true;
         p.doneChanged.notify_all();
     });
 }
 
 bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, const std::atomic<bool> &cancel,
-                       bool &read)
+                       bool &read, FileIdentity *identity)
 {
     Pending &p = pending();
     if (!p.worker.joinable() || p.path != localPath(path))
@@ -110,6 +114,8 @@ bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &sp
         image = *p.image;
     p.image.reset();
     spec = p.spec;
+    if (identity)
+        *identity = p.identity;
     if (p.failure)
         std::rethrow_exception(std::exchange(p.failure, nullptr));
     return true;

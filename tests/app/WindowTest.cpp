@@ -2380,6 +2380,40 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
     };
 
+    s["changed_file"] = [] {
+        // Another program changes the file after it was read; OK asks before replacing it.
+        HCHECK(waitFor(exposed));
+        HCHECK(waitFor(moduleReady, 60000));
+        const QString file = QString::fromLocal8Bit(qgetenv("KV_FILE"));
+        const QString name = QFileInfo(file).fileName();
+        HCOMPARE(QProcess::execute("/bin/sh", { "-c", qEnvironmentVariable("KV_CHANGE") }), 0);
+        const QByteArray changed = fileBytes(file);
+        const bool yes = qEnvironmentVariable("KV_ANSWER") == "yes";
+        QString question;
+        HCHECK(whileModal(
+            isMessageBox,
+            [&](QObject* o) {
+                question = boxText(o);
+                press(yes ? QMessageBox::Yes : QMessageBox::No, o);
+            },
+            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        HCOMPARE(question, name + " was changed by another program.\nDo you want to replace it?");
+        if (yes) {
+            HCHECK(waitFor([] { return eval("tActions.isQuitting").toBool(); }, 60000));
+            return;
+        }
+        // No: the file stays as the other program left it, and the program stays open.
+        QTest::qWait(500);
+        HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool() && !eval("isBusy").toBool());
+        HCHECK(fileBytes(file) == changed);
+        HCHECK(eval("isProcViewChanged").toBool());
+        // OK again asks again.
+        HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); },
+            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        HCHECK(fileBytes(file) == changed);
+        key(Qt::Key_Escape);
+    };
+
     s["geometry"] = [] {
         HCHECK(waitFor(exposed));
         const QRect avail = window()->screen()->availableVirtualGeometry();
@@ -3429,6 +3463,49 @@ TEST_F(WindowTest, EditsAfterASaveAreAskedForOnExit)
     auto in = OIIO::ImageInput::open((home.path() + "/work/look.jpg").toStdString());
     ASSERT_TRUE(in);
     EXPECT_EQ(in->format_name(), std::string("jpeg"));
+}
+
+// A file another program changed or replaced after it was read: OK asks first; No leaves the
+// other program's file byte for byte and keeps the program open, Yes replaces it.
+TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
+{
+    setting("showWelcome", false);
+    const QString work = home.path() + "/work/";
+    const QString other = work + "other.png";
+    ASSERT_TRUE(fixtures::write(other.toStdString(), fixtures::colourChart(200, 120)));
+    struct Case {
+        const char* name;
+        const char* change; // a shell command run while the program holds the file
+        const char* answer;
+    };
+    const Case cases[] = { { "written over", "cp '%2' '%1'", "no" },
+        { "renamed over", "cp '%2' '%1.new' && mv '%1.new' '%1'", "no" },
+        { "touched", "touch -d '2001-02-03 04:05:06' '%1'", "no" },
+        { "renamed over, yes", "cp '%2' '%1.new' && mv '%1.new' '%1'", "yes" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = work + "edit.png";
+        QFile::remove(file);
+        ASSERT_TRUE(fixtures::write(file.toStdString(), fixtures::colourChart(320, 240)));
+        const QByteArray original = fileBytes(file);
+        const QString change = QString(c.change).replace("%1", file).replace("%2", other);
+        const Outcome o = run("changed_file", { file }, QByteArray(),
+            { "KV_FILE=" + file, "KV_CHANGE=" + change, QString("KV_ANSWER=") + c.answer });
+        expectClean(o);
+        const bool touched = QString(c.name) == "touched";
+        if (QString(c.answer) == "no") {
+            // As the other program left it.
+            EXPECT_EQ(fileBytes(file), touched ? original : fileBytes(other));
+            EXPECT_EQ(QFileInfo(file).lastModified().date().year() == 2001, touched);
+        } else {
+            // The edited photo, written over the other program's file.
+            OIIO::ImageSpec spec;
+            const cv::Mat back = fixtures::read(file.toStdString(), &spec);
+            EXPECT_EQ(back.cols, 320);
+            EXPECT_EQ(back.rows, 240);
+            EXPECT_NE(fileBytes(file), original);
+        }
+    }
 }
 
 // Stored window sizes past the screen (or below the minimum) are held inside it, and kept so.
