@@ -19,6 +19,8 @@ import KvLog 1.0
 
 ApplicationWindow {
     id: kvMainWindow
+    // Message boxes find the main window by this name.
+    objectName: "kvMainWindow"
 
     visible: !tAppDelegate.silentMode
     color: "black"

@@ -55,6 +55,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 #include "ImageFixtures.h"
+#include "WindowStacking.h"
 
 using namespace harness;
 
@@ -2414,6 +2415,48 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Escape);
     };
 
+    s["box_stacking"] = [] {
+        // Message boxes are transient for the main window and lie above it: the preset store's
+        // warning, which came while the window was being built, a message of the window later,
+        // and the native question before a file is replaced.
+        const auto aboveMain = [](QObject* o, const char* what) {
+            auto* box = qobject_cast<QWidget*>(o);
+            QWindow* w = box ? box->windowHandle() : nullptr;
+            HCHECK(w && waitFor([w] { return w->isExposed(); }, 10000));
+            if (!w)
+                return;
+            if (stacking::transientFor(w) != quint64(window()->winId()))
+                fail(__FILE__, __LINE__, QString("%1: not transient for the main window").arg(what));
+            const int box_ = stacking::placeFromBottom(w), main = stacking::placeFromBottom(window());
+            if (!(main >= 0 && box_ > main))
+                fail(__FILE__, __LINE__, QString("%1: at %2, the main window at %3").arg(what).arg(box_).arg(main));
+        };
+        QWidget* start = nullptr;
+        HCHECK(waitFor([&] {
+            start = QApplication::activeModalWidget();
+            return isMessageBox(start) && start->isVisible();
+        }));
+        if (start) {
+            HCOMPARE(boxText(start).section('\n', 0, 0), QString("Cannot open the preset store"));
+            aboveMain(start, "the preset store's warning");
+            press(QMessageBox::Close, start);
+        }
+        eval("tStartup.visible = false");
+        HCHECK(whileModal(isMessageBox, [&](QObject* o) { aboveMain(o, "cannot open"); press(QMessageBox::Close, o); },
+            [] { openPhoto(g_workDir + "/bad.jpg"); }));
+        QFile(g_workDir + "/keep.png").open(QIODevice::WriteOnly);
+        HCOMPARE(int(answerInTurn({ { isFileDialog, [](QObject* o) { acceptFile(o, g_workDir + "/keep", "PNG (*.png)"); } },
+                                      { isMessageBox,
+                                          [&](QObject* o) {
+                                              aboveMain(o, "replace question");
+                                              press(QMessageBox::No, o);
+                                          } },
+                                      { isFileDialog, cancelDialog } },
+                     [] { key(Qt::Key_Return, Qt::ControlModifier); })),
+            3);
+        key(Qt::Key_Escape);
+    };
+
     s["geometry"] = [] {
         HCHECK(waitFor(exposed));
         const QRect avail = window()->screen()->availableVirtualGeometry();
@@ -2606,6 +2649,9 @@ void startScenario()
             }
             // A file of the start may still be being read (the window paints meanwhile).
             const bool whileReading = g_scenario == "start_read_esc";
+            // The message of the start is the scenario's own.
+            if (g_scenario == "box_stacking")
+                modal = nullptr;
             if (modal || !window() || !window()->isExposed()
                 || (!whileReading && window()->property("isBusy").toBool()))
                 return;
@@ -3506,6 +3552,19 @@ TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
             EXPECT_NE(fileBytes(file), original);
         }
     }
+}
+
+// Message boxes are transient for the main window and lie above it, also one that came while the
+// window was being built (a preset store that cannot be opened).
+TEST_F(WindowTest, MessageBoxesStayAboveTheMainWindow)
+{
+    const QString folder = home.path() + "/data/Korvane Labs/Korvane Auralo/QML/OfflineStorage/Databases";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile f(folder + "/" + QCryptographicHash::hash("Korvanelabs", QCryptographicHash::Md5).toHex() + ".sqlite");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, '\x5a'));
+    f.close();
+    expectClean(run("box_stacking"));
 }
 
 // Stored window sizes past the screen (or below the minimum) are held inside it, and kept so.
