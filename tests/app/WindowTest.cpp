@@ -259,11 +259,21 @@ size_t answerInTurn(const std::vector<ModalStep>& steps, const std::function<voi
 
 QString g_startMessage; // a message box that came up while the window was loading, and its answer
 
+QObject* screenObject(const char* name);
+ESTImage imageOf(QObject* o);
+
+// The view shows the blending screen's latest result.
+bool previewShown()
+{
+    const ESTImage out = imageOf(screenObject("blend"));
+    return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
+}
+
 // Waits until the module has drawn its preview of the opened photo (a change), then takes the
 // change as saved, so that Open and Exit ask nothing.
 void settle()
 {
-    HCHECK(waitFor([] { return moduleReady() && eval("isProcViewChanged").toBool(); }, 60000));
+    HCHECK(waitFor([] { return moduleReady() && previewShown() && eval("isProcViewChanged").toBool(); }, 60000));
     eval("isProcViewChanged = false");
 }
 
