@@ -2,6 +2,7 @@
 #include "KvLog.h"
 
 #include "KvUpdateManager.h"
+#include "MessageBoxStacking.h"
 
 #include "PSImageData.h"
 #include "PluginModeExchange.h"
@@ -51,7 +52,7 @@ QQuickWindow *rootWindow(QQmlApplicationEngine &engine)
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
 }
 
-void placeWindow(QQuickWindow *window)
+void placeWindow(QQuickWindow *window, MessageBoxStacking &boxes)
 {
     if (window->visibility() == QWindow::Minimized)
         window->setVisibility(QWindow::Windowed);
@@ -65,6 +66,8 @@ void placeWindow(QQuickWindow *window)
         }
     }
     window->raise();
+    // A message that came while the window was being built stays above it.
+    boxes.raiseBoxes();
     window->requestActivate();
 }
 
@@ -112,6 +115,10 @@ int runMain(int argc, char **argv, const QString &mainUrl)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/kmapp_icon.png")));
 
+    // Message boxes stay above the main window.
+    MessageBoxStacking boxes;
+    app.installEventFilter(&boxes);
+
     // The daily update notice; its reply is handled in the event loop.
     KvUpdateManager updates;
     if (isUpdateCheckDue())
@@ -147,7 +154,7 @@ int runMain(int argc, char **argv, const QString &mainUrl)
             tearDown();
             return -1;
         }
-        placeWindow(window);
+        placeWindow(window, boxes);
         const int result = app.exec();
         tearDown();
         return result;

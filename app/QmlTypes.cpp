@@ -4,6 +4,7 @@
 #include "DatabaseManager.h"
 #include "ESTImage.h"
 #include "FolderFileList.h"
+#include "FormPost.h"
 #include "EnginioClient.h"
 #include "KvAppDelegate.h"
 #include "PSImageData.h"
@@ -63,6 +64,7 @@ void kvRegisterQmlTypes()
     KV_REGISTER(TImageSrc);
     KV_REGISTER(Workspace);
     KV_REGISTER(FolderFileList);
+    KV_REGISTER(FormPost);
     KV_REGISTER(Blend);
     KV_REGISTER(Lucidel);
     KV_REGISTER(HSLadjust);

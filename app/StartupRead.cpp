@@ -26,6 +26,7 @@ struct Pending
     std::unique_ptr<ESTImage> image;
     OIIO::ImageSpec spec;
     cv::Mat alpha;
+    FileIdentity identity;
     bool read = false;
     std::exception_ptr failure;
 
@@ -73,6 +74,8 @@ void StartupRead::start(const QString &path)
         ESTImage image;
         OIIO::ImageSpec spec;
         cv::Mat alpha;
+        // Before the read: a file changed while it is read no longer matches.
+        const FileIdentity identity = FileIdentity::of(QString::fromStdString(file));
         try {
             cv::Mat rgba;
             read = readImageFile(file, rgba, spec, colours, &p.cancel, &alpha);
@@ -88,13 +91,14 @@ void StartupRead::start(const QString &path)
             p.image = std::make_unique<ESTImage>(image);
         p.spec = spec;
         p.alpha = alpha;
+        p.identity = identity;
         p.done = true;
         p.doneChanged.notify_all();
     });
 }
 
 bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, cv::Mat &alpha,
-                       const std::atomic<bool> &cancel, bool &read)
+                       const std::atomic<bool> &cancel, bool &read, FileIdentity *identity)
 {
     Pending &p = pending();
     if (!p.worker.joinable() || p.path != localPath(path))
@@ -116,6 +120,8 @@ bool StartupRead::take(const QString &path, ESTImage &image, OIIO::ImageSpec &sp
     spec = p.spec;
     alpha = p.alpha;
     p.alpha.release();
+    if (identity)
+        *identity = p.identity;
     if (p.failure)
         std::rethrow_exception(std::exchange(p.failure, nullptr));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ESTImage.h"
+#include "FileIdentity.h"
 
 #include <OpenImageIO/imageio.h>
 #include <QString>
@@ -16,9 +17,10 @@ public:
 
     // False when no read of path is pending. Otherwise waits for it, giving it up once cancel
     // becomes true, and gives its outcome as readImageFile would (alpha: the stored alpha plane),
-    // with the image made editable (rethrowing what the read threw).
+    // with the image made editable (rethrowing what the read threw), and the file's identity taken
+    // before it was read.
     static bool take(const QString &path, ESTImage &image, OIIO::ImageSpec &spec, cv::Mat &alpha,
-                     const std::atomic<bool> &cancel, bool &read);
+                     const std::atomic<bool> &cancel, bool &read, FileIdentity *identity = nullptr);
 
     // True once a read of path has ended with the image, not yet taken.
     static bool readDone(const QString &path);

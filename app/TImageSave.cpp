@@ -2,6 +2,7 @@
 #include "KvLog.h"
 #include "ColorManager.h"
 #include "ExifOrientation.h"
+#include "FileIdentity.h"
 #include "TImageSrc.h"
 
 #include <QDebug>
@@ -539,7 +540,15 @@ void TImageSave::save(ESTImage esIm, QVariantMap paramsMa)
         qCWarning(lcApp).noquote() << "TImageSave::save() -" << e.what() << path;
         ok = false;
     }
+    // The file just written is the one the next save over it expects.
+    if (ok)
+        FileIdentity::expect(path);
     emit saved(ok);
+}
+
+bool TImageSave::replacesChangedFile(QString path) const
+{
+    return FileIdentity::replacesUnexpected(path);
 }
 
 void TImageSave::share(QObject *)

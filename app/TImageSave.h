@@ -31,6 +31,10 @@ public:
     explicit TImageSave(QQuickItem *parent = nullptr);
     ~TImageSave() override;
 
+    // True when saving to path (a local path or file URL) would replace a file that another
+    // program has changed or replaced since the picture was read from it or last saved there.
+    Q_INVOKABLE bool replacesChangedFile(QString path) const;
+
 signals:
     void saved(bool result);
 

@@ -3,6 +3,7 @@
 #include "ColorManager.h"
 #include "CvUtils.h"
 #include "ExifOrientation.h"
+#include "FileIdentity.h"
 #include "StartupRead.h"
 
 #include <QCoreApplication>
@@ -440,13 +441,16 @@ bool TImageSrc::openImage(QString filePath)
     ESTImage image;
     OIIO::ImageSpec spec;
     cv::Mat alpha;
+    FileIdentity identity;
     std::atomic<bool> cancel{false};
     bool read = false;
     std::exception_ptr failure;
     const auto readFile = [&]() {
         try {
-            if (StartupRead::take(path, image, spec, alpha, cancel, read))
+            if (StartupRead::take(path, image, spec, alpha, cancel, read, &identity))
                 return;
+            // Taken before the read: a file changed while it is read no longer matches.
+            identity = FileIdentity::of(path);
             cv::Mat rgba;
             read = readImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), &cancel,
                                  &alpha);
@@ -489,9 +493,11 @@ bool TImageSrc::openImage(QString filePath)
     if (!read)
         return false;
 
-    // Only a complete read replaces the description of the image being edited.
+    // Only a complete read replaces the description of the image being edited, and the file a
+    // save over it expects to find.
     sourceImageSpec() = spec;
     sourceAlphaPlane() = alpha;
+    FileIdentity::expect(path, identity);
     if (m_outputTo) {
         m_outputTo->setOutput(image);
         emit imageReady(image);

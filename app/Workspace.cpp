@@ -1,4 +1,5 @@
 #include "Workspace.h"
+#include "FileIdentity.h"
 
 #include <QDebug>
 #include <QDir>
@@ -138,6 +139,8 @@ QString Workspace::getSaveFileNameUsingDlg()
             proposal = path;
             continue;
         }
+        // The file as the user agreed to replace it (or its absence): a change after this asks again.
+        FileIdentity::expect(path);
         setFilePath(path);
         return m_filePath;
     }

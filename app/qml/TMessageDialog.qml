@@ -12,7 +12,14 @@ MessageDialog {
     // Closing the message ends the program (a start whose file cannot be read).
     property bool _quitOnClose: false
 
+    // Another message takes the dialog: a pending question about a changed file is answered No.
+    function _leaveQuestion() {
+        if (_which === "fileChanged" && visible)
+            replaceChangedFile(false)
+    }
+
     function cannotOpenFile() {
+        _leaveQuestion()
         _which = "cannotOpenFile"
         _quitOnClose = false
         icon = StandardIcon.Warning
@@ -24,6 +31,7 @@ MessageDialog {
     }
 
     function cannotSaveFile() {
+        _leaveQuestion()
         _which = "cannotSaveFile"
         _quitOnClose = false
         icon = StandardIcon.Warning
@@ -35,6 +43,7 @@ MessageDialog {
     }
 
     function imageChanged() {
+        _leaveQuestion()
         _which = "imageChanged"
         _quitOnClose = false
         icon = StandardIcon.Warning
@@ -47,6 +56,7 @@ MessageDialog {
     }
 
     function cannotLoadModule(name) {
+        _leaveQuestion()
         _which = "cannotLoadModule"
         icon = StandardIcon.Warning
         title = qsTr("Warning")
@@ -57,6 +67,7 @@ MessageDialog {
     }
 
     function exitWarning() {
+        _leaveQuestion()
         _which = "exitWarning"
         _quitOnClose = false
         icon = StandardIcon.Warning
@@ -67,8 +78,23 @@ MessageDialog {
         visible = true
     }
 
+    // Another program changed or replaced the file a save is about to replace.
+    function fileChanged(path) {
+        _which = "fileChanged"
+        _quitOnClose = false
+        icon = StandardIcon.Warning
+        title = qsTr("Warning")
+        var name = String(path)
+        text = qsTr("%1 was changed by another program.\nDo you want to replace it?")
+                .arg(name.substring(name.lastIndexOf("/") + 1))
+        detailedText = ""
+        standardButtons = StandardButton.Yes | StandardButton.No
+        visible = true
+    }
+
     // The local preset store cannot be read; path names its file.
     function presetStoreFailed(path) {
+        _leaveQuestion()
         _which = "presetStoreFailed"
         _quitOnClose = false
         icon = StandardIcon.Warning
@@ -80,6 +106,7 @@ MessageDialog {
     }
 
     function serverError(msg) {
+        _leaveQuestion()
         _which = "serverError"
         _quitOnClose = false
         icon = StandardIcon.Critical
@@ -99,6 +126,10 @@ MessageDialog {
 
     onYes: {
         console.log(KvLog.qml, "TMessagDialog onYes")
+        if (_which === "fileChanged") {
+            replaceChangedFile(true)
+            return
+        }
         if (_which === "imageChanged") {
             console.log(KvLog.qml, "onAccepted - will call apply")
             bOpenAfterSave = true
@@ -127,6 +158,8 @@ MessageDialog {
 
     onNo: {
         console.log(KvLog.qml, "TMessagDialog onNo")
+        if (_which === "fileChanged")
+            replaceChangedFile(false)
         if (_which === "imageChanged") {
             console.log(KvLog.qml, "onRejected - will call openImage")
             isProcViewChanged = false
@@ -137,6 +170,8 @@ MessageDialog {
     }
 
     onRejected: {
+        if (_which === "fileChanged")
+            replaceChangedFile(false)
         if (_which === "serverError" || _quitOnClose)
             tActions.quit()
     }

@@ -19,6 +19,8 @@ import KvLog 1.0
 
 ApplicationWindow {
     id: kvMainWindow
+    // Message boxes find the main window by this name.
+    objectName: "kvMainWindow"
 
     visible: !tAppDelegate.silentMode
     color: "black"
@@ -99,24 +101,55 @@ ApplicationWindow {
     // The applied full-resolution result, saved as the launch mode demands.
     function _onApplyImageReady(esIm) {
         console.log(KvLog.qml, "onApplyImageReady")
-        if (tAppDelegate.editorMode === 0) {
-            if (saveFileParams === undefined)
-                return
-            tTmageSave.save(esIm, saveFileParams)
-            if (bOpenAfterSave) {
-                bOpenAfterSave = false
-                tActions.open.trigger()
-            }
-            if (tMessageDialog._exitAfterSave)
-                tActions.quit()
-        } else if (tAppDelegate.editorMode === 2) {
-            saveFileUrl = tAppDelegate.fileName
-            saveFileParams = { "FILE_URL": tAppDelegate.fileName }
-            tTmageSave.save(esIm, saveFileParams)
-        } else if (tAppDelegate.editorMode === 1) {
+        if (tAppDelegate.editorMode === 1) {
             tPSImageData.savePSImage(esIm)
             tActions.isDefaultImage = false
+            return
         }
+        if (tAppDelegate.editorMode === 2) {
+            saveFileUrl = tAppDelegate.fileName
+            saveFileParams = { "FILE_URL": tAppDelegate.fileName }
+        } else if (tAppDelegate.editorMode !== 0 || saveFileParams === undefined) {
+            return
+        }
+        // A file another program changed since it was read or saved is replaced only when the
+        // user says so.
+        if (tTmageSave.replacesChangedFile(saveFileParams["FILE_URL"])) {
+            _heldResult = esIm
+            isProcViewChanged = true
+            tMessageDialog.fileChanged(saveFileParams["FILE_URL"])
+            return
+        }
+        _saveResult(esIm)
+    }
+
+    function _saveResult(esIm) {
+        tTmageSave.save(esIm, saveFileParams)
+        if (tAppDelegate.editorMode !== 0)
+            return
+        if (bOpenAfterSave) {
+            bOpenAfterSave = false
+            tActions.open.trigger()
+        }
+        if (tMessageDialog._exitAfterSave)
+            tActions.quit()
+    }
+
+    // The result waiting for the answer to the question about a changed file.
+    property var _heldResult: null
+
+    // The answer: replace the file, or leave it as it is and keep the change unsaved.
+    function replaceChangedFile(replace) {
+        var esIm = _heldResult
+        _heldResult = null
+        if (esIm === null)
+            return
+        if (replace) {
+            _saveResult(esIm)
+            return
+        }
+        _saveCancelled()
+        isProcViewChanged = true
     }
 
     Settings {
@@ -358,10 +391,8 @@ ApplicationWindow {
                     tActions.quit()
             } else {
                 _saveCancelled()
-                // The module base clears the change once the result is handed on, after this
-                // handler: mark it again afterwards, so Exit still asks.
+                // The change is not saved: Exit still asks.
                 isProcViewChanged = true
-                Qt.callLater(function() { isProcViewChanged = true })
                 tMessageDialog.cannotSaveFile()
             }
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import Qt.labs.settings 1.0
 import Enginio 1.0
+import FormPost 1.0
 import KvLog 1.0
 
 // The cloud preset client: account check, store login, group membership and the preset
@@ -107,16 +108,16 @@ Item {
         _dropAccountCheck()
     }
 
-    // The account check in flight, if any: {cancel()}.
-    property var _pendingCheck: null
-
     function _dropAccountCheck() {
         _accountCheckSerial += 1
-        if (_pendingCheck) {
-            var p = _pendingCheck
-            _pendingCheck = null
-            p.cancel()
-        }
+        _accountPost.abort()
+    }
+
+    // The account check's request: no redirect is followed, so the form goes to no other address.
+    FormPost {
+        id: _accountPost
+        timeoutMs: Math.max(1, _cfg.requestTimeoutMs)
+        onFinished: _top._onAccountCheckAnswer(status, text, timedOut)
     }
 
     // The store client's address check, shared by every cloud request.
@@ -174,7 +175,8 @@ Item {
             syncLocalDBForRegisteredID()
     }
 
-    // The account check: one form POST per call, aborted after the request timeout.
+    // The account check: one form POST per call, aborted after the request timeout. A redirect
+    // answer is a failed check, like any refused address.
     function getUserInfoFromStore() {
         _dropAccountCheck()
         var serial = _accountCheckSerial
@@ -191,58 +193,15 @@ Item {
         var body = "username=" + encodeURIComponent(storeUserName)
                 + "&password=" + encodeURIComponent(password)
                 + "&auth_token=" + encodeURIComponent(_cfg.accountServiceToken)
-        var xhr = new XMLHttpRequest()
-        var handled = false
-        var timer = Qt.createQmlObject('import QtQuick 2.3; Timer { repeat: false }', _top)
-        function finish(state) {
-            if (handled)
-                return
-            handled = true
-            timer.stop()
-            timer.destroy()
-            if (serial !== _accountCheckSerial)
-                return
-            _pendingCheck = null
-            if (state !== "")
-                loginSM.state = state
-        }
-        timer.interval = Math.max(1, _cfg.requestTimeoutMs)
-        timer.triggered.connect(function() {
+        _accountPost.post(base + "/users/auth", body)
+    }
+
+    function _onAccountCheckAnswer(status, text, timedOut) {
+        if (timedOut)
             console.log(KvLog.cloud, "getUserInfoFromStore - no answer in time")
-            finish("offline")
-            xhr.abort()
-        })
-        xhr.onreadystatechange = function() {
-            if (handled)
-                return
-            var rs = xhr.readyState
-            if (rs === XMLHttpRequest.UNSENT || rs === XMLHttpRequest.OPENED
-                    || rs === XMLHttpRequest.HEADERS_RECEIVED || rs === XMLHttpRequest.LOADING)
-                return
-            if (rs !== XMLHttpRequest.DONE) {
-                console.log(KvLog.cloud, "Unknown xhr.readystate " + rs)
-                finish("offline")
-                return
-            }
-            if (serial !== _accountCheckSerial) {
-                finish("")
-                return
-            }
-            finish(_accountCheckOutcome(xhr.status, xhr.responseText))
-        }
-        _pendingCheck = {
-            "cancel": function() {
-                handled = true
-                timer.stop()
-                timer.destroy()
-                xhr.onreadystatechange = function() {}
-                xhr.abort()
-            }
-        }
-        xhr.open("POST", base + "/users/auth", true)
-        xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded")
-        timer.start()
-        xhr.send(body)
+        else if (status >= 300 && status < 400)
+            console.log(KvLog.cloud, "getUserInfoFromStore - redirected, not followed:", status)
+        loginSM.state = _accountCheckOutcome(status, text)
     }
 
     // The state that an account check's answer leads to; shows its message in the dialog.

@@ -190,11 +190,20 @@ Item {
         }
     }
 
+    // A look asked for is an unsaved change from that moment on, not only once its preview has
+    // been drawn (which may take seconds): Exit, Esc and Open ask meanwhile too.
+    function _lookChanged() {
+        if (nState !== "canceling")
+            isProcViewChanged = true
+    }
+
     function proc(tag) {
         console.log(KvLog.qml, ">>TModuleBase proc(tag), will call  procPreviewRoi.proc()", tag)
         progress.inprogress = true
-        if (tag == KC.tagProcPreview)
+        if (tag == KC.tagProcPreview) {
             _previewRegionPending = true
+            _lookChanged()
+        }
         if (tag == KC.tagProcPreview || tag == KC.tagOrigPreview)
             setPreviewRoi()
         else if (tag == KC.tagProcFull)
@@ -422,6 +431,10 @@ Item {
             if (!_applyInFlight)
                 return
             _applyInFlight = false
+            // The result is applied: no change is pending. The window, saving it, marks the change
+            // again when the save does not go ahead, so the flags are set before it is handed on.
+            isImageModified = true
+            isProcViewChanged = false
             if (!bMeldraApp) {
                 applyImageReady(esIm)
                 isBusy = false
@@ -429,11 +442,8 @@ Item {
                 tImageProc.showPreviewRoi(true, false)
                 workingImage.push()
                 workingImage.copy(esIm)
-            }
-            isImageModified = true
-            isProcViewChanged = false
-            if (bMeldraApp)
                 state = "canceling"
+            }
         } else if (arg == KC.tagProcPreview) {
             isProcViewChanged = true
             tImageMainView.drawProcView(esIm)
@@ -448,6 +458,12 @@ Item {
     Connections {
         target: procModule
         function onProced(tag, esIm) { moduleBase._onModuleProced(tag, esIm) }
+        // A control's change (its preview may go to the module alone); a preset lent to a
+        // thumbnail is none.
+        function onParamsChanged() {
+            if (!moduleBase.bParamsForPreset)
+                moduleBase._lookChanged()
+        }
         function onUpdateStarted() {
             console.log(KvLog.qml, "******************** onUpdatedStarted")
             progress.inprogress = true

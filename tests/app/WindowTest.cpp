@@ -55,6 +55,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 #include "ImageFixtures.h"
+#include "WindowStacking.h"
 
 using namespace harness;
 
@@ -265,11 +266,21 @@ size_t answerInTurn(const std::vector<ModalStep>& steps, const std::function<voi
 
 QString g_startMessage; // a message box that came up while the window was loading, and its answer
 
+QObject* screenObject(const char* name);
+ESTImage imageOf(QObject* o);
+
+// The view shows the blending screen's latest result.
+bool previewShown()
+{
+    const ESTImage out = imageOf(screenObject("blend"));
+    return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
+}
+
 // Waits until the module has drawn its preview of the opened photo (a change), then takes the
 // change as saved, so that Open and Exit ask nothing.
 void settle()
 {
-    HCHECK(waitFor([] { return moduleReady() && eval("isProcViewChanged").toBool(); }, 60000));
+    HCHECK(waitFor([] { return moduleReady() && previewShown() && eval("isProcViewChanged").toBool(); }, 60000));
     eval("isProcViewChanged = false");
 }
 
@@ -2292,6 +2303,161 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Escape);
     };
 
+    s["edit_after_save"] = [] {
+        // A look saved as JPEG, then a new look: another preset, then the strength at 30 % on the
+        // bottom bar's slider. Esc, pressed before the new look's preview is drawn and again
+        // after, asks each time; Cancel keeps the window and the new look.
+        HCHECK(waitFor(exposed));
+        eval("tStartup.visible = false");
+        openPhoto(g_photo);
+        HCHECK(waitFor([] { return moduleReady() && presetList() && presetList()->property("count").toInt() > 2; },
+            60000));
+        QObject* blend = screenObject("blend");
+        HCHECK(blend);
+        if (!blend)
+            return key(Qt::Key_Escape);
+        QSignalSpy drawn(blend, SIGNAL(proced(QString, ESTImage)));
+        const auto previews = [&] {
+            return int(std::count_if(drawn.cbegin(), drawn.cend(),
+                [](const QList<QVariant>& args) { return args.value(0).toString() == kPreview; }));
+        };
+        const auto exitAsksAndCancelKeeps = [&](const QString& when) {
+            QString question;
+            HCHECK(whileModal(
+                isMessageBox,
+                [&](QObject* o) {
+                    question = boxText(o);
+                    press(QMessageBox::Cancel, o);
+                },
+                [] { QTest::keyClick(window(), Qt::Key_Escape); }));
+            if (question != "Image Changed. Do you want to save the change before exit?")
+                fail(__FILE__, __LINE__, "Esc " + when + " asked: " + question);
+            HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
+            QTest::qWait(300);
+            HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool());
+            activate(window());
+        };
+        // The new look, then Esc at once (before its preview is drawn), then once it is drawn.
+        const auto newLook = [&](const std::function<void()>& change) {
+            activate(window());
+            drawn.clear();
+            change();
+            const int drawnAtEsc = previews();
+            exitAsksAndCancelKeeps("before the preview");
+            if (drawnAtEsc > 0)
+                std::fprintf(stderr, "KVNOTE the preview was drawn before Esc\n");
+            HCHECK(waitFor([&] { return previews() > 0 && !eval("isBusy").toBool(); }, 120000));
+            exitAsksAndCancelKeeps("after the preview");
+        };
+        const QString target = g_workDir + "/look.jpg";
+        const auto saveJpeg = [&] {
+            saveAs(target, "JPEG (*.jpg)", "JPEG Options", [](QWindow* w) { click(findText(w, "Save")); });
+            HCHECK(!eval("isProcViewChanged").toBool());
+        };
+
+        clickPreset(1);
+        HCHECK(waitFor([&] { return previews() > 0 && !eval("isBusy").toBool(); }, 120000));
+        saveJpeg();
+        newLook([] { clickPreset(2); });
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 2);
+        const QVariantMap picked = presetParams("RoraVuv", 2);
+        const QVariantMap now = screenObject("procModule")->property("params").toMap();
+        for (auto it = picked.cbegin(); it != picked.cend(); ++it)
+            HCOMPARE(now.value(it.key()), it.value());
+
+        saveJpeg();
+        QQuickItem* slider = findObjectNamed(window(), "strengthSldr");
+        HCHECK(slider);
+        if (slider)
+            newLook([&] {
+                // A press on the groove at 30 % of its length.
+                QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
+                    slider->mapToScene(QPointF(slider->width() * 0.3, slider->height() / 2)).toPoint());
+            });
+        const double strength = eval("tModuleBottomBar.blendStrength").toDouble();
+        HCHECK(strength > 0.15 && strength < 0.45);
+        HCOMPARE(blend->property("params").toMap().value("opacity").toDouble(), strength);
+        HCOMPARE(presetList()->property("currentIndex").toInt(), 2);
+        // No drops the new look and ends the program.
+        HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
+    };
+
+    s["changed_file"] = [] {
+        // Another program changes the file after it was read; OK asks before replacing it.
+        HCHECK(waitFor(exposed));
+        HCHECK(waitFor(moduleReady, 60000));
+        const QString file = QString::fromLocal8Bit(qgetenv("KV_FILE"));
+        const QString name = QFileInfo(file).fileName();
+        HCOMPARE(QProcess::execute("/bin/sh", { "-c", qEnvironmentVariable("KV_CHANGE") }), 0);
+        const QByteArray changed = fileBytes(file);
+        const bool yes = qEnvironmentVariable("KV_ANSWER") == "yes";
+        QString question;
+        HCHECK(whileModal(
+            isMessageBox,
+            [&](QObject* o) {
+                question = boxText(o);
+                press(yes ? QMessageBox::Yes : QMessageBox::No, o);
+            },
+            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        HCOMPARE(question, name + " was changed by another program.\nDo you want to replace it?");
+        if (yes) {
+            HCHECK(waitFor([] { return eval("tActions.isQuitting").toBool(); }, 60000));
+            return;
+        }
+        // No: the file stays as the other program left it, and the program stays open.
+        QTest::qWait(500);
+        HCHECK(window()->isVisible() && !eval("tActions.isQuitting").toBool() && !eval("isBusy").toBool());
+        HCHECK(fileBytes(file) == changed);
+        HCHECK(eval("isProcViewChanged").toBool());
+        // OK again asks again.
+        HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); },
+            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        HCHECK(fileBytes(file) == changed);
+        key(Qt::Key_Escape);
+    };
+
+    s["box_stacking"] = [] {
+        // Message boxes are transient for the main window and lie above it: the preset store's
+        // warning, which came while the window was being built, a message of the window later,
+        // and the native question before a file is replaced.
+        const auto aboveMain = [](QObject* o, const char* what) {
+            auto* box = qobject_cast<QWidget*>(o);
+            QWindow* w = box ? box->windowHandle() : nullptr;
+            HCHECK(w && waitFor([w] { return w->isExposed(); }, 10000));
+            if (!w)
+                return;
+            if (stacking::transientFor(w) != quint64(window()->winId()))
+                fail(__FILE__, __LINE__, QString("%1: not transient for the main window").arg(what));
+            const int box_ = stacking::placeFromBottom(w), main = stacking::placeFromBottom(window());
+            if (!(main >= 0 && box_ > main))
+                fail(__FILE__, __LINE__, QString("%1: at %2, the main window at %3").arg(what).arg(box_).arg(main));
+        };
+        QWidget* start = nullptr;
+        HCHECK(waitFor([&] {
+            start = QApplication::activeModalWidget();
+            return isMessageBox(start) && start->isVisible();
+        }));
+        if (start) {
+            HCOMPARE(boxText(start).section('\n', 0, 0), QString("Cannot open the preset store"));
+            aboveMain(start, "the preset store's warning");
+            press(QMessageBox::Close, start);
+        }
+        eval("tStartup.visible = false");
+        HCHECK(whileModal(isMessageBox, [&](QObject* o) { aboveMain(o, "cannot open"); press(QMessageBox::Close, o); },
+            [] { openPhoto(g_workDir + "/bad.jpg"); }));
+        QFile(g_workDir + "/keep.png").open(QIODevice::WriteOnly);
+        HCOMPARE(int(answerInTurn({ { isFileDialog, [](QObject* o) { acceptFile(o, g_workDir + "/keep", "PNG (*.png)"); } },
+                                      { isMessageBox,
+                                          [&](QObject* o) {
+                                              aboveMain(o, "replace question");
+                                              press(QMessageBox::No, o);
+                                          } },
+                                      { isFileDialog, cancelDialog } },
+                     [] { key(Qt::Key_Return, Qt::ControlModifier); })),
+            3);
+        key(Qt::Key_Escape);
+    };
+
     s["geometry"] = [] {
         HCHECK(waitFor(exposed));
         const QRect avail = window()->screen()->availableVirtualGeometry();
@@ -2484,6 +2650,9 @@ void startScenario()
             }
             // A file of the start may still be being read (the window paints meanwhile).
             const bool whileReading = g_scenario == "start_read_esc";
+            // The message of the start is the scenario's own.
+            if (g_scenario == "box_stacking")
+                modal = nullptr;
             if (modal || !window() || !window()->isExposed()
                 || (!whileReading && window()->property("isBusy").toBool()))
                 return;
@@ -3377,6 +3546,77 @@ TEST_F(WindowTest, UnreadablePresetStoreWarnsOnceAndStaysUntouched)
     EXPECT_TRUE(lineAfter(o.log, "KVSTARTMESSAGE").startsWith("Cannot open the preset store|" + store))
         << o.log.toStdString();
     EXPECT_EQ(fileBytes(store), before);
+}
+
+// Edits made after a save are unsaved changes again: Esc asks, and Cancel keeps the new look.
+TEST_F(WindowTest, EditsAfterASaveAreAskedForOnExit)
+{
+    // A photo of 3000 pixels across: its previews take a moment.
+    cv::Mat sample = fixtures::read(KV_SAMPLE_IMAGE), large;
+    ASSERT_FALSE(sample.empty());
+    cv::resize(sample, large, cv::Size(3000, 3000 * sample.rows / sample.cols), 0, 0, cv::INTER_CUBIC);
+    ASSERT_TRUE(QFile::remove(photo));
+    ASSERT_TRUE(fixtures::write(photo.toStdString(), large));
+    expectClean(run("edit_after_save"));
+    auto in = OIIO::ImageInput::open((home.path() + "/work/look.jpg").toStdString());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->format_name(), std::string("jpeg"));
+}
+
+// A file another program changed or replaced after it was read: OK asks first; No leaves the
+// other program's file byte for byte and keeps the program open, Yes replaces it.
+TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
+{
+    setting("showWelcome", false);
+    const QString work = home.path() + "/work/";
+    const QString other = work + "other.png";
+    ASSERT_TRUE(fixtures::write(other.toStdString(), fixtures::colourChart(200, 120)));
+    struct Case {
+        const char* name;
+        const char* change; // a shell command run while the program holds the file
+        const char* answer;
+    };
+    const Case cases[] = { { "written over", "cp '%2' '%1'", "no" },
+        { "renamed over", "cp '%2' '%1.new' && mv '%1.new' '%1'", "no" },
+        { "touched", "touch -d '2001-02-03 04:05:06' '%1'", "no" },
+        { "renamed over, yes", "cp '%2' '%1.new' && mv '%1.new' '%1'", "yes" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = work + "edit.png";
+        QFile::remove(file);
+        ASSERT_TRUE(fixtures::write(file.toStdString(), fixtures::colourChart(320, 240)));
+        const QByteArray original = fileBytes(file);
+        const QString change = QString(c.change).replace("%1", file).replace("%2", other);
+        const Outcome o = run("changed_file", { file }, QByteArray(),
+            { "KV_FILE=" + file, "KV_CHANGE=" + change, QString("KV_ANSWER=") + c.answer });
+        expectClean(o);
+        const bool touched = QString(c.name) == "touched";
+        if (QString(c.answer) == "no") {
+            // As the other program left it.
+            EXPECT_EQ(fileBytes(file), touched ? original : fileBytes(other));
+            EXPECT_EQ(QFileInfo(file).lastModified().date().year() == 2001, touched);
+        } else {
+            // The edited photo, written over the other program's file.
+            OIIO::ImageSpec spec;
+            const cv::Mat back = fixtures::read(file.toStdString(), &spec);
+            EXPECT_EQ(back.cols, 320);
+            EXPECT_EQ(back.rows, 240);
+            EXPECT_NE(fileBytes(file), original);
+        }
+    }
+}
+
+// Message boxes are transient for the main window and lie above it, also one that came while the
+// window was being built (a preset store that cannot be opened).
+TEST_F(WindowTest, MessageBoxesStayAboveTheMainWindow)
+{
+    const QString folder = home.path() + "/data/Korvane Labs/Korvane Auralo/QML/OfflineStorage/Databases";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile f(folder + "/" + QCryptographicHash::hash("Korvanelabs", QCryptographicHash::Md5).toHex() + ".sqlite");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, '\x5a'));
+    f.close();
+    expectClean(run("box_stacking"));
 }
 
 // Stored window sizes past the screen (or below the minimum) are held inside it, and kept so.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Stand-in for the cloud object store, for tests: 127.0.0.1 only, port chosen by the system and
-printed as the first line ("PORT <n>"); the server ends when its standard input closes.
+"""Stand-in for the cloud object store, for tests: 127.0.0.1 (and the same port on 127.0.0.2, a
+redirect target), port chosen by the system and printed as the first line ("PORT <n>"); the
+server ends when its standard input closes.
 
 Store (JSON over POST, session in the "Enginio-Session" header, backend in "Enginio-Backend-Id"):
   /v1/auth/login                  {username, password} -> {enginio_data: {user, usergroups}, token}
@@ -14,9 +15,10 @@ Control (tests only):
   /control/seed    {users: [{username, password, id?, groups?: [names]}], groups: [{name, id?}],
                     accounts: [{user, password, username, pretty?}], accountToken: text,
                     objects: [record with objectType and creator id as "creatorId"]}
-  /control/script  {path, status?, body?, delay?, hang?, times?}: the next calls of a path answer so
+  /control/script  {path, status?, body?, headers?, delay?, hang?, times?}: the next calls of a path
+                   answer so
   /control/cap     {cap: n or null}: queries return at most n records (total stays the full count)
-  /control/log     -> {requests: [{method, path, headers, body}]}
+  /control/log     -> {requests: [{method, path, headers, body, host}]}
   /control/objects -> {objects: [...]}
   /control/reset
 """
@@ -96,16 +98,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body, raw=None):
+    def reply(self, status, body, raw=None, headers=None):
         data = raw if raw is not None else json.dumps(body).encode()
         self.send_response(status)
         self.send_header('Content-Type', 'text/html' if raw is not None and data.startswith(b'<') else 'application/json')
         self.send_header('Content-Length', str(len(data)))
+        for k, v in (headers or {}).items():
+            self.send_header(k, v)
         self.end_headers()
         self.wfile.write(data)
 
     def do_GET(self):
         with LOCK:
+            if self.server.server_address[0] != '127.0.0.1':
+                STATE['log'].append({'method': 'GET', 'path': self.path.split('?')[0],
+                                     'headers': dict(self.headers.items()), 'body': '',
+                                     'host': self.server.server_address[0]})
             if self.path == '/control/log':
                 return self.reply(200, {'requests': STATE['log']})
             if self.path == '/control/objects':
@@ -133,7 +141,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if path.startswith('/control/'):
                 return self.control(path, body or {})
             STATE['log'].append({'method': 'POST', 'path': path, 'headers': dict(self.headers.items()),
-                                 'body': raw.decode('utf-8', 'replace')})
+                                 'body': raw.decode('utf-8', 'replace'), 'host': self.server.server_address[0]})
             script = None
             for s in STATE['scripts']:
                 if s['path'] == path and s.get('times', 1) > 0:
@@ -147,9 +155,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(script['delay'] / 1000.0)
             if 'status' in script:
                 body_text = script.get('body')
+                headers = script.get('headers')
                 if isinstance(body_text, str):
-                    return self.reply(script['status'], None, body_text.encode())
-                return self.reply(script['status'], body_text if body_text is not None else {})
+                    return self.reply(script['status'], None, body_text.encode(), headers)
+                return self.reply(script['status'], body_text if body_text is not None else {}, None, headers)
         if body is None or not isinstance(body, dict):
             return self.reply(400, {'message': 'bad json'})
         with LOCK:
@@ -258,12 +267,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-    server.daemon_threads = True
+    # The same port on 127.0.0.2 too, where requests are only recorded (with their host): a
+    # redirect target no client may follow to.
+    for _ in range(50):
+        server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        try:
+            witness = http.server.ThreadingHTTPServer(('127.0.0.2', server.server_address[1]), Handler)
+            break
+        except OSError:
+            server.server_close()
+    else:
+        sys.exit('no port free on both 127.0.0.1 and 127.0.0.2')
+    for s in (server, witness):
+        s.daemon_threads = True
+        threading.Thread(target=s.serve_forever, daemon=True).start()
     print('PORT %d' % server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()  # until the test closes our input
     server.shutdown()
+    witness.shutdown()
 
 
 if __name__ == '__main__':

@@ -116,11 +116,13 @@ protected:
         QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &dropEvent);
         ASSERT_TRUE(dropEvent.isAccepted());
-        // The module's first result has been drawn.
+        // The module's first result has been drawn: the view shows the blend's output.
         ASSERT_TRUE(harness::waitFor(
             [&] {
-                return eval("tImageProc._bLoaded && !isBusy && isProcViewChanged").toBool() && layout()
-                    && preview().width() > 0;
+                if (!eval("tImageProc._bLoaded && !isBusy").toBool() || !layout() || preview().width() <= 0)
+                    return false;
+                const ESTImage out = eval("tImageProc.loadedModule.item.blend.output").value<ESTImage>();
+                return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
             },
             120000));
     }

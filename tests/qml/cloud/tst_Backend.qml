@@ -185,6 +185,41 @@ Item {
             verify(String(reqs[0].headers["Content-Type"]).indexOf("application/x-www-form-urlencoded") === 0)
         }
 
+        // A redirect from the account service is a failed check: the form (name, password,
+        // token) goes to no other address, neither one the client refuses (127.0.0.2 over http)
+        // nor another path of the same server.
+        function test_2_account_check_redirect_data() {
+            var witness = "http://127.0.0.2:" + cloudFake.port + "/users/auth"
+            return [
+                { tag: "307 to a refused address", status: 307, location: witness },
+                { tag: "308 to a refused address", status: 308, location: witness },
+                { tag: "302 to a refused address", status: 302, location: witness },
+                { tag: "301 to a refused address", status: 301, location: witness },
+                { tag: "303 to a refused address", status: 303, location: witness },
+                { tag: "307 to the same server", status: 307, location: cloudFake.baseUrl + "/users/auth2" },
+                { tag: "307 relative", status: 307, location: "/users/auth2" }
+            ]
+        }
+
+        function test_2_account_check_redirect(data) {
+            start(D.settings(cloudFake.baseUrl))
+            cloudFake.post("/control/script", { "path": "/users/auth", "status": data.status,
+                                                "body": { "success": { "username": D.annCloudName } },
+                                                "headers": { "Location": data.location } })
+            testSupport.takeLog()
+            loginByDialog(D.annEmail, D.annPassword)
+            tryCompare(sm(), "state", "offline", 10000)
+            tryCompare(h.backend, "isBusy", false)
+            compare(h.backend.isLoggedIn, false)
+            wait(300)
+            var reqs = cloudFake.requests()
+            var paths = reqs.map(function(r) { return r.host + " " + r.path })
+            compare(paths, ["127.0.0.1 /users/auth"])
+            var log = testSupport.takeLog()
+            verify(log.some(function(l) { return l.indexOf("getUserInfoFromStore - redirected, not followed:") >= 0 }),
+                   JSON.stringify(log.slice(-6)))
+        }
+
         function test_3_loginAuto_data() {
             return [
                 { tag: "cloud name and password: store login", row: [D.annEmail, D.annCloudName, D.annPassword], auth: 0, state: "online" },

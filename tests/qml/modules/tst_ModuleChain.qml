@@ -193,7 +193,8 @@ Item {
             verify(pan !== null)
             compare(s.selectedPresetName, "Neon Lines")
             compare(JSON.parse(s.procModule.preset).sharpness.double, 0.6)
-            tryVerify(function() { return root.win.isProcViewChanged }, 60000, "preview drawn")
+            tryVerify(function() { return root.win.isProcViewChanged && size(s.blend.output).width > 0 }, 60000,
+                      "preview drawn")
             verify(size(root.proc.origPreviewRoi.output).width > 0)
             compare(root.bottomBar.module, s)
             // Cancel and Done only in multi-module mode, on the tool bar.
