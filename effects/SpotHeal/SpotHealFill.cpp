@@ -172,23 +172,12 @@ std::vector<cv::Point> reducedCandidates(const cv::Mat &bgr, const cv::Mat &ring
     return out;
 }
 
-// Solves for the pixels of omega: outside it the image keeps dest; inside, differences between
-// neighbours follow src (none: a membrane). Works on h = result - src, harmonic inside omega, by
-// over-relaxation tuned to the width of omega. dest, src: CV_32FC3; omega never on the border.
-cv::Mat solvePoisson(const cv::Mat &dest, const cv::Mat &src, const cv::Mat &omega)
+// Over-relaxation of h towards a harmonic function inside omega (values outside it fixed), at the
+// rate for a region of the given width, until a sweep changes less than a hundredth of a level
+// (or after maxIterations sweeps).
+void relax(cv::Mat &h, const cv::Mat &omega, double width, int maxIterations)
 {
-    cv::Mat h = dest - src;
-    cv::Mat ring;
-    cv::dilate(omega, ring, cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(3, 3)));
-    ring &= ~omega;
-    h.setTo(cv::mean(h, ring), omega); // start from the mean of what surrounds it
-    cv::Mat dist;
-    cv::distanceTransform(omega, dist, cv::DIST_L2, 3);
-    double deepest = 0;
-    cv::minMaxLoc(dist, nullptr, &deepest);
-    const double width = 2.0 * deepest + 1.0;
     const float w = float(2.0 / (1.0 + std::sin(CV_PI / (width + 1.0))));
-    const int maxIterations = 40 + int(8.0 * width);
     for (int it = 0; it < maxIterations; ++it) {
         float change = 0;
         for (int y = 1; y + 1 < h.rows; ++y) {
@@ -207,6 +196,63 @@ cv::Mat solvePoisson(const cv::Mat &dest, const cv::Mat &src, const cv::Mat &ome
         if (change < 0.01f)
             break;
     }
+}
+
+// Makes h harmonic inside omega (CV_32FC3; omega never on the border). A wide region starts from
+// the solution on a grid of half the resolution, so the relaxation has only fine detail left.
+const double kCoarseWidth = 8.0;
+
+void harmonic(cv::Mat &h, const cv::Mat &omega)
+{
+    cv::Mat dist;
+    cv::distanceTransform(omega, dist, cv::DIST_L2, 3);
+    double deepest = 0;
+    cv::minMaxLoc(dist, nullptr, &deepest);
+    const double width = 2.0 * deepest + 1.0;
+    const int maxIterations = 40 + int(8.0 * width);
+    if (width > kCoarseWidth && h.rows >= 8 && h.cols >= 8) {
+        // The coarse cells wholly inside omega are solved for; the others hold the mean of the
+        // fixed values they cover (of all their values where they cover none).
+        const cv::Size half((h.cols + 1) / 2, (h.rows + 1) / 2);
+        cv::Mat fixedW, known, all;
+        omega.convertTo(fixedW, CV_32F, -1.0 / 255.0, 1.0);
+        cv::Mat weighted;
+        const cv::Mat w3[] = {fixedW, fixedW, fixedW};
+        cv::merge(w3, 3, weighted);
+        cv::resize(h.mul(weighted), known, half, 0, 0, cv::INTER_AREA);
+        cv::resize(fixedW, fixedW, half, 0, 0, cv::INTER_AREA);
+        cv::resize(h, all, half, 0, 0, cv::INTER_AREA);
+        cv::Mat coarse(half, CV_32FC3), coarseOmega(half, CV_8UC1, cv::Scalar(0));
+        for (int y = 0; y < half.height; ++y)
+            for (int x = 0; x < half.width; ++x) {
+                const float f = fixedW.at<float>(y, x);
+                const bool border = x == 0 || y == 0 || x + 1 == half.width || y + 1 == half.height;
+                if (f < 1e-4f && !border)
+                    coarseOmega.at<uchar>(y, x) = 255;
+                coarse.at<cv::Vec3f>(y, x) = f > 1e-4f ? known.at<cv::Vec3f>(y, x) / f : all.at<cv::Vec3f>(y, x);
+            }
+        harmonic(coarse, coarseOmega);
+        cv::Mat up;
+        cv::resize(coarse, up, h.size(), 0, 0, cv::INTER_LINEAR);
+        up.copyTo(h, omega);
+        // What is left is detail of about the coarse grid's scale: relaxed at the rate for it.
+        relax(h, omega, kCoarseWidth, maxIterations);
+        return;
+    }
+    relax(h, omega, width, maxIterations);
+}
+
+// Solves for the pixels of omega: outside it the image keeps dest; inside, differences between
+// neighbours follow src. Works on h = result - src, harmonic inside omega. dest, src: CV_32FC3;
+// omega never on the border.
+cv::Mat solvePoisson(const cv::Mat &dest, const cv::Mat &src, const cv::Mat &omega)
+{
+    cv::Mat h = dest - src;
+    cv::Mat ring;
+    cv::dilate(omega, ring, cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(3, 3)));
+    ring &= ~omega;
+    h.setTo(cv::mean(h, ring), omega); // start from the mean of what surrounds it
+    harmonic(h, omega);
     return src + h;
 }
 
