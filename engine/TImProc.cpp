@@ -1,6 +1,7 @@
 #include "TImProc.h"
 #include "KvLog.h"
 #include "TImprocServer.h"
+#include "ZelCmdProcParam.h"
 
 #include <QDebug>
 #include <QThread>
@@ -94,6 +95,12 @@ bool TImProc::procImp(const QString &tag, const ESTImage &full, const ESTImage &
         return false;
     if (ok && (changed || !isSameParams(params, m_lastParams))) {
         emit updateStart();
+        struct Once
+        {
+            bool &keeps;
+            ~Once() { keeps = true; }
+        } once{m_keepsForReuse};
+        m_keepsForReuse = ZelCmdProcParam::isPreviewTag(tag);
         const ESTImage out = updateOutput(full, in, in1, params);
         if (isCancelled())
             return false;

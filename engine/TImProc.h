@@ -34,8 +34,12 @@ signals:
 
 protected:
     static bool isCancelled();
+    // Whether what the running request computes may serve a later request: true for previews
+    // (and for direct calls of updateOutput); a full-size apply or a thumbnail runs once.
+    bool keepsForReuse() const { return m_keepsForReuse; }
 
 private:
+    bool m_keepsForReuse = true;
     int m_lastInputUid = -1;
     int m_lastInput1Uid = -1;
     int m_lastFullInputUid = -1;

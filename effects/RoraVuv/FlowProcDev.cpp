@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace {
 
@@ -197,13 +198,14 @@ ESTImage FlowProcDev::updateOutput(ESTImage full, ESTImage in, ESTImage, QVarian
         return updateOutput(full, in, ESTImage(), params);
     }
     mark("prepare");
-    if (isCancelled())
-        return ESTImage();
-
     ESFbo *stage2 = nullptr;
     ESFbo *fin = nullptr;
-    if (!runStage1(steps, params) || !runStage2(steps, params, stage2) || !runFinish(steps, params, stage2, fin))
+    if (isCancelled() || !runStage1(steps, params) || !runStage2(steps, params, stage2) ||
+        !runFinish(steps, params, stage2, fin)) {
+        if (!keepsForReuse())
+            dropRun();
         return ESTImage();
+    }
     return readBack(fin, in);
 }
 
@@ -231,7 +233,7 @@ FlowProcDev::RunSteps FlowProcDev::planSteps(const ESTImage &full, const ESTImag
     key.source = int(plan.source);
     key.dec = plan.dec;
     key.size = plan.size;
-    if (newFullInput || !(key == runKey))
+    if (newFullInput || !(key == runKey) || !keepsForReuse())
         doneThrough = -1;
     newFullInput = false;
     // Steps before the first one whose keys changed keep their outputs. Stage 1 at its defaults
@@ -279,17 +281,96 @@ bool FlowProcDev::prepareWorkPlane(const ESTImage &full, const ESTImage &in, con
                              << maxTexture;
     const int w = workRGBA.cols;
     const int h = workRGBA.rows;
-    if (w == targetWidth && h == targetHeight)
+    const bool keep = keepsForReuse();
+    if (w == targetWidth && h == targetHeight && keep == targetsKeepSteps)
         return false;
-    for (ESFbo **t : {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work1, &work2, &sharpen1Out,
-                      &base2Out, &sharpen2Out, &flow2Out, &finishOut, &smudgeOut}) {
-        delete *t;
+    releaseWorkTargets();
+    std::vector<ESFbo **> made = {&baseTexture, &flowScratch, &flowBack, &flowFwd, &flowBoth, &work1, &work2};
+    if (keep)
+        made.insert(made.end(), {&sharpen1Out, &base2Out, &sharpen2Out, &flow2Out, &finishOut, &smudgeOut});
+    else
+        made.push_back(&work0);
+    for (ESFbo **t : made)
         *t = new ESFbo(w, h, 1);
-    }
     targetWidth = w;
     targetHeight = h;
+    targetsKeepSteps = keep;
     createSidesTargets();
     return true;
+}
+
+void FlowProcDev::releaseWorkTargets()
+{
+    releaseFlowTargets();
+    for (ESFbo **t : {&baseTexture, &work0, &work1, &work2, &sharpen1Out, &base2Out, &sharpen2Out, &flow2Out,
+                      &finishOut, &smudgeOut})
+        deleteAndNull(*t);
+    targetWidth = 0;
+    targetHeight = 0;
+}
+
+void FlowProcDev::releaseFlowTargets()
+{
+    releaseSidesTargets();
+    for (ESFbo **t : {&flowScratch, &flowBack, &flowFwd, &flowBoth})
+        deleteAndNull(*t);
+}
+
+size_t FlowProcDev::heldBytes() const
+{
+    size_t bytes = 0;
+    for (const ESFbo *t : {baseTexture, flowScratch, flowBack, flowFwd, flowBoth, flowScratchBack, flowScratchFwd,
+                           work0, work1, work2, sharpen1Out, base2Out, sharpen2Out, flow2Out, finishOut, smudgeOut})
+        if (t)
+            bytes += size_t(t->width()) * size_t(t->height()) * 4;
+    for (const cv::Mat *m : {&workRGBA, &stage1Cache, &stageInput, &resultRGBA})
+        bytes += m->total() * m->elemSize();
+    return bytes;
+}
+
+void FlowProcDev::dropRun()
+{
+    releaseWorkTargets();
+    workRGBA.release();
+    stage1Cache.release();
+    stageInput.release();
+    doneThrough = -1;
+    runKey = PlaneKey();
+}
+
+ESFbo *FlowProcDev::stepOut(FlowRules::Step step, ESFbo *stage2) const
+{
+    if (targetsKeepSteps) {
+        switch (step) {
+        case FlowRules::Sharpen1:
+            return sharpen1Out;
+        case FlowRules::Base2:
+            return base2Out;
+        case FlowRules::Sharpen2:
+            return sharpen2Out;
+        case FlowRules::Flow2:
+            return flow2Out;
+        case FlowRules::Finish:
+            return finishOut;
+        default:
+            return smudgeOut;
+        }
+    }
+    // The line pass of each stage reads its input from one target and writes the other; the flow
+    // after it writes back over the input; finishing takes the target the stage's result is not
+    // in, and the smudge the one it is in.
+    switch (step) {
+    case FlowRules::Sharpen1:
+    case FlowRules::Sharpen2:
+        return work0;
+    case FlowRules::Base2:
+    case FlowRules::Flow2:
+        return work1;
+    case FlowRules::Finish:
+        return stage2 == work1 ? work0 : work1;
+    default:
+        return stage2;
+    }
 }
 
 bool FlowProcDev::stepDone(int step, const char *pass)
@@ -315,6 +396,8 @@ bool FlowProcDev::runStage1(const RunSteps &steps, const QVariantMap &params)
         if (isCancelled())
             return false;
         baseTexture->upload(workRGBA);
+        if (!targetsKeepSteps && !steps.atDefaults1)
+            workRGBA.release(); // in the texture now
         if (!stepDone(FlowRules::Base1, "stage1-base"))
             return false;
     }
@@ -332,23 +415,25 @@ bool FlowProcDev::runStage1(const RunSteps &steps, const QVariantMap &params)
         const float S = saturation >= 0 ? 3.0f * saturation + 1.0f : saturation + 1.0f;
         qCDebug(lcEffects) << "sharpness:" << sharpness << " linewidth:" << L << " contrast:" << contrast
                            << "saturation:" << saturation;
-        sharpen(baseTexture, sharpen1Out, work2, L, sharpness, threshold * 0.5f, colorization * 6.0f, S, brightness,
-                hue, contrast, inverse, steps.vSize, steps.vSpread, steps.d);
+        sharpen(baseTexture, stepOut(FlowRules::Sharpen1), work2, L, sharpness, threshold * 0.5f, colorization * 6.0f,
+                S, brightness, hue, contrast, inverse, steps.vSize, steps.vSpread, steps.d);
         if (!stepDone(FlowRules::Sharpen1, "stage1-sharpen"))
             return false;
     }
     if (start > FlowRules::Flow1)
         return true;
     if (steps.atDefaults1) {
-        stage1Cache = workRGBA.clone();
+        stage1Cache = targetsKeepSteps ? workRGBA.clone() : workRGBA;
+        if (!targetsKeepSteps)
+            workRGBA.release();
     } else {
         const float radius = clampParam(params, "radius", 0, 1);
         const float diffusion = clampParam(params, "diffusion", -1, 1);
         const float scarify = clampParam(params, "scarify", 0, 1);
         const float inverse = clampParam(params, "inverse", 0, 1);
-        ESFbo *res = sharpen1Out;
+        ESFbo *res = stepOut(FlowRules::Sharpen1);
         if (radius > 0) {
-            if (!flow2(sharpen1Out, work1, radius, diffusion, scarify, inverse, steps.U, steps.d))
+            if (!flow2(res, work1, radius, diffusion, scarify, inverse, steps.U, steps.d))
                 return false;
             res = work1;
         }
@@ -363,12 +448,17 @@ bool FlowProcDev::runStage2(const RunSteps &steps, const QVariantMap &params, ES
     const int start = steps.start;
     const float U = steps.U;
     if (start <= FlowRules::Base2) {
-        stageInput = stage1Cache.clone();
+        // A request that keeps nothing takes the stage-1 result over instead of copying it.
+        stageInput = targetsKeepSteps ? stage1Cache.clone() : stage1Cache;
+        if (!targetsKeepSteps)
+            stage1Cache.release();
         baseProcess(stageInput, clampParam(params, "basesharpness1", -1, 1),
                     clampParam(params, "baseradius1", -1, 1) * U, 0.3f);
         if (isCancelled())
             return false;
-        base2Out->upload(stageInput);
+        stepOut(FlowRules::Base2)->upload(stageInput);
+        if (!targetsKeepSteps)
+            stageInput.release();
         if (!stepDone(FlowRules::Base2, "stage2-base"))
             return false;
     }
@@ -382,37 +472,40 @@ bool FlowProcDev::runStage2(const RunSteps &steps, const QVariantMap &params, ES
         const float hue1 = clampParam(params, "hue1", -1, 1);
         const float contrast1 = clampParam(params, "contrast1", -1, 1);
         const float inverse1 = clampParam(params, "inverse1", 0, 1);
-        sharpen(base2Out, sharpen2Out, work2, FlowRules::lineWidth(linewidth1, U), sharpness1, threshold1,
-                colorization1, saturation1, brightness1, hue1, contrast1, inverse1, steps.vSize, steps.vSpread,
-                steps.d);
+        sharpen(stepOut(FlowRules::Base2), stepOut(FlowRules::Sharpen2), work2, FlowRules::lineWidth(linewidth1, U),
+                sharpness1, threshold1, colorization1, saturation1, brightness1, hue1, contrast1, inverse1, steps.vSize,
+                steps.vSpread, steps.d);
         if (!stepDone(FlowRules::Sharpen2, "stage2-sharpen"))
             return false;
     }
     const float radius1 = clampParam(params, "radius1", 0, 1);
-    stage2 = radius1 > 0 ? flow2Out : sharpen2Out;
+    stage2 = radius1 > 0 ? stepOut(FlowRules::Flow2) : stepOut(FlowRules::Sharpen2);
     if (start > FlowRules::Flow2)
         return true;
     if (radius1 > 0 &&
-        !flow2(sharpen2Out, flow2Out, radius1, clampParam(params, "diffusion1", -1, 1),
+        !flow2(stepOut(FlowRules::Sharpen2), stepOut(FlowRules::Flow2), radius1, clampParam(params, "diffusion1", -1, 1),
                clampParam(params, "scarify1", 0, 1), clampParam(params, "inverse1", 0, 1), U, steps.d))
         return false;
+    if (!targetsKeepSteps)
+        releaseFlowTargets(); // no later step of this request reads them
     return stepDone(FlowRules::Flow2, "stage2-flow");
 }
 
 bool FlowProcDev::runFinish(const RunSteps &steps, QVariantMap params, ESFbo *stage2, ESFbo *&fin)
 {
     // Finishing and smudge (the smudge follows the base image of stage 1).
+    ESFbo *finished = stepOut(FlowRules::Finish, stage2);
     if (steps.start <= FlowRules::Finish) {
-        postProcess(stage2, work2, finishOut, params, steps.U);
+        postProcess(stage2, work2, finished, params, steps.U);
         if (!stepDone(FlowRules::Finish, "finish"))
             return false;
     }
     const float s = clampParam(params, "smudgesize", 0, 1) * steps.U;
-    fin = s > 0 ? smudgeOut : finishOut;
+    fin = s > 0 ? stepOut(FlowRules::Smudge, stage2) : finished;
     if (steps.start > FlowRules::Smudge)
         return true;
     if (s > 0)
-        smudge(baseTexture, finishOut, smudgeOut, s, steps.d);
+        smudge(baseTexture, finished, fin, s, steps.d);
     return stepDone(FlowRules::Smudge, "smudge");
 }
 
@@ -421,11 +514,16 @@ ESTImage FlowProcDev::readBack(ESFbo *fin, const ESTImage &in)
     cv::Mat finalRGBA;
     fin->download(finalRGBA);
     mark("readback");
+    // A request that keeps nothing lets its targets and planes go before the output is made.
+    cv::Mat resized;
+    cv::Mat &result = keepsForReuse() ? resultRGBA : resized;
+    if (!keepsForReuse())
+        dropRun();
     // The image value builds its own planes from the pixels, so the read-back serves directly.
     const bool outputSize = finalRGBA.cols == in.size().width() && finalRGBA.rows == in.size().height();
     if (!outputSize)
-        cv::resize(finalRGBA, resultRGBA, cv::Size(in.size().width(), in.size().height()), 0, 0, cv::INTER_LINEAR);
-    ESTImage out(outputSize ? finalRGBA : resultRGBA, in.dec(), in.offset());
+        cv::resize(finalRGBA, result, cv::Size(in.size().width(), in.size().height()), 0, 0, cv::INTER_LINEAR);
+    ESTImage out(outputSize ? finalRGBA : result, in.dec(), in.offset());
     mark("output");
     g_passCount = passes;
     if (g_profiling) {
@@ -719,11 +817,9 @@ bool FlowProcDev::flowSides(ESFbo *in, float sigma, float diffusion, float inver
 
 bool FlowProcDev::releaseGLResources()
 {
-    releaseSidesTargets();
+    releaseWorkTargets();
     deleteAndNull(fastFlowSidesProg);
-    for (ESFbo **t : {&baseTexture, &gaussTexture, &hueTexture1, &hueTexture2, &flowScratch, &flowBack, &flowFwd,
-                      &flowBoth, &work1, &work2, &sharpen1Out, &base2Out, &sharpen2Out, &flow2Out, &finishOut,
-                      &smudgeOut})
+    for (ESFbo **t : {&gaussTexture, &hueTexture1, &hueTexture2})
         deleteAndNull(*t);
     deleteAndNull(gaussianProg);
     deleteAndNull(sharpenProg);
@@ -736,8 +832,6 @@ bool FlowProcDev::releaseGLResources()
     deleteAndNull(fastFlowBProg);
     deleteAndNull(scarifyProg);
     deleteAndNull(hslProg);
-    targetWidth = 0;
-    targetHeight = 0;
     doneThrough = -1;
     return true;
 }

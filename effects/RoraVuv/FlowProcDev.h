@@ -56,6 +56,8 @@ public:
     static void setCombinedFlows(bool allowed);
     // Full-frame shader passes of the last request.
     static int lastPassCount();
+    // Bytes of working targets and planes held between requests for reuse.
+    size_t heldBytes() const;
 
 private:
     // Identity of the working plane a stage-1 result belongs to.
@@ -94,6 +96,13 @@ private:
     bool runFinish(const RunSteps &steps, QVariantMap params, ESFbo *stage2, ESFbo *&fin);
     ESTImage readBack(ESFbo *fin, const ESTImage &in);
     bool stepDone(int step, const char *pass);
+    // Where a step writes: its kept output, or in a request that keeps nothing for reuse (a
+    // full-size apply, a thumbnail) a scratch target whose content no later step reads.
+    ESFbo *stepOut(FlowRules::Step step, ESFbo *stage2 = nullptr) const;
+    // Ends a request that keeps nothing: its targets and planes go, the next request starts afresh.
+    void dropRun();
+    void releaseWorkTargets();
+    void releaseFlowTargets();
 
     void createPrograms();
     void createTables();
@@ -118,8 +127,10 @@ private:
     GLFastFlowSides *fastFlowSidesProg = nullptr;
     GLuint sidesFbo[2] = {0, 0};
     int sidesSupport = -1; // -1 not yet known, 0 no, 1 yes
+    ESFbo *work0 = nullptr; // only in a request that keeps nothing
     ESFbo *work1 = nullptr;
     ESFbo *work2 = nullptr;
+    bool targetsKeepSteps = true; // the targets made hold the step outputs
     // Outputs of the steps (FlowRules::Step), kept for the next request; baseTexture is the first's.
     ESFbo *sharpen1Out = nullptr;
     ESFbo *base2Out = nullptr;

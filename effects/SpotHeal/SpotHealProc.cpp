@@ -1,6 +1,6 @@
 #include "SpotHealProc.h"
+#include "CvUtils.h"
 #include "KvLog.h"
-#include "SpotHealFill.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -31,32 +31,67 @@ cv::Rect evenStart(cv::Rect a)
     return a.width > 0 && a.height > 0 ? a : cv::Rect();
 }
 
-// Writes the edited pixels of area back into the planes: luma inside the mask, and the half-
-// resolution colour only where its whole footprint lies inside the mask, so every pixel outside
-// the mask rebuilds exactly as before.
+// Writes the edited pixels of area back into the planes: luma inside the mask, and half-resolution
+// colour only in cells whose whole footprint lies inside the mask, so every pixel outside the mask
+// rebuilds exactly as before. Near the mask's edge the rebuilt colour also draws on cells that
+// stay; the cells that change are fitted so that the colour rebuilt inside the mask comes nearest
+// the edit (a few steps of gradient descent through the upsampling).
 void commit(SpotHealProc::Planes &p, const cv::Rect &area, const cv::Mat &mask, const cv::Mat &rgba)
 {
     lumaFromRGBA(rgba).copyTo(p.y(area), mask);
-    if (p.half.empty())
+    const cv::Rect box = cv::boundingRect(mask);
+    if (p.half.empty() || box.empty())
         return;
     cv::Mat inner;
     cv::erode(mask, inner, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)), cv::Point(-1, -1), 1,
               cv::BORDER_CONSTANT, cv::Scalar(0));
     cv::Mat half;
     pyrDownHalf(rgba, half);
-    const int hx = area.x / 2, hy = area.y / 2;
-    for (int j = 0; j < half.rows && hy + j < p.half.rows; ++j) {
-        const int my = 2 * j;
-        if (my >= inner.rows)
+    const cv::Rect areaCells(area.x / 2, area.y / 2, half.cols, half.rows);
+    // The cells around the mask, with the reach of the upsampling, and those that change.
+    const int reach = 3;
+    const cv::Rect win = cv::Rect((area.x + box.x) / 2 - reach, (area.y + box.y) / 2 - reach,
+                                  box.width / 2 + 2 * reach + 2, box.height / 2 + 2 * reach + 2) &
+                         areaCells & cv::Rect(0, 0, p.half.cols, p.half.rows);
+    cv::Mat cells(win.size(), CV_8UC1, cv::Scalar(0));
+    for (int j = 0; j < win.height; ++j) {
+        const int y = 2 * (win.y + j) - area.y;
+        if (y >= inner.rows)
             break;
-        const uchar *in = inner.ptr<uchar>(my);
-        const cv::Vec4b *src = half.ptr<cv::Vec4b>(j);
-        cv::Vec4b *dst = p.half.ptr<cv::Vec4b>(hy + j);
-        for (int i = 0; i < half.cols && hx + i < p.half.cols && 2 * i < inner.cols; ++i) {
-            if (in[2 * i])
-                dst[hx + i] = src[i];
+        for (int i = 0; i < win.width; ++i) {
+            const int x = 2 * (win.x + i) - area.x;
+            if (x < inner.cols && inner.at<uchar>(y, x))
+                cells.at<uchar>(j, i) = 255;
         }
     }
+    if (cv::countNonZero(cells) == 0)
+        return;
+    cv::Mat h;
+    p.half(win).convertTo(h, CV_32FC4);
+    cv::Mat start;
+    half(win - areaCells.tl()).convertTo(start, CV_32FC4);
+    start.copyTo(h, cells);
+    // The edit and its weights (the colour channels inside the mask) over the window's pixels.
+    const cv::Rect frame(2 * win.x, 2 * win.y, 2 * win.width, 2 * win.height);
+    const cv::Rect common = (frame & area) - frame.tl();
+    cv::Mat target(frame.size(), CV_32FC4, cv::Scalar::all(0)), weight(frame.size(), CV_32FC4, cv::Scalar::all(0));
+    rgba(common + frame.tl() - area.tl()).convertTo(target(common), CV_32FC4);
+    const cv::Mat m = mask(common + frame.tl() - area.tl());
+    const cv::Mat planes[] = {m, m, m, cv::Mat::zeros(m.size(), CV_8UC1)};
+    cv::Mat m4;
+    cv::merge(planes, 4, m4);
+    m4.convertTo(weight(common), CV_32FC4, 1.0 / 255.0);
+    for (int k = 0; k < 10; ++k) {
+        cv::Mat up, step;
+        pyrUpToSize(h, up, frame.size());
+        pyrDownHalf((target - up).mul(weight), step);
+        cv::Mat next = h + 2.0 * step;
+        next.copyTo(h, cells);
+        cv::min(cv::max(h, 0.0), 255.0, h);
+    }
+    cv::Mat fitted;
+    h.convertTo(fitted, CV_8UC4);
+    fitted.copyTo(p.half(win), cells);
 }
 
 cv::Mat toBGR(const cv::Mat &rgba)
@@ -74,6 +109,16 @@ cv::Mat toRGBAKeepAlpha(const cv::Mat &bgr, const cv::Mat &like)
     const int from_to[] = {3, 3};
     cv::mixChannels(&like, 1, &rgba, 1, from_to, 1);
     return rgba;
+}
+
+// A copy of a plane in a recycled buffer where one of its size is free (no first-touch faults).
+cv::Mat copyOf(const cv::Mat &plane)
+{
+    if (plane.empty())
+        return cv::Mat();
+    cv::Mat out = CvUtils::largeMat(plane.rows, plane.cols, plane.type());
+    plane.copyTo(out);
+    return out;
 }
 
 cv::Point pixelShift(const SpotHealOp &op, int dec)
@@ -110,8 +155,34 @@ void SpotHealProc::heal(Planes &p, const SpotHealOp &op)
         return;
     const cv::Mat rgba = ESTImage::rgbaRegion(p.half, p.y, area);
     cv::Mat healed = toBGR(rgba);
-    const cv::Mat written = SpotHealFill::heal(healed, mask);
+    // A source found before on this photo: reused as it is on an image as coarse, searched around
+    // within the coarser image's pixel on a finer one.
+    const auto known = m_found.constFind(op.id);
+    const bool hinted = known != m_found.constEnd() && known->photoUid == m_photoUid;
+    SpotHealFill::Source hint, found;
+    int range = 0;
+    if (hinted) {
+        hint.patch = known->patch;
+        hint.shift =
+            cv::Point(int(std::lround(known->shift.x() / p.dec)), int(std::lround(known->shift.y() / p.dec)));
+        range = known->dec > p.dec ? (known->dec + p.dec - 1) / p.dec : 0;
+    }
+    const cv::Mat written = SpotHealFill::heal(healed, mask, hinted ? &hint : nullptr, range, &found);
+    if (!hinted || known->dec > p.dec)
+        m_found.insert(op.id,
+                       Found{found.patch, QPointF(found.shift.x * p.dec, found.shift.y * p.dec), p.dec, m_photoUid});
     commit(p, area, written, toRGBAKeepAlpha(healed, rgba));
+}
+
+void SpotHealProc::forgetFoundExcept(const SpotHealScene &scene)
+{
+    QHash<quint64, Found> kept;
+    for (const SpotHealOp &op : scene.ops) {
+        const auto it = m_found.constFind(op.id);
+        if (it != m_found.constEnd())
+            kept.insert(op.id, *it);
+    }
+    m_found.swap(kept);
 }
 
 void SpotHealProc::clone(Planes &p, const SpotHealOp &op)
@@ -261,11 +332,11 @@ SpotHealProc::Cache &SpotHealProc::baked(const ESTImage &im, const SpotHealScene
         p.dec = std::max(1, im.dec());
         p.origin = QPointF(im.offset());
         if (b.ids.empty()) {
-            p.y = im.fullY().clone();
-            p.half = im.type() == 1 ? cv::Mat() : im.halfRGBA().clone();
+            p.y = copyOf(im.fullY());
+            p.half = im.type() == 1 ? cv::Mat() : copyOf(im.halfRGBA());
         } else {
-            p.y = b.y.clone();
-            p.half = b.half.empty() ? cv::Mat() : b.half.clone();
+            p.y = copyOf(b.y);
+            p.half = copyOf(b.half);
         }
         for (size_t i = b.ids.size(); i < fixed; ++i)
             apply(p, scene.ops[int(i)]);
@@ -284,6 +355,8 @@ bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHe
         const ESTImage im = in.isEmpty() ? full : in;
         if (im.isEmpty())
             return false;
+        m_photoUid = full.isEmpty() ? im.uid() : full.uid();
+        forgetFoundExcept(scene);
 
         std::vector<quint64> ids;
         for (const SpotHealOp &op : scene.ops)
@@ -313,8 +386,8 @@ bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHe
         }
         if (done < ids.size()) {
             // Never edit planes that an image or the cache shares.
-            base.y = base.y.clone();
-            base.half = base.half.empty() ? cv::Mat() : base.half.clone();
+            base.y = copyOf(base.y);
+            base.half = copyOf(base.half);
             for (size_t i = done; i < ids.size(); ++i)
                 apply(base, scene.ops[int(i)]);
             Cache entry{im.uid(), ids, base.y, base.half};
@@ -343,8 +416,8 @@ bool SpotHealProc::render(const ESTImage &full, const ESTImage &in, const SpotHe
                     edit.srcShift = m_resolvedShift;
                     edit.srcAuto = false;
                 }
-                out.y = base.y.clone();
-                out.half = base.half.empty() ? cv::Mat() : base.half.clone();
+                out.y = copyOf(base.y);
+                out.half = copyOf(base.half);
                 clone(out, edit);
                 if (scene.showContour)
                     drawContours(out, edit);

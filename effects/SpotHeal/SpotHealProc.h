@@ -1,8 +1,10 @@
 #pragma once
 
+#include "SpotHealFill.h"
 #include "SpotHealOp.h"
 #include "TImProc.h"
 
+#include <QHash>
 #include <QPointF>
 #include <vector>
 
@@ -25,9 +27,10 @@ public:
         int dec = 1;
         QPointF origin;
     };
-    static void heal(Planes &p, const SpotHealOp &op);
+    // A heal reuses the source that an earlier render of the same stroke on the same photo found.
+    void heal(Planes &p, const SpotHealOp &op);
     static void clone(Planes &p, const SpotHealOp &op);
-    static void apply(Planes &p, const SpotHealOp &op);
+    void apply(Planes &p, const SpotHealOp &op);
     // Source shift (full-image pixels) whose ring around the destination matches best.
     static QPointF findSource(const Planes &p, const SpotHealOp &op);
     static void drawContours(Planes &p, const SpotHealOp &op);
@@ -47,7 +50,20 @@ private:
     // The image of a request with the folded edits applied, kept per image until they change.
     Cache &baked(const ESTImage &im, const SpotHealScene &scene, const std::vector<quint64> &ids);
 
+    // Where a heal's fill came from, per edit: the shift in full-image pixels, found on an image
+    // of decimation dec of the photo photoUid.
+    struct Found
+    {
+        bool patch = false;
+        QPointF shift;
+        int dec = 1;
+        int photoUid = 0;
+    };
+    void forgetFoundExcept(const SpotHealScene &scene);
+
     std::vector<Cache> m_cache;
+    QHash<quint64, Found> m_found;
+    int m_photoUid = 0;
     std::vector<Cache> m_baked;
     quint64 m_resolvedSerial = 0;
     QPointF m_resolvedShift;

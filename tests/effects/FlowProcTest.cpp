@@ -371,6 +371,54 @@ TEST(FlowProc, StalePreviewStopsAndIsNotDrawn)
     }
 }
 
+// Previews keep their step outputs for the next preview; a full-size apply and a thumbnail keep
+// nothing (their targets and planes go with the request), and render what a fresh processor
+// renders: with both flows, without the second one, and with stage 1 at its defaults.
+TEST(FlowProc, OnlyPreviewsKeepTheirStepsForReuse)
+{
+    ASSERT_TRUE(engineRunning());
+    const cv::Mat pic = picture(640, 480);
+    cv::Mat small;
+    cv::resize(pic, small, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
+    const ESTImage full(pic, 1, QPoint());
+    const ESTImage thumb(small(cv::Rect(0, 0, 96, 96)).clone(), 2, QPoint());
+    const QString previewTag = QStringLiteral("==procPreviewTag=="), fullTag = QStringLiteral("==fullPreviewTag==");
+    QVariantMap noFlow2 = lookParams(), stage2Only = RoraVuv::defaultTable();
+    noFlow2["radius1"] = 0.0;
+    stage2Only["radius1"] = 0.4;
+    stage2Only["sharpness1"] = 0.5;
+    stage2Only["smudgesize"] = 0.3;
+    RoraVuv effect;
+    ASSERT_TRUE(runOnEngine([&] {
+        FlowProcDev p(&effect);
+        ESTImage out;
+        QObject::connect(&p, &TImProc::needSetOutput, [&](ESTImage o) { out = o; });
+        for (const QVariantMap &params : {lookParams(), noFlow2, stage2Only}) {
+            const ESTImage preview(small, 2, QPoint()); // a region not seen before
+            QVariantMap later = params;
+            later["postsharpness"] = 0.7;
+            p.procImp(previewTag, full, preview, ESTImage(), params);
+            QStringList log = logOf([&] { p.procImp(previewTag, full, preview, ESTImage(), later); });
+            EXPECT_TRUE(logHas(log, "Skip first stage, using cached"));
+            EXPECT_FALSE(logHas(log, "Not Skip"));
+            EXPECT_GT(p.heldBytes(), 0u);
+
+            for (const ESTImage &in : {full, thumb}) {
+                p.procImp(in.uid() == full.uid() ? fullTag : QStringLiteral("thumbnail"), full, in, ESTImage(), params);
+                EXPECT_EQ(p.heldBytes(), 0u);
+                FlowProcDev fresh(&effect);
+                fresh.procFullInput(full);
+                EXPECT_TRUE(samePixels(out, fresh.updateOutput(full, in, ESTImage(), params)));
+            }
+            // The next previews start afresh and keep their steps again.
+            p.procImp(previewTag, full, preview, ESTImage(), later);
+            log = logOf([&] { p.procImp(previewTag, full, preview, ESTImage(), params); });
+            EXPECT_TRUE(logHas(log, "Skip first stage, using cached"));
+            EXPECT_FALSE(logHas(log, "Not Skip"));
+        }
+    }, 300000));
+}
+
 // Id requests are never stopped by newer ones: each completes once, with its result.
 TEST(FlowProc, IdRequestsRunToTheirEnd)
 {

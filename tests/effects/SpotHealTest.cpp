@@ -1,6 +1,7 @@
 // Spot healing and cloning on the real engine, on synthetic photos.
 #include "EngineTask.h"
 #include "SpotHeal.h"
+#include "SpotHealFill.h"
 #include "SpotHealProc.h"
 
 #include <QImage>
@@ -399,6 +400,41 @@ TEST(SpotHeal, FourHundredEditsReplayAtMostTheUndoDepth)
     EXPECT_LE(SpotHealProc::appliedOps() - before, SpotHeal::kUndoDepth);
 }
 
+// A replay reuses the sources its strokes found: a preview of another part of the photo searches
+// no stroke's surroundings again, nor does the full-size render, which looks for each source only
+// within a preview pixel of where the preview found it.
+TEST(SpotHeal, ReplaysReuseTheSourcesTheyFound)
+{
+    ASSERT_TRUE(engineRunning());
+    cv::Mat photo = stripedRGBA(480, 360);
+    const cv::Point dust[] = {{200, 150}, {260, 200}, {230, 120}};
+    for (const cv::Point &d : dust)
+        cv::circle(photo, d, 5, cv::Scalar(20, 20, 20, 255), cv::FILLED);
+    const ESTImage full(photo, 1, QPoint());
+    cv::Mat small;
+    cv::resize(photo, small, cv::Size(240, 180), 0, 0, cv::INTER_AREA);
+    Heal h(full, ESTImage(small, 2, QPoint()));
+    const long before = SpotHealFill::searches();
+    for (const cv::Point &d : dust)
+        h.dab(cv::Point2d(d) / 2 - cv::Point2d(1, 0), cv::Point2d(d) / 2 + cv::Point2d(1, 0), 10);
+    h.render();
+    const long found = SpotHealFill::searches();
+    EXPECT_EQ(found - before, 3);
+
+    // Panned: the region from (20, 10) of the preview.
+    h.e.setInput(ESTImage(small(cv::Rect(20, 10, 200, 160)).clone(), 2, QPoint(40, 20)));
+    h.render();
+    EXPECT_EQ(SpotHealFill::searches(), found);
+
+    h.e.setInput(full);
+    h.e.proc(QStringLiteral("full"));
+    ASSERT_TRUE(waitUntil([&] { return h.tags.size() == 1; }));
+    EXPECT_EQ(SpotHealFill::searches(), found);
+    const cv::Mat big = h.e.output().toRGBA();
+    for (const cv::Point &d : dust)
+        EXPECT_GT(cv::mean(big, disc(big.size(), d, 0, 4))[0], 60.0) << d; // the dust is gone
+}
+
 // A brush wider than the renderer draws is held at the widest it does: the stroke heals, and
 // every later render works.
 TEST(SpotHeal, ABrushOfFortyThousandPixelsIsHeldAtTheWidestStroke)
@@ -698,33 +734,81 @@ TEST(SpotHeal, HealingBeatsTeleaInpaintingOnPhotoAndTextures)
     }
 }
 
-// Across a smooth gradient the healed stroke leaves no edge: no step across its border is larger
-// than the steps of the untouched gradient, give or take two levels.
+// Across a smooth background the healed stroke leaves no edge: no step across its border is larger
+// than the steps of the untouched background, give or take two levels; and the blemish is gone all
+// along the stroke, at its start and end caps as in its middle. Strokes are painted on the full
+// image and on a half-size preview, as the screen paints them: over an olive streak on a colour
+// gradient, and along plain orange from a dark red spot where the stroke begins. A spot covered
+// tightly on the preview leaves some of its colour just outside the stroke (the preview's colour
+// plane has half its resolution, and pixels outside a stroke never change), so that case is
+// judged inside the stroke only.
 TEST(SpotHeal, HealingLeavesNoSeamInAGradient)
 {
     ASSERT_TRUE(engineRunning());
-    cv::Mat clean(300, 400, CV_8UC4);
-    for (int y = 0; y < clean.rows; ++y)
-        for (int x = 0; x < clean.cols; ++x)
-            clean.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>(40 + 0.5 * x + 0.3 * y),
-                                                  cv::saturate_cast<uchar>(60 + 0.3 * x + 0.4 * y),
-                                                  cv::saturate_cast<uchar>(200 - 0.3 * x - 0.2 * y), 255);
-    const cv::Point a(150, 120), b(230, 170);
-    const int brush = 16;
-    const cv::Mat dirty = ESTImage(withBlemish(clean, a, b, brush - 8), 1, QPoint()).toRGBA();
-    Heal h(ESTImage(dirty, 1, QPoint()));
-    h.dab({double(a.x), double(a.y)}, {double(b.x), double(b.y)}, brush);
-    const cv::Mat ours = h.render();
-    const cv::Mat stroke = strokeMask(clean.size(), a, b, brush + 2);
-    cv::Mat border, within;
-    cv::dilate(stroke, border, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
-    cv::erode(stroke, within, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
-    border &= ~within; // a band across the stroke's edge
-    cv::Mat untouched(clean.size(), CV_8UC1, cv::Scalar(0));
-    untouched(cv::Rect(20, 20, 100, 60)).setTo(255);
-    const double seam = largestStep(ours, border), natural = largestStep(ours, untouched);
-    std::printf("largest step across the stroke border %.0f, in the untouched gradient %.0f\n", seam, natural);
-    EXPECT_LE(seam, natural + 2);
-    // And the blemish is gone.
-    EXPECT_LT(meanAbsDiff(ours, ESTImage(clean, 1, QPoint()).toRGBA(), strokeMask(clean.size(), a, b, brush - 2)), 3.0);
+    cv::Mat gradient(300, 400, CV_8UC4), orange(300, 400, CV_8UC4);
+    for (int y = 0; y < gradient.rows; ++y)
+        for (int x = 0; x < gradient.cols; ++x) {
+            gradient.at<cv::Vec4b>(y, x) = cv::Vec4b(cv::saturate_cast<uchar>(40 + 0.5 * x + 0.3 * y),
+                                                     cv::saturate_cast<uchar>(60 + 0.3 * x + 0.4 * y),
+                                                     cv::saturate_cast<uchar>(200 - 0.3 * x - 0.2 * y), 255);
+            orange.at<cv::Vec4b>(y, x) = cv::Vec4b(236, cv::saturate_cast<uchar>(140 + 0.05 * y), 40, 255);
+        }
+    const cv::Point a(150, 120), b(230, 170), start(100, 150), end(300, 150);
+    cv::Mat redSpot = orange.clone();
+    cv::circle(redSpot, start, 11, cv::Scalar(120, 20, 20, 255), cv::FILLED);
+    const cv::Mat streak = withBlemish(gradient, a, b, 8);
+    const struct
+    {
+        const char *what;
+        cv::Mat clean, dirty;
+        cv::Point a, b;
+        int brush, dec;
+        bool seamJudged;
+    } cases[] = {{"gradient, olive streak", gradient, streak, a, b, 16, 1, true},
+                 {"gradient, olive streak, preview", gradient, streak, a, b, 20, 2, true},
+                 {"orange, red spot at the start", orange, redSpot, start, end, 32, 1, true},
+                 {"orange, red spot at the start, preview", orange, redSpot, start, end, 32, 2, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::Mat dirty = c.dirty, want = c.clean;
+        if (c.dec > 1) {
+            cv::resize(c.dirty, dirty, c.dirty.size() / c.dec, 0, 0, cv::INTER_AREA);
+            cv::resize(c.clean, want, c.clean.size() / c.dec, 0, 0, cv::INTER_AREA);
+        }
+        want = ESTImage(want, c.dec, QPoint()).toRGBA();
+        Heal h(ESTImage(c.dirty, 1, QPoint()), ESTImage(dirty, c.dec, QPoint()));
+        const cv::Point pa = c.a / c.dec, pb = c.b / c.dec;
+        h.dab({double(pa.x), double(pa.y)}, {double(pb.x), double(pb.y)}, double(c.brush) / c.dec);
+        const cv::Mat ours = h.render();
+        const int w = c.brush / c.dec;
+        std::printf("%s:\n", c.what);
+        if (c.seamJudged) {
+            const cv::Mat stroke = strokeMask(ours.size(), pa, pb, w + 2);
+            cv::Mat border, within;
+            cv::dilate(stroke, border, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+            cv::erode(stroke, within, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+            border &= ~within; // a band across the stroke's edge
+            cv::Mat untouched(ours.size(), CV_8UC1, cv::Scalar(0));
+            untouched(cv::Rect(20 / c.dec, 20 / c.dec, 100 / c.dec, 60 / c.dec)).setTo(255);
+            const double seam = largestStep(ours, border), natural = largestStep(ours, untouched);
+            std::printf("  largest step across the stroke border %.0f, in the untouched background %.0f\n", seam,
+                        natural);
+            EXPECT_LE(seam, natural + 2);
+        }
+        // And the blemish is gone: in the middle, and in the caps where the stroke began and ended.
+        const int r = (w - 2) / 2;
+        const struct
+        {
+            const char *part;
+            cv::Mat where;
+        } parts[] = {{"start cap", disc(ours.size(), pa, 0, r)},
+                     {"middle", disc(ours.size(), (cv::Point2d(pa) + cv::Point2d(pb)) * 0.5, 0, r)},
+                     {"end cap", disc(ours.size(), pb, 0, r)},
+                     {"whole stroke", strokeMask(ours.size(), pa, pb, w - 2)}};
+        for (const auto &p : parts) {
+            const double error = meanAbsDiff(ours, want, p.where);
+            std::printf("  %s: mean error %.2f\n", p.part, error);
+            EXPECT_LT(error, 3.0) << p.part;
+        }
+    }
 }
