@@ -71,6 +71,115 @@ void placeWindow(QQuickWindow *window, MessageBoxStacking &boxes)
     window->requestActivate();
 }
 
+// The second instance: refused in its own way per mode. Returns the exit code.
+int refuseSecondInstance(KvAppDelegate::EditorMode mode)
+{
+    if (mode == KvAppDelegate::PhotoshopPlugin) {
+        // The program is busy with another run: this run is refused through its own segments,
+        // and the plug-in shows the refusal.
+        PluginModeExchange refused;
+        if (refused.open() == PluginModeExchange::Opened)
+            refused.refuse(KvIpc::kMemoryInUseText);
+        return 0;
+    }
+    const QString name = QStringLiteral("Korvane Auralo");
+    QMessageBox box(QMessageBox::Critical, QString(),
+                    name + QLatin1Char(' ') + QObject::tr("is already running !") + QLatin1Char('\n')
+                        + QObject::tr("Can't start more than one instance of") + QLatin1Char(' ') + name,
+                    QMessageBox::Ok);
+    box.exec();
+    return 0;
+}
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setOrganizationDomain(QStringLiteral(KV_ORGANIZATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvane Labs"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvane Auralo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/kmapp_icon.png")));
+}
+
+// The QML side of a run and what it ends with: the engine, the delegate and, in plug-in mode, the
+// exchange with the host and its image bridge. Torn down in order by tearDown().
+struct Session
+{
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<KvAppDelegate> delegate;
+    std::unique_ptr<PluginModeExchange> exchange;
+    std::unique_ptr<PSImageData> psImageData;
+
+    void tearDown()
+    {
+        cleanupEngine();
+        psImageData.reset();
+        if (exchange)
+            exchange->close();
+        exchange.reset();
+        // The documents go before the delegate they read.
+        engine.reset();
+        delegate.reset();
+    }
+};
+
+void createQmlSide(Session &session, QCoreApplication &app)
+{
+    session.engine = std::make_unique<QQmlApplicationEngine>();
+    kvRegisterQmlTypes();
+    session.delegate = std::make_unique<KvAppDelegate>();
+    kvSetupRootContext(*session.engine, session.delegate.get());
+    app.installEventFilter(session.delegate.get());
+}
+
+// Stand-alone and external-editor runs: the window placed on the screen, then the event loop.
+int runWindowed(Session &session, QGuiApplication &app, MessageBoxStacking &boxes, KvAppDelegate::EditorMode mode,
+                char **argv, const QString &mainUrl)
+{
+    session.delegate->setEditorMode(mode);
+    session.delegate->setSilentMode(false);
+    if (mode == KvAppDelegate::ExternalEditor)
+        session.delegate->setFileName(QString::fromLocal8Bit(argv[1]));
+    session.engine->load(QUrl(mainUrl));
+    QQuickWindow *window = rootWindow(*session.engine);
+    if (!window) {
+        session.tearDown();
+        return -1;
+    }
+    placeWindow(window, boxes);
+    const int result = app.exec();
+    session.tearDown();
+    return result;
+}
+
+// Plug-in runs: the host's segments opened first, the outcome written back after the event loop.
+int runForHost(Session &session, QGuiApplication &app, KvUpdateManager &updates, const QString &mainUrl)
+{
+    session.delegate->setEditorMode(KvAppDelegate::PhotoshopPlugin);
+    session.exchange = std::make_unique<PluginModeExchange>();
+    PluginModeExchange &exchange = *session.exchange;
+    if (exchange.open() != PluginModeExchange::Opened) {
+        // The block (when it opened) holds status 2 and its text; the segments are closed.
+        session.tearDown();
+        return -1;
+    }
+    session.delegate->setSilentMode(exchange.silentMode());
+    updates.setSilent(exchange.silentMode());
+    session.psImageData = std::make_unique<PSImageData>(exchange.verifiedBlock(), exchange.planeIo(0),
+                                                        exchange.planeIo(1), exchange.planeIo(2), exchange.profile(),
+                                                        exchange.strings());
+    session.engine->rootContext()->setContextProperty(QStringLiteral("tPSImageData"), session.psImageData.get());
+    session.engine->load(QUrl(mainUrl));
+    if (!rootWindow(*session.engine)) {
+        exchange.finish(KvAppDelegate::ERR_UNKNOWN);
+        session.tearDown();
+        return -1;
+    }
+    const int result = app.exec();
+    exchange.finish(session.delegate->errorCode());
+    session.tearDown();
+    return result;
+}
+
 int runMain(int argc, char **argv, const QString &mainUrl)
 {
     // The file of an external-editor run is read while the program starts; a read nobody took
@@ -90,30 +199,9 @@ int runMain(int argc, char **argv, const QString &mainUrl)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QtWebEngine::initialize();
     SingleApplication app(argc, argv, key);
-
-    if (app.isRunning()) {
-        if (mode == KvAppDelegate::PhotoshopPlugin) {
-            // The program is busy with another run: this run is refused through its own segments,
-            // and the plug-in shows the refusal.
-            PluginModeExchange refused;
-            if (refused.open() == PluginModeExchange::Opened)
-                refused.refuse(KvIpc::kMemoryInUseText);
-            return 0;
-        }
-        const QString name = QStringLiteral("Korvane Auralo");
-        QMessageBox box(QMessageBox::Critical, QString(),
-                        name + QLatin1Char(' ') + QObject::tr("is already running !") + QLatin1Char('\n')
-                            + QObject::tr("Can't start more than one instance of") + QLatin1Char(' ') + name,
-                        QMessageBox::Ok);
-        box.exec();
-        return 0;
-    }
-
-    QCoreApplication::setOrganizationDomain(QStringLiteral(KV_ORGANIZATION_DOMAIN));
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvane Labs"));
-    QCoreApplication::setApplicationName(QStringLiteral("Korvane Auralo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/kmapp_icon.png")));
+    if (app.isRunning())
+        return refuseSecondInstance(mode);
+    setApplicationIdentity();
 
     // Message boxes stay above the main window.
     MessageBoxStacking boxes;
@@ -124,64 +212,11 @@ int runMain(int argc, char **argv, const QString &mainUrl)
     if (isUpdateCheckDue())
         updates.start(QStringLiteral("Korvane Auralo"));
 
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    kvRegisterQmlTypes();
-    auto delegate = std::make_unique<KvAppDelegate>();
-    kvSetupRootContext(*engine, delegate.get());
-    app.installEventFilter(delegate.get());
-
-    std::unique_ptr<PluginModeExchange> exchange;
-    std::unique_ptr<PSImageData> psImageData;
-    const auto tearDown = [&]() {
-        cleanupEngine();
-        psImageData.reset();
-        if (exchange)
-            exchange->close();
-        exchange.reset();
-        // The documents go before the delegate they read.
-        engine.reset();
-        delegate.reset();
-    };
-
-    if (mode != KvAppDelegate::PhotoshopPlugin) {
-        delegate->setEditorMode(mode);
-        delegate->setSilentMode(false);
-        if (mode == KvAppDelegate::ExternalEditor)
-            delegate->setFileName(QString::fromLocal8Bit(argv[1]));
-        engine->load(QUrl(mainUrl));
-        QQuickWindow *window = rootWindow(*engine);
-        if (!window) {
-            tearDown();
-            return -1;
-        }
-        placeWindow(window, boxes);
-        const int result = app.exec();
-        tearDown();
-        return result;
-    }
-
-    delegate->setEditorMode(KvAppDelegate::PhotoshopPlugin);
-    exchange = std::make_unique<PluginModeExchange>();
-    if (exchange->open() != PluginModeExchange::Opened) {
-        // The block (when it opened) holds status 2 and its text; the segments are closed.
-        tearDown();
-        return -1;
-    }
-    delegate->setSilentMode(exchange->silentMode());
-    updates.setSilent(exchange->silentMode());
-    psImageData = std::make_unique<PSImageData>(exchange->verifiedBlock(), exchange->planeIo(0), exchange->planeIo(1),
-                                                exchange->planeIo(2), exchange->profile(), exchange->strings());
-    engine->rootContext()->setContextProperty(QStringLiteral("tPSImageData"), psImageData.get());
-    engine->load(QUrl(mainUrl));
-    if (!rootWindow(*engine)) {
-        exchange->finish(KvAppDelegate::ERR_UNKNOWN);
-        tearDown();
-        return -1;
-    }
-    const int result = app.exec();
-    exchange->finish(delegate->errorCode());
-    tearDown();
-    return result;
+    Session session;
+    createQmlSide(session, app);
+    if (mode != KvAppDelegate::PhotoshopPlugin)
+        return runWindowed(session, app, boxes, mode, argv, mainUrl);
+    return runForHost(session, app, updates, mainUrl);
 }
 
 } // namespace

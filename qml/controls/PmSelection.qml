@@ -11,12 +11,23 @@ Item {
     property alias value: lview.currentIndex
 
     anchors.fill: parent
+    // A cell holds its icon and its whole caption: 48 high, or more for a larger font.
+    readonly property real cellHeight: Math.max(48, 35 + captionProbe.implicitHeight)
+    implicitHeight: cellHeight
+
+    Text {
+        id: captionProbe
+        visible: false
+        text: "Sel"
+        font.pointSize: fontSizeStd
+    }
 
     ListView {
         id: lview
         objectName: "lview"
-        // The key, for the delegate (whose own "top" is its anchor line).
+        // The key and the cell height, for the delegate (whose own "top" is its anchor line).
         property string name: top.name
+        property real cellHeight: top.cellHeight
         anchors.fill: parent
         orientation: ListView.Horizontal
         spacing: 2
@@ -24,7 +35,7 @@ Item {
         delegate: Item {
             id: del
             width: 46
-            height: 48
+            height: lview.cellHeight
 
             ColumnLayout {
                 id: col

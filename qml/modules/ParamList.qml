@@ -7,6 +7,7 @@ import "KmConfigure.js" as KC
 // presets, save and reset, above the screen's groups and controls.
 Rectangle {
     id: paramListRoot
+    objectName: "paramList"
     width: KC.widthRightPan
     height: parent.height - 45
     x: _xVisible

@@ -29,6 +29,9 @@ Item {
     // A screen hides its own controls while this is false.
     property bool controlVisible: true
     property bool _bNeedRefreshPresets: true
+    // The screen's parameter list, when it has one; a screen without keeps its presets in view.
+    property Item _paramPanel: null
+    readonly property bool hasParamPanel: _paramPanel !== null
     // The processed view as a screen sees it: its scale is the layout's zoom.
     readonly property QtObject procView: QtObject {
         readonly property real scale: typeof tImageMainView !== "undefined" && tImageMainView ? tImageMainView.zoom : 1
@@ -37,6 +40,8 @@ Item {
     TModuleToolbarStd { id: moduleToolBar }
     // Where a screen's own buttons in the view tool bar may start.
     readonly property real viewToolBarCentreMinX: moduleToolBar.centreMinX
+    // ... and where they must end: before Cancel and Done when they show, else before the panel.
+    readonly property real viewToolBarCentreMaxX: (applyRow.visible ? applyRow.x : width - KC.widthRightPan) - 12
 
     // The module's Cancel and Done in multi-module mode.
     TModuleApplyRow { id: applyRow; actions: acts }
@@ -65,7 +70,7 @@ Item {
     }
 
     states: [
-        State { name: "param"; PropertyChanges { target: moduleBasePresetPan; visible: false } },
+        State { name: "param"; PropertyChanges { target: moduleBasePresetPan; visible: !moduleBase.hasParamPanel } },
         State {
             name: "preset"
             PropertyChanges { target: moduleBasePresetPan; visible: true }
@@ -95,6 +100,9 @@ Item {
 
     Component.onCompleted: {
         console.log(KvLog.qml, "TModuleBase Component.onCompleted, state=", state)
+        for (var i = 0; i < children.length; ++i)
+            if (children[i].objectName === "paramList")
+                _paramPanel = children[i]
         procModule.fullInput = Qt.binding(function() { return workingImage.output })
         procModule.input = Qt.binding(function() { return procPreviewRoi.output })
     }
@@ -193,7 +201,18 @@ Item {
     }
 
     function showPresetsPan() { state = "preset" }
-    function showParamsPan() { state = "param" }
+    function showParamsPan() {
+        if (hasParamPanel)
+            state = "param"
+    }
+
+    // The panels action and the key P: presets and parameters in turn.
+    function toggleView() {
+        if (state === "preset")
+            showParamsPan()
+        else if (state === "param")
+            showPresetsPan()
+    }
 
     function previewPreset(pt) {
         if (pt !== "") {

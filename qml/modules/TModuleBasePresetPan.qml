@@ -152,7 +152,12 @@ Rectangle {
                 }
             }
             Item { Layout.preferredWidth: 12 }
-            TToolButtonIcon { action: acts.paramView }
+            // Only a screen with parameters has a panel to switch to.
+            TToolButtonIcon {
+                objectName: "paramViewButton"
+                action: acts.paramView
+                visible: typeof hasParamPanel === "undefined" || hasParamPanel
+            }
             Item { Layout.preferredWidth: 8 }
         }
     }

@@ -116,7 +116,9 @@ Item {
             return ""
         var id = tLS.addPreset(aparams, aresources, mod, 101, aname, adesc, apreview, aiomode, ashare, atags, ainpack)
         console.log(KvLog.qml, "Presets::addPreset", mod, aparams)
+        var started = Date.now()
         generatePresetCache()
+        console.log(KvLog.qml, "generatePresetCache: " + (Date.now() - started) + "ms")
         if (!_has(id)) {
             console.log(KvLog.qml, "ERROR - TPresets::addPreset - the new preset is not stored", id)
             return ""

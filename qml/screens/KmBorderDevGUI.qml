@@ -86,7 +86,7 @@ TModuleBaseWithBlend {
         }
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: 50
+            Layout.preferredHeight: sel.implicitHeight + 2
         PmSelection {
             id: sel
             nameIconList: [

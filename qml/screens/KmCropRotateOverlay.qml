@@ -38,8 +38,8 @@ Rectangle {
     property int py0: -1
     property real _oldScale: 1.0
     property real _oldFitImScale: 1.0
-    property int _oldCropWidth: 0
-    property int _oldCropHeight: 0
+    property real _oldCropWidth: 0
+    property real _oldCropHeight: 0
     property real _lastRotate: 0
     // The frame's interior, for the screen to measure what it shows.
     readonly property alias frameArea: centerArea
@@ -78,15 +78,13 @@ Rectangle {
         cropShift = Qt.point(0, 0)
     }
 
-    // The whole picture at angle 0; a ratio in force shrinks it to that ratio.
+    // The frame over the whole picture at angle 0; the ratio in force stays chosen.
     function reset() {
         fitImScale = imageView.scale
         cropSize = Qt.size(fitImWidth * fitImDec, fitImHeight * fitImDec)
+        targetCropSize = cropSize
         cropAngle = 0
         cropShift = Qt.point(0, 0)
-        if (_aspectRatio > 0)
-            shrinkToRatio(_aspectRatio)
-        targetCropSize = cropSize
     }
 
     function doRotateCW90d() {
@@ -288,15 +286,14 @@ Rectangle {
         cropShift = affine(cropShift, Qt.point(dx, dy), cropAngle, 0)
     }
 
+    // Whether a zoom step by factor may apply: zooming out (factor < 1, the frame covers more of
+    // the picture) only while the frame stays inside the picture; zooming in always.
     function zoomStep(factor) {
-        // factor < 1 zooms out (the frame covers more of the picture).
+        if (factor >= 1)
+            return true
         var w = cropSize.width / factor, h = cropSize.height / factor
-        if (factor < 1 && !test(1, Qt.size(w / fitImDec, h / fitImDec), affine(cropShift, Qt.point(0, 0), cropAngle, 1),
-                                cropAngle, originalSize))
-            return false
-        if (w < minCropWidth || h < minCropHeight)
-            return false
-        return true
+        return test(1, Qt.size(w / fitImDec, h / fitImDec), affine(cropShift, Qt.point(0, 0), cropAngle, 1), cropAngle,
+                    originalSize)
     }
 
     Binding {
@@ -358,8 +355,6 @@ Rectangle {
                     return
                 if (s < 1 && !test(1, Qt.size(cropSize.width / s / fitImDec, cropSize.height / s / fitImDec),
                                    affine(cropShift, Qt.point(0, 0), cropAngle, 1), cropAngle, originalSize))
-                    return
-                if (_oldCropWidth / s < minCropWidth || _oldCropHeight / s < minCropHeight)
                     return
                 imageView.scale = _oldScale * s
                 fitImScale = _oldFitImScale * s

@@ -249,7 +249,10 @@ TModuleBase {
         }
     }
 
-    // The history buttons, centred in the base's view tool bar (whose centre slot is empty).
+    // The history buttons, centred in the base's view tool bar (whose centre slot is empty) where
+    // they fit between its own buttons and Cancel and Done; on a narrower window they stand in the
+    // control strip.
+    readonly property bool _historyInToolBar: viewToolBarCentreMaxX - viewToolBarCentreMinX >= historyRow.implicitWidth
     Item {
         id: moduleToolBar
         width: _top._areaWidth
@@ -257,8 +260,13 @@ TModuleBase {
         z: 3
 
         RowLayout {
+            id: historyRow
             objectName: "spotHistoryRow"
-            x: Math.max((parent.width - width) / 2, _top.viewToolBarCentreMinX)
+            parent: _top._historyInToolBar ? moduleToolBar : historySlot
+            x: _top._historyInToolBar
+               ? Math.min(Math.max((moduleToolBar.width - width) / 2, _top.viewToolBarCentreMinX),
+                          _top.viewToolBarCentreMaxX - width)
+               : 0
             anchors.verticalCenter: parent.verticalCenter
             spacing: KC.toolBtnSpacing
 
@@ -378,6 +386,16 @@ TModuleBase {
                     handle: TCSliderHandle { valueText: "" }
                 }
                 onValueChanged: _top._sendBrushSize()
+            }
+
+            // The history buttons' place on a narrow window.
+            Item {
+                id: historySlot
+                objectName: "spotHistorySlot"
+                visible: !_top._historyInToolBar
+                Layout.preferredWidth: historyRow.implicitWidth
+                Layout.preferredHeight: historyRow.implicitHeight
+                Layout.alignment: Qt.AlignVCenter
             }
 
             // A failed render, shown until the next one succeeds.

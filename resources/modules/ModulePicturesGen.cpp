@@ -80,10 +80,11 @@ void eye(QPainter &p, bool open)
 
 void tile(QPainter &p, int w, int h, int kind)
 {
-    // Transparent in the middle so the module colour shows; a light motif at the bottom.
+    // Transparent so the module colour shows; a light motif towards the right end, clear of the
+    // title lines that the list centres over the tile.
     p.setPen(pen(QColor(255, 255, 255, 90), 2));
     p.setBrush(Qt::NoBrush);
-    const QRectF r(w * 0.38, h * 0.55, w * 0.24, h * 0.38);
+    const QRectF r(w * 0.68, h * 0.28, w * 0.24, h * 0.44);
     switch (kind) {
     case 0: // adjust: sliders
         for (int i = 0; i < 3; ++i) {

@@ -182,6 +182,11 @@ namespace {
         return d;
     }
 
+    QString where(const QRectF& r)
+    {
+        return QString(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
     bool shown(QQuickItem* i)
     {
         return i->isVisible() && i->opacity() > 0 && i->width() > 0 && i->height() > 0;
@@ -257,35 +262,90 @@ namespace {
             checkGroupContent(k, top, group, faults);
     }
 
-    void walkLayout(QQuickItem* item, const QRectF& rootRect, const QImage& shot, QStringList& faults)
+    // Where a text's glyphs stand: its content box placed by its alignment inside the item.
+    QRectF inkRect(QQuickItem* t)
     {
-        if (!shown(item))
+        const double cw = t->property("contentWidth").toDouble(), ch = t->property("contentHeight").toDouble();
+        const int ha = t->property("horizontalAlignment").toInt(), va = t->property("verticalAlignment").toInt();
+        const double dx = (ha & Qt::AlignRight) ? t->width() - cw : (ha & Qt::AlignHCenter) ? (t->width() - cw) / 2 : 0;
+        const double dy = (va & Qt::AlignBottom) ? t->height() - ch : (va & Qt::AlignVCenter) ? (t->height() - ch) / 2 : 0;
+        return t->mapRectToScene(QRectF(dx, dy, cw, ch));
+    }
+
+    bool isText(QQuickItem* i)
+    {
+        return i->inherits("QQuickText") || i->inherits("QQuickTextInput") || i->inherits("QQuickTextEdit");
+    }
+
+    // What an item covers on screen: a text's glyphs, else its box.
+    QRectF coverRect(QQuickItem* i)
+    {
+        return isText(i) && !i->property("text").toString().isEmpty() ? inkRect(i) : sceneRect(i);
+    }
+
+    struct Walk {
+        QRectF rootRect;
+        QImage shot;
+        QStringList skipInside;
+        QStringList& faults;
+    };
+
+    // What an item's children inherit: the visible area (clipping items and scrolling views cut
+    // it), whether they scroll, and the layout cell they stand in.
+    struct Scope {
+        QRectF clip;
+        bool scrolled;
+        QQuickItem* cell;
+    };
+
+    void walkLayout(QQuickItem* item, const Scope& scope, Walk& w)
+    {
+        QStringList& faults = w.faults;
+        // An item of no size still draws its children.
+        if (!item->isVisible() || item->opacity() <= 0)
             return;
         const QRectF r = sceneRect(item);
+        // The cell a layout or a list gives an item holds what the item draws.
+        QQuickItem* parent = item->parentItem();
+        const bool delegate = parent && parent->parentItem() && parent->parentItem()->inherits("QQuickItemView");
+        QQuickItem* cell = !item->inherits("QQuickLayout") && (delegate || (parent && parent->inherits("QQuickLayout")))
+            ? item : scope.cell;
+        if (!shown(item)) {
+            if (!item->clip())
+                for (QQuickItem* k : item->childItems())
+                    walkLayout(k, Scope { scope.clip, scope.scrolled, cell }, w);
+            return;
+        }
+        // Scrolled or cut away entirely: not seen.
+        if (!r.intersects(scope.clip))
+            return;
         if (typeName(item).startsWith("ComboBox"))
             checkComboBox(item, faults);
-        if (typeName(item).startsWith("GroupBox") && !shot.isNull())
+        if (typeName(item).startsWith("GroupBox") && !w.shot.isNull())
             for (QQuickItem* k : item->childItems())
                 if (k->objectName() == "container")
-                    checkGroupContent(k, frameTop(shot, r.toAlignedRect() & shot.rect()), describe(item), faults);
-        const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextInput")
-            || item->inherits("QQuickTextEdit");
-        if (text && !item->property("text").toString().isEmpty()) {
+                    checkGroupContent(k, frameTop(w.shot, r.toAlignedRect() & w.shot.rect()), describe(item), faults);
+        if (isText(item) && !item->property("text").toString().isEmpty()) {
             const double cw = item->property("contentWidth").toDouble(), ch = item->property("contentHeight").toDouble();
+            const QRectF ink = inkRect(item);
             if (item->property("truncated").toBool())
                 faults << describe(item) + " is elided";
             if (cw > item->width() + 1 || ch > item->height() + 1)
                 faults << describe(item) + QString(" needs %1x%2 in %3x%4").arg(cw).arg(ch).arg(item->width()).arg(item->height());
-            QQuickItem* parent = item->parentItem();
-            if (parent && parent->width() > 0 && parent->height() > 0 && !inside(r, sceneRect(parent)))
-                faults << describe(item) + " reaches out of " + describe(parent);
-            if (!inside(r, rootRect))
-                faults << describe(item) + " reaches out of the window";
+            const bool parentSized = parent && parent->width() > 0 && parent->height() > 0;
+            if (parentSized && !inside(ink, sceneRect(parent)))
+                faults << describe(item) + where(ink) + " reaches out of " + describe(parent) + where(sceneRect(parent));
+            if (scope.cell && scope.cell != item && !(scope.cell == parent && parentSized)
+                && !inside(ink, sceneRect(scope.cell)))
+                faults << describe(item) + where(ink) + " reaches out of its cell " + describe(scope.cell)
+                        + where(sceneRect(scope.cell));
+            if (!scope.scrolled && !inside(ink, w.rootRect))
+                faults << describe(item) + where(ink) + " reaches out of the window";
         }
         if (item->inherits("QQuickLayout")) {
             for (QQuickItem* k : item->childItems())
-                if (shown(k) && !inside(sceneRect(k), r))
-                    faults << describe(k) + " lies outside its " + describe(item);
+                if (shown(k) && !inside(coverRect(k), r))
+                    faults << describe(k) + where(coverRect(k)) + " lies outside its " + describe(item) + where(r);
             checkSiblings(item, describe(item), faults);
         }
         if (item->inherits("QQuickItemView"))
@@ -302,16 +362,31 @@ namespace {
                         faults << describe(k) + QString(" leaves no gap in its cell (%1 of %2)").arg(k->width()).arg(cell);
                 }
             }
+        for (const QString& t : w.skipInside)
+            if (typeName(item).startsWith(t))
+                return;
+        Scope inner = scope;
+        if (item->clip() || item->inherits("QQuickFlickable"))
+            inner.clip = scope.clip.intersected(r);
+        if (item->inherits("QQuickFlickable")
+            && (item->property("contentWidth").toDouble() > item->width() + 1
+                || item->property("contentHeight").toDouble() > item->height() + 1))
+            inner.scrolled = true;
+        inner.cell = cell;
         for (QQuickItem* k : item->childItems())
-            walkLayout(k, rootRect, shot, faults);
+            walkLayout(k, inner, w);
     }
 } // namespace
 
-QStringList layoutFaults(QQuickItem* root, const QImage& shot)
+QStringList layoutFaults(QQuickItem* root, const QImage& shot, const QStringList& skipInside)
 {
     QStringList faults;
-    if (root)
-        walkLayout(root, sceneRect(root), shot, faults);
+    if (!root)
+        return faults;
+    Walk w { sceneRect(root), shot, skipInside, faults };
+    QQuickWindow* win = root->window();
+    const QRectF view = win ? QRectF(0, 0, win->width(), win->height()) : w.rootRect;
+    walkLayout(root, Scope { view, false, nullptr }, w);
     return faults;
 }
 

@@ -42,8 +42,11 @@ QWindow *topLevel(const QString &title);
 // of its own box, its parent or root; a combo box entry longer than the box's text field (by the
 // application's style); an item that a layout places outside the layout; two siblings that a
 // layout or a list places over each other; with shot (the window's pixels), a group box's
-// content above the top line of its frame.
-QStringList layoutFaults(QQuickItem *root, const QImage &shot = QImage());
+// content above the top line of its frame; a text reaching out of its layout cell (the item a
+// layout or a list places). Texts are measured by their glyphs, not their boxes; what a clipping
+// item or a scrolling view hides is not walked, and scrolled content may leave the window. The
+// insides of items whose type name starts with one of skipInside are not walked.
+QStringList layoutFaults(QQuickItem *root, const QImage &shot = QImage(), const QStringList &skipInside = {});
 
 } // namespace harness
 

@@ -1341,10 +1341,175 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
     };
 }
 
+// The module list's tiles and the screens reached through it, laid out whole at the case's size.
+
+// Where a tile picture draws its motif (light strokes over the module colour), in tile pixels.
+QRectF tileMotif(QQuickItem* picture)
+{
+    const QImage img = QImage(":/" + picture->property("source").toUrl().toString().remove("qrc:/"))
+                           .convertToFormat(QImage::Format_ARGB32);
+    if (img.isNull())
+        return QRectF();
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) >= 40 && qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150)
+                box |= QRect(x, y, 1, 1);
+        }
+    const double sx = picture->width() / img.width(), sy = picture->height() / img.height();
+    return picture->mapRectToScene(QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy));
+}
+
+// Every tile's title lines stand clear of the motif of its picture.
+void tileTitlesClearOfMotif()
+{
+    QQuickItem* list = findObjectNamed(window(), "effScroll");
+    HCHECK(list);
+    if (!list)
+        return;
+    const int n = list->property("count").toInt();
+    for (int i = 0; i < n; ++i) {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 0));
+        QQuickItem* tile = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, i));
+        HCHECK(tile);
+        if (!tile)
+            continue;
+        QRectF motif;
+        QList<QQuickItem*> titles;
+        QList<QQuickItem*> todo { tile };
+        while (!todo.isEmpty()) {
+            QQuickItem* k = todo.takeFirst();
+            todo << k->childItems();
+            if (k->inherits("QQuickImage"))
+                motif = tileMotif(k);
+            else if (k->inherits("QQuickText") && !k->property("text").toString().isEmpty() && k->isVisible())
+                titles << k;
+        }
+        HCHECK(!motif.isEmpty());
+        for (QQuickItem* t : titles) {
+            const double cw = t->property("contentWidth").toDouble(), ch = t->property("contentHeight").toDouble();
+            const QRectF ink = t->mapRectToScene(QRectF((t->width() - cw) / 2, 0, cw, ch));
+            if (ink.intersects(motif))
+                fail(__FILE__, __LINE__, QString("tile %1: \"%2\" at %3,%4 %5x%6 over its motif at %7,%8 %9x%10")
+                    .arg(i).arg(t->property("text").toString()).arg(ink.x()).arg(ink.y()).arg(ink.width())
+                    .arg(ink.height()).arg(motif.x()).arg(motif.y()).arg(motif.width()).arg(motif.height()));
+        }
+    }
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
+}
+
+// The right-hand column under the tool bar is no empty black column: less than half of it black.
+void rightColumnFilled(const QImage& shot, const QString& what)
+{
+    const int top = 45, bottom = shot.height() - 50;
+    int black = 0, n = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = shot.width() - 300; x < shot.width(); x += 2) {
+            const QRgb p = shot.pixel(x, y);
+            black += std::max({ qRed(p), qGreen(p), qBlue(p) }) < 12;
+            ++n;
+        }
+    if (n && black * 2 > n)
+        fail(__FILE__, __LINE__, QString("%1: the right-hand column is %2 % black").arg(what).arg(100.0 * black / n, 0, 'f', 1));
+}
+
+// The spot-heal history buttons whole in the window, clear of every other control of the screen.
+void historyRowClear(const QString& what)
+{
+    QQuickItem* row = shownText("spotHistoryRow");
+    HCHECK(row);
+    if (!row)
+        return;
+    const QRectF r = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    if (!QRectF(0, 0, window()->width(), window()->height()).contains(r))
+        fail(__FILE__, __LINE__, QString("%1: history row at %2,%3 %4x%5 leaves the window").arg(what).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+    for (const char* name : { "discardBtn", "applyBtn", "zoomBtn", "zoomSpinBox", "splitViewContainer", "zoonBtn",
+             "btnmode", "sldr", "btnoutline", "renderStatus", "presetsSearchCombobox" }) {
+        QQuickItem* other = shownText(name);
+        if (!other)
+            continue;
+        const QRectF o = other->mapRectToScene(QRectF(0, 0, other->width(), other->height()));
+        const QRectF c = o.intersected(r);
+        if (c.width() > 0.5 && c.height() > 0.5)
+            fail(__FILE__, __LINE__, QString("%1: history row at %2,%3 %4x%5 runs into %6 at %7,%8 %9x%10").arg(what)
+                .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(name).arg(o.x()).arg(o.y()).arg(o.width()).arg(o.height()));
+    }
+}
+
+bool presetsShown()
+{
+    QQuickItem* box = shownText("presetsSearchCombobox");
+    if (!box)
+        return false;
+    const QRectF r = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    return QRectF(0, 0, window()->width(), window()->height()).contains(r);
+}
+
+void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
+{
+    s["look_modules"] = [] {
+        HCHECK(waitFor(exposed));
+        lookSize();
+        openWithModuleList();
+        HCHECK(waitFor(listIdle, 60000));
+        QTest::qWait(300);
+        {
+            const QImage shot = lookShot("module-list");
+            for (const QString& f : layoutFaults(qobject_cast<QQuickItem*>(object("tModulesView")), shot))
+                fail(__FILE__, __LINE__, "module list: " + f);
+            tileTitlesClearOfMotif();
+        }
+        for (const char* id : { "crop", "spotheal", "borderdev", "border", "simple" }) {
+            HCHECK(openModule(id));
+            // Each view of the screen: its items whole (the slider rows' insides are the
+            // control's own), the right-hand column not empty, the history buttons apart.
+            const auto look = [&](const QString& what) {
+                QTest::qWait(800); // the panels slide for 250 ms
+                const QString name = QString("%1-%2").arg(id, what);
+                const QImage shot = lookShot("module-" + name);
+                for (const QString& f : layoutFaults(qobject_cast<QQuickItem*>(screenItem()), shot, { "PmSliderStd" }))
+                    fail(__FILE__, __LINE__, name + ": " + f);
+                rightColumnFilled(shot, name);
+                if (QString(id) == "spotheal")
+                    historyRowClear(name);
+            };
+            look("open");
+            const bool presets = presetsShown();
+            // The crop screen's own bars cover the base's panels.
+            QQuickItem* b = QString(id) == "crop" ? nullptr : shownText("paramViewButton");
+            if (b) {
+                click(b);
+                look("parameters");
+                // Ctrl+P brings the presets back.
+                key(Qt::Key_P, Qt::ControlModifier);
+                if (!waitFor(presetsShown, 5000))
+                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P does not bring the presets back").arg(id));
+                look("presets-again");
+            }
+            key(Qt::Key_P, Qt::ControlModifier);
+            look("ctrl-p");
+            key(Qt::Key_P, Qt::ControlModifier);
+            if (presets && !waitFor(presetsShown, 5000))
+                fail(__FILE__, __LINE__, QString("%1: Ctrl+P twice leaves no presets").arg(id));
+            look("ctrl-p-twice");
+            if (QQuickItem* own = shownText("cropDiscard"))
+                click(own);
+            else
+                click(shownText("discardBtn"));
+            HCHECK(waitFor(listIdle, 60000));
+        }
+        // Nothing was kept; a question about changes is answered No.
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+}
+
 std::map<std::string, std::function<void()>> scenarios()
 {
     std::map<std::string, std::function<void()>> s;
     addLookScenarios(s);
+    addModuleLookScenario(s);
 
     s["end_to_end"] = [] {
         HCHECK(waitFor(exposed));
@@ -3347,6 +3512,9 @@ TEST_P(WindowLookTest, Scenario)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest,
     ::testing::Combine(::testing::Values("look", "look_crop", "look_dialogs"), ::testing::Values("1200x800", "900x600")));
+// The module list and the screens opened from it, at the window's minimum size too.
+INSTANTIATE_TEST_SUITE_P(ModuleSizes, WindowLookTest,
+    ::testing::Combine(::testing::Values("look_modules"), ::testing::Values("1200x800", "900x600", "640x480")));
 
 QString lineAfter(const QString& log, const QString& mark);
 

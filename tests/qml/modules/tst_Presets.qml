@@ -165,6 +165,16 @@ Item {
             compare(tImageProc.requested, ["k-b", "k-a"])
         }
 
+        // The rebuild after an added preset is timed in the log, under the QML category.
+        function test_add_logs_the_timed_rebuild() {
+            testSupport.takeLog()
+            tPresets.addPreset("{\"x\":2}", "", "Timed", "", "fill", 0, 1, " 'Neon'", "")
+            var timed = testSupport.takeLog(true).filter(function(l) {
+                return /^kv\.qml: generatePresetCache: \d+ms$/.test(l)
+            })
+            compare(timed.length, 1, "one timed line")
+        }
+
         function test_delete_maker_goes_to_delete_table() {
             tPresets.deletePreset("k-0")
             compare(sql("SELECT count(*) AS n FROM korvanepresets WHERE guid='k-0'")[0].n, 0)

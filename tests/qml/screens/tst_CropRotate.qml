@@ -293,6 +293,28 @@ Item {
             verify(after.tr.x <= s.moduleInputSize.width + 0.5, "stops at the edge: " + after.tr.x)
         }
 
+        // Zooming in by the wheel or by spreading two fingers is never refused, also where the
+        // frame comes to cover fewer than the 10 image pixels a handle drag stops at.
+        function test_5_wheelAndPinchZoomInNeverRefused() {
+            mouseClick(child(s, "cropReset"))
+            var c = child(ov, "cropCenterArea")
+            var view = child(s, "cropImageView")
+            var shown = c.width
+            for (var steps = 0; ov.cropSize.width >= 8 && steps < 100; ++steps) {
+                var w = ov.cropSize.width, h = ov.cropSize.height, k = view.scale
+                mouseWheel(c, c.width / 2, c.height / 2, 0, 120)
+                fuzzyCompare(ov.cropSize.width, w * 0.9, 1e-6)
+                fuzzyCompare(ov.cropSize.height, h * 0.9, 1e-6)
+                fuzzyCompare(view.scale, k / 0.9, 1e-6 * k)
+            }
+            verify(ov.cropSize.width < 8, "zoomed in to " + ov.cropSize.width)
+            fuzzyCompare(c.width, shown, 1)
+            var w1 = ov.cropSize.width
+            verify(testSupport.pinch(c, c.width / 2, c.height / 2, 100, 160))
+            verify(ov.cropSize.width < w1 / 1.3, "pinched in to " + ov.cropSize.width + " from " + w1)
+            fuzzyCompare(c.width, shown, 1)
+        }
+
         function test_6_aspectRatio() {
             mouseClick(child(s, "cropReset"))
             var list = child(s, "cropAspectList")
@@ -309,10 +331,16 @@ Item {
             // A corner drag keeps the ratio.
             dragBy(child(ov, "bottomLeftCornerRect"), -50, -20)
             fuzzyCompare(ov.cropSize.width / ov.cropSize.height, 4 / 3, 0.01)
-            // Reset keeps the ratio in force.
+            // Reset puts the frame over the whole picture again and keeps the ratio chosen.
             mouseClick(child(s, "cropReset"))
             compare(s.aspectRatio, "4:3")
-            fuzzyCompare(ov.cropSize.width / ov.cropSize.height, 4 / 3, 0.01)
+            compare(ov.currRatio, "4:3")
+            fuzzyCompare(ov._aspectRatio, 1.33333, 1e-9)
+            compare(ov.cropSize.width, fullSize().width)
+            compare(ov.cropSize.height, fullSize().height)
+            compare(ov.targetCropSize, ov.cropSize)
+            compare(ov.cropShift, Qt.point(0, 0))
+            compare(ov.cropAngle, 0)
             mouseClick(btn)
             mouseClick(list.itemAtIndex(0))
             compare(s.aspectRatio, "Unconstrained")
@@ -503,7 +531,7 @@ Item {
             compare(geo.cropShift, Qt.point(40, -30))
         }
 
-        // The re-zoom never writes a non-finite scale; no zoom step takes a side below 10 pixels.
+        // The re-zoom never writes a non-finite scale; a zoom-in step is never refused.
         function test_9_degenerateFrames() {
             geo.fitImDec = 1
             geo.preCropFitImWidth = 300
@@ -523,7 +551,7 @@ Item {
             plainView.scale = 1
             geo.fitImScale = 1
             geo.cropSize = Qt.size(10.5, 500)
-            verify(!geo.zoomStep(1 / 0.9), "zoom in past the smallest frame")
+            verify(geo.zoomStep(1 / 0.9), "zoom in past the smallest frame a drag leaves")
             geo.cropSize = Qt.size(100, 100)
             verify(geo.zoomStep(1 / 0.9))
         }

@@ -47,6 +47,7 @@ namespace {
 
 QMutex g_logMutex;
 QStringList g_log;
+QStringList g_logCategories; // the category of each line of g_log
 QStringList g_warnings;
 QtMessageHandler g_previous = nullptr;
 
@@ -55,6 +56,7 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     {
         QMutexLocker lock(&g_logMutex);
         g_log << message;
+        g_logCategories << QString::fromLatin1(context.category ? context.category : "");
         // X errors of focus changes between the tests' windows on the shared X server say
         // nothing about the code under test.
         const bool xcb = context.category && std::strcmp(context.category, "qt.qpa.xcb") == 0;
@@ -164,12 +166,16 @@ QVariantList QmlTestSupport::sql(const QString &path, const QString &statement, 
     return rows;
 }
 
-QStringList QmlTestSupport::takeLog()
+QStringList QmlTestSupport::takeLog(bool withCategories)
 {
     installMessageHandler();
     QMutexLocker lock(&g_logMutex);
     QStringList out = g_log;
+    if (withCategories)
+        for (int i = 0; i < out.size(); ++i)
+            out[i] = g_logCategories.value(i) + ": " + out[i];
     g_log.clear();
+    g_logCategories.clear();
     return out;
 }
 

@@ -34,8 +34,9 @@ public:
                                  const QVariantList &values = QVariantList());
     Q_INVOKABLE QString lastSqlError() const { return m_sqlError; }
 
-    // Log lines since the last call (all kinds), and warnings/criticals since the last call.
-    Q_INVOKABLE QStringList takeLog();
+    // Log lines since the last call (all kinds; with withCategories each as "category: text"),
+    // and warnings/criticals since the last call.
+    Q_INVOKABLE QStringList takeLog(bool withCategories = false);
     Q_INVOKABLE QStringList takeWarnings();
 
     // HTTP: mode "1", "0", "empty", "500" or "none" (never answers). Returns the port.
