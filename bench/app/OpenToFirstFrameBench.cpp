@@ -3,6 +3,7 @@
 // Ours: the program (kvMain, in a child process of this binary); reference: oiiotool reading the
 // same file, in the same run.
 #include "BenchCompare.h"
+#include "ESTImage.h"
 #include "KvMain.h"
 #include "WindowHarness.h"
 
@@ -34,13 +35,16 @@ std::vector<double> g_oursSeconds;
 
 // ---------------------------------------------------------------- inside the program
 
-// The photo shown and its module preview drawn (a change, taken as saved so Open asks nothing).
+// The photo shown and its module preview drawn: the view shows the blend's latest result (a change,
+// taken as saved so Open asks nothing).
 void settle()
 {
     using namespace harness;
     waitFor([] {
-        return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
-            && eval("isProcViewChanged").toBool();
+        if (!eval("tImageProc._bLoaded").toBool() || eval("isBusy").toBool())
+            return false;
+        const ESTImage out = eval("tImageProc.loadedModule.item.blend.output").value<ESTImage>();
+        return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
     }, 60000);
     eval("isProcViewChanged = false");
 }

@@ -213,8 +213,13 @@ void scenario(bool measureAll)
     });
     // The first processed frame: the first swap after the module's preview reached the view.
     qint64 changedAt = -1;
+    const auto previewShown = [] {
+        const ESTImage out = eval("tImageProc._bLoaded ? tImageProc.loadedModule.item.blend.output : null")
+                                 .value<ESTImage>();
+        return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
+    };
     if (!pump([&] {
-            if (changedAt < 0 && eval("isProcViewChanged").toBool())
+            if (changedAt < 0 && previewShown())
                 changedAt = nowMs();
             return changedAt >= 0 && firstSwapAfter(changedAt) >= 0;
         }, 600000)) {

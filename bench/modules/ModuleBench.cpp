@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlExpression>
+#include <QtQml/qqml.h>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <algorithm>
@@ -134,7 +136,17 @@ int main(int argc, char **argv)
     reader.setOutputTo(proc->property("inputImage").value<ZelImage *>());
     if (!reader.openImage(photo))
         return failedAt(__LINE__);
-    auto previewDrawn = [&] { return win->property("isProcViewChanged").toBool(); };
+    // A preview other than the one drawn at drawnBefore is on view: the open screen's latest
+    // blended result.
+    QQmlExpression shownExpr(qmlContext(win), win, QStringLiteral("tImageMainView.procImg"));
+    const auto shownUid = [&] { return shownExpr.evaluate().value<ESTImage>().uid(); };
+    int drawnBefore = -1;
+    auto previewDrawn = [&] {
+        QObject *s = loaded() ? screen() : nullptr;
+        QObject *b = s ? s->property("blend").value<QObject *>() : nullptr;
+        const ESTImage out = b ? b->property("output").value<ESTImage>() : ESTImage();
+        return !out.isEmpty() && out.uid() != drawnBefore && shownUid() == out.uid();
+    };
     if (!waitFor([&] { return loaded() && previewDrawn(); }))
         return failedAt(__LINE__);
 
@@ -152,7 +164,7 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(screen(), "cancel");
         if (!waitFor([&] { return !loaded(); }))
             return failedAt(__LINE__);
-        win->setProperty("isProcViewChanged", false);
+        drawnBefore = shownUid();
         QElapsedTimer t;
         t.start();
         QMetaObject::invokeMethod(proc, "loadModule", Q_ARG(QVariant, QStringLiteral("roravuv")),
@@ -202,7 +214,7 @@ int main(int argc, char **argv)
         params << p.toString();
     }
     // The parameters' own preview is drawn before the thumbnails are timed.
-    win->setProperty("isProcViewChanged", false);
+    drawnBefore = shownUid();
     QMetaObject::invokeMethod(screen(), "showParamsPan");
     if (!waitFor(previewDrawn))
         return failedAt(__LINE__);
