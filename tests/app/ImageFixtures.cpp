@@ -17,9 +17,9 @@ bool write(const std::string &path, const cv::Mat &m, const SpecEdit &edit)
     return out->close() && ok;
 }
 
-cv::Mat read(const std::string &path, OIIO::ImageSpec *spec)
+cv::Mat read(const std::string &path, OIIO::ImageSpec *spec, const OIIO::ImageSpec *config)
 {
-    auto in = OIIO::ImageInput::open(path);
+    auto in = OIIO::ImageInput::open(path, config);
     if (!in)
         return cv::Mat();
     const OIIO::ImageSpec &s = in->spec();

@@ -14,8 +14,9 @@ using SpecEdit = std::function<void(OIIO::ImageSpec &)>;
 
 // Writes m (8U or 16U, 1..4 channels) to path; edit may add attributes or tiling.
 bool write(const std::string &path, const cv::Mat &m, const SpecEdit &edit = {});
-// The file's pixels in their stored layout and sample format.
-cv::Mat read(const std::string &path, OIIO::ImageSpec *spec = nullptr);
+// The file's pixels in their stored layout and sample format; config, when given, is the reader's
+// input configuration (e.g. "oiio:UnassociatedAlpha").
+cv::Mat read(const std::string &path, OIIO::ImageSpec *spec = nullptr, const OIIO::ImageSpec *config = nullptr);
 QByteArray resource(const QString &path);
 QByteArray fileBytes(const QString &path);
 void setProfile(OIIO::ImageSpec &spec, const QByteArray &icc);

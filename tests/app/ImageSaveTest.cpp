@@ -319,17 +319,7 @@ cv::Mat readStraight(const std::string &path, OIIO::ImageSpec *spec = nullptr)
 {
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
-    auto in = OIIO::ImageInput::open(path, &config);
-    if (!in)
-        return cv::Mat();
-    const OIIO::ImageSpec &s = in->spec();
-    if (spec)
-        *spec = s;
-    const bool wide = s.format.size() == 2;
-    cv::Mat m(s.height, s.width, CV_MAKETYPE(wide ? CV_16U : CV_8U, s.nchannels));
-    if (!in->read_image(0, 0, 0, s.nchannels, wide ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8, m.data))
-        return cv::Mat();
-    return m;
+    return fixtures::read(path, spec, &config);
 }
 
 // A grey or grey-and-alpha source is rewritten in its own format and sample size with the colour

@@ -124,6 +124,15 @@ void press(QMessageBox::StandardButton b, QObject* o)
     QTest::mouseClick(qobject_cast<QMessageBox*>(o)->button(b), Qt::LeftButton);
 }
 
+// Runs action and answers the message box it brings with button; the box's text, or "" when no box
+// came within timeoutMs.
+QString answerBox(QMessageBox::StandardButton button, const std::function<void()>& action, int timeoutMs = 10000)
+{
+    QString text;
+    whileModal(isMessageBox, [&](QObject* o) { text = boxText(o); press(button, o); }, action, timeoutMs);
+    return text;
+}
+
 void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     // Shortcuts reach only the active window; no window manager activates it here.
@@ -1592,9 +1601,7 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(fitted.save(g_workDir + "/view-fitted.png"));
 
         // A tile whose screen does not exist: the warning names the module, the list is back.
-        QString text;
-        HCHECK(whileModal(isMessageBox, [&](QObject* o) { text = boxText(o); press(QMessageBox::Close, o); },
-            [] { clickModuleTile("flow"); }));
+        const QString text = answerBox(QMessageBox::Close, [] { clickModuleTile("flow"); });
         HCOMPARE(text, QString("Cannot open the module Flow"));
         HCHECK(waitFor(listIdle, 10000));
         expectSame(settledView(), fitted, "view after the failed load", 0.3, 16);
@@ -1753,14 +1760,7 @@ std::map<std::string, std::function<void()>> scenarios()
         eval("tStartup.visible = false");
         // A damaged file and a FIFO: the message at once, the sample stays.
         for (const char* name : { "/bad.jpg", "/fifo.jpg" }) {
-            QString text;
-            whileModal(
-                isMessageBox,
-                [&](QObject* o) {
-                    text = boxText(o);
-                    press(QMessageBox::Close, o);
-                },
-                [&] { openPhoto(g_workDir + name); });
+            const QString text = answerBox(QMessageBox::Close, [&] { openPhoto(g_workDir + name); });
             HCOMPARE(text, QString("Cannot open the image you selected"));
         }
         HCOMPARE(title(), kTitle + " - Sample image");
@@ -1773,14 +1773,7 @@ std::map<std::string, std::function<void()>> scenarios()
         eval("tStartup.visible = false");
         openPhoto(g_photo);
         eval("isProcViewChanged = true"); // a preview result
-        QString text;
-        whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                text = boxText(o);
-                press(QMessageBox::No, o);
-            },
-            [] { key(Qt::Key_Escape); });
+        const QString text = answerBox(QMessageBox::No, [] { key(Qt::Key_Escape); });
         HCOMPARE(text, QString("Image Changed. Do you want to save the change before exit?"));
     };
 
@@ -1792,13 +1785,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // Yes asks for the file; its dialog is cancelled.
         QString question;
         HCHECK(whileModal(isFileDialog, cancelDialog, [&] {
-            HCHECK(whileModal(
-                isMessageBox,
-                [&](QObject* o) {
-                    question = boxText(o);
-                    press(QMessageBox::Yes, o);
-                },
-                [] { key(Qt::Key_Escape); }));
+            question = answerBox(QMessageBox::Yes, [] { key(Qt::Key_Escape); });
         }));
         HCOMPARE(question, QString("Image Changed. Do you want to save the change before exit?"));
         HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
@@ -1960,23 +1947,15 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(waitFor(moduleReady, 60000));
         // A folder where no file can be made, whoever runs the test: the warning, the change kept.
         const QString target = "/proc/kv-out.png";
-        QString text;
-        HCHECK(whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                text = boxText(o);
-                press(QMessageBox::Close, o);
-            },
-            [&] {
-                whileModal(
-                    isFileDialog, [&](QObject* o) { acceptFile(o, target, "PNG (*.png)"); },
-                    [] { key(Qt::Key_Return, Qt::ControlModifier); });
-                QWindow* options = nullptr;
-                HCHECK(waitFor([&] { return (options = topLevel("PNG Options")) && options->isExposed(); }));
-                if (options)
-                    click(findText(options, "Save"));
-            },
-            120000));
+        const QString text = answerBox(QMessageBox::Close, [&] {
+            whileModal(
+                isFileDialog, [&](QObject* o) { acceptFile(o, target, "PNG (*.png)"); },
+                [] { key(Qt::Key_Return, Qt::ControlModifier); });
+            QWindow* options = nullptr;
+            HCHECK(waitFor([&] { return (options = topLevel("PNG Options")) && options->isExposed(); }));
+            if (options)
+                click(findText(options, "Save"));
+        }, 120000);
         HCOMPARE(text, QString("Cannot save the image you selected"));
         HCHECK(!QFileInfo::exists(target));
         HCHECK(waitFor([] { return eval("isProcViewChanged").toBool(); }));
@@ -2055,14 +2034,7 @@ std::map<std::string, std::function<void()>> scenarios()
         const QString target = g_workDir + "/given-up.png";
         startSaveAs(target, "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
         HCHECK(eval("isBusy").toBool());
-        QString question;
-        HCHECK(whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                question = boxText(o);
-                press(QMessageBox::Cancel, o);
-            },
-            [] { key(Qt::Key_Escape); }));
+        const QString question = answerBox(QMessageBox::Cancel, [] { key(Qt::Key_Escape); });
         HCOMPARE(question, QString("Image Changed. Do you want to save the change before exit?"));
         HCHECK(!eval("isBusy").toBool());
         QSignalSpy blended(object("tImageProc.loadedModule.item.blend"), SIGNAL(proced(QString, ESTImage)));
@@ -2210,14 +2182,8 @@ std::map<std::string, std::function<void()>> scenarios()
 
         // An unreadable file: the warning, title and path unchanged, the screen
         // hidden.
-        QString text;
-        HCHECK(whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                text = boxText(o);
-                press(QMessageBox::Close, o);
-            },
-            [&] { drop({ QUrl::fromLocalFile(g_workDir + "/bad.jpg") }); }));
+        const QString text
+            = answerBox(QMessageBox::Close, [&] { drop({ QUrl::fromLocalFile(g_workDir + "/bad.jpg") }); });
         HCOMPARE(text, QString("Cannot open the image you selected"));
         HCOMPARE(title(), sampleTitle);
         HCHECK(!eval("tStartup.visible").toBool());
@@ -2487,14 +2453,8 @@ std::map<std::string, std::function<void()>> scenarios()
                 [](const QList<QVariant>& args) { return args.value(0).toString() == kPreview; }));
         };
         const auto exitAsksAndCancelKeeps = [&](const QString& when) {
-            QString question;
-            HCHECK(whileModal(
-                isMessageBox,
-                [&](QObject* o) {
-                    question = boxText(o);
-                    press(QMessageBox::Cancel, o);
-                },
-                [] { QTest::keyClick(window(), Qt::Key_Escape); }));
+            const QString question
+                = answerBox(QMessageBox::Cancel, [] { QTest::keyClick(window(), Qt::Key_Escape); });
             if (question != "Image Changed. Do you want to save the change before exit?")
                 fail(__FILE__, __LINE__, "Esc " + when + " asked: " + question);
             HCHECK(waitFor([] { return !QApplication::activeModalWidget(); }));
@@ -2556,14 +2516,8 @@ std::map<std::string, std::function<void()>> scenarios()
         HCOMPARE(QProcess::execute("/bin/sh", { "-c", qEnvironmentVariable("KV_CHANGE") }), 0);
         const QByteArray changed = fileBytes(file);
         const bool yes = qEnvironmentVariable("KV_ANSWER") == "yes";
-        QString question;
-        HCHECK(whileModal(
-            isMessageBox,
-            [&](QObject* o) {
-                question = boxText(o);
-                press(yes ? QMessageBox::Yes : QMessageBox::No, o);
-            },
-            [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        const QString question = answerBox(
+            yes ? QMessageBox::Yes : QMessageBox::No, [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000);
         HCOMPARE(question, name + " was changed by another program.\nDo you want to replace it?");
         if (yes) {
             HCHECK(waitFor([] { return eval("tActions.isQuitting").toBool(); }, 60000));
