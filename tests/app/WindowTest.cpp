@@ -428,13 +428,16 @@ ESTImage ownScreenRender(const QString& type, const ESTImage& input, const ESTIm
 // Counts the results of the screen's blend stage for one tag, and waits until they stop.
 struct ResultCounter {
     int count = 0;
+    ESTImage last; // the latest result of the tag
     QMetaObject::Connection c;
     explicit ResultCounter(QObject* effect, const QString& tag)
     {
         if (auto* fx = qobject_cast<Zeleffect*>(effect))
-            c = QObject::connect(fx, &Zeleffect::proced, fx, [this, tag](const QString& t, const ESTImage&) {
-                if (t == tag)
+            c = QObject::connect(fx, &Zeleffect::proced, fx, [this, tag](const QString& t, const ESTImage& im) {
+                if (t == tag) {
                     ++count;
+                    last = im;
+                }
             });
     }
     ~ResultCounter() { QObject::disconnect(c); }
@@ -522,11 +525,14 @@ void showParameters()
     HCHECK(waitFor([] { return screenItem() && screenItem()->property("state").toString() == "param"; }));
 }
 
+QVariantList presetIds();
+
 const QString kPreview = "==procPreviewTag==";
 const QString kFull = "==fullPreviewTag==";
 
 // Drags key's slider to v and checks the preview the view shows against the effect's own render of
-// the same preview input and parameters (then the blend's, on a blending screen).
+// the same preview input and parameters (then the blend's, on a blending screen). The preview's
+// results and input are taken by their tag: preset thumbnails borrow the same effects meanwhile.
 void previewMatchesOwnRender(const QString& type, const QString& key, double v)
 {
     QObject* blend = screenObject("blend");
@@ -535,6 +541,8 @@ void previewMatchesOwnRender(const QString& type, const QString& key, double v)
     if (!fx)
         return;
     ResultCounter results(blend ? blend : fx, kPreview);
+    ResultCounter effectResults(fx, kPreview);
+    ResultCounter inputs(object("tImageProc.procPreviewRoi"), kPreview);
     QQuickItem* row = sliderRow(key);
     HCHECK(row);
     if (!row)
@@ -551,15 +559,24 @@ void previewMatchesOwnRender(const QString& type, const QString& key, double v)
     }));
     dragSlider(row, v);
     HCHECK(results.settleAfter(0));
+    // A preset's thumbnail made meanwhile borrows the effect and its input.
+    const QVariantList ids = presetIds();
+    if (!ids.isEmpty()) {
+        ResultCounter thumbnail(fx, ids.first().toString());
+        eval("tImageProc.procPreset('" + ids.first().toString() + "')");
+        HCHECK(waitFor([&] { return thumbnail.count > 0 && !eval("isBusy").toBool(); }, 120000));
+    }
     const double now = fx->property("params").toMap().value(key).toDouble();
     if (!(std::abs(now - v) < 0.05))
         fail(__FILE__, __LINE__, QString("%1 is %2 after the drag to %3").arg(key).arg(now).arg(v));
-    const ESTImage input = fx->property("input").value<ESTImage>();
+    const ESTImage input = inputs.last;
     const ESTImage full = fx->property("fullInput").value<ESTImage>();
-    expectSame(imageOf(fx).toQImage(), ownRender(type, input, full, fx->property("params").toMap(), kPreview).toQImage(),
-        qPrintable(type + " preview"), 0.5, 3);
+    HCHECK(!input.isEmpty() && !effectResults.last.isEmpty());
+    expectSame(effectResults.last.toQImage(),
+        ownRender(type, input, full, fx->property("params").toMap(), kPreview).toQImage(), qPrintable(type + " preview"),
+        0.5, 3);
     if (blend)
-        expectSame(imageOf(blend).toQImage(), ownScreenRender(type, input, full, kPreview).toQImage(),
+        expectSame(results.last.toQImage(), ownScreenRender(type, input, full, kPreview).toQImage(),
             qPrintable(type + " preview shown"), 0.5, 3);
 }
 
@@ -862,14 +879,19 @@ void clickPreset(int index)
     HCOMPARE(list->property("currentIndex").toInt(), index);
 }
 
+// The ids of the presets the open screen lists.
+QVariantList presetIds()
+{
+    QObject* pan = presetList();
+    while (pan && !pan->property("_presetIDs").isValid())
+        pan = pan->parent();
+    return pan ? pan->property("_presetIDs").toList() : QVariantList();
+}
+
 // The parameters a preset of the list gives a fresh effect of the type.
 QVariantMap presetParams(const QString& type, int index)
 {
-    QQuickItem* list = presetList();
-    QObject* pan = list;
-    while (pan && !pan->property("_presetIDs").isValid())
-        pan = pan->parent();
-    const QVariantList ids = pan ? pan->property("_presetIDs").toList() : QVariantList();
+    const QVariantList ids = presetIds();
     HCHECK(index < ids.size());
     if (index >= ids.size())
         return {};
