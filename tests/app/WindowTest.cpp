@@ -530,6 +530,23 @@ QVariantList presetIds();
 const QString kPreview = "==procPreviewTag==";
 const QString kFull = "==fullPreviewTag==";
 
+// The preview region's latest result for the preview tag, kept from the program's first turn: a
+// control's change may preview through the effect alone, on the region made when the screen opened.
+ESTImage g_previewInput;
+
+void trackPreviewInput()
+{
+    static bool connected = false;
+    auto* roi = connected ? nullptr : qobject_cast<Zeleffect*>(object("tImageProc.procPreviewRoi"));
+    if (!roi)
+        return;
+    connected = true;
+    QObject::connect(roi, &Zeleffect::proced, roi, [](const QString& t, const ESTImage& im) {
+        if (t == kPreview)
+            g_previewInput = im;
+    });
+}
+
 // Drags key's slider to v and checks the preview the view shows against the effect's own render of
 // the same preview input and parameters (then the blend's, on a blending screen). The preview's
 // results and input are taken by their tag: preset thumbnails borrow the same effects meanwhile.
@@ -542,7 +559,6 @@ void previewMatchesOwnRender(const QString& type, const QString& key, double v)
         return;
     ResultCounter results(blend ? blend : fx, kPreview);
     ResultCounter effectResults(fx, kPreview);
-    ResultCounter inputs(object("tImageProc.procPreviewRoi"), kPreview);
     QQuickItem* row = sliderRow(key);
     HCHECK(row);
     if (!row)
@@ -569,7 +585,7 @@ void previewMatchesOwnRender(const QString& type, const QString& key, double v)
     const double now = fx->property("params").toMap().value(key).toDouble();
     if (!(std::abs(now - v) < 0.05))
         fail(__FILE__, __LINE__, QString("%1 is %2 after the drag to %3").arg(key).arg(now).arg(v));
-    const ESTImage input = inputs.last;
+    const ESTImage input = g_previewInput;
     const ESTImage full = fx->property("fullInput").value<ESTImage>();
     HCHECK(!input.isEmpty() && !effectResults.last.isEmpty());
     expectSame(effectResults.last.toQImage(),
@@ -2760,6 +2776,7 @@ void startScenario()
         if (QObject* screen = object("tImageProc.loadedModule.item"))
             for (QObject* o : screen->findChildren<QQuickItem*>())
                 rows += QString(o->metaObject()->className()).startsWith("PmSliderStd");
+        trackPreviewInput();
         std::fprintf(stderr, "KVFIRSTTURN module=%d busy=%d rows=%d\n", object("tImageProc.loadedModule.item") != nullptr,
                      window() && window()->property("isBusy").toBool(), rows);
         std::fflush(stderr);
@@ -2767,6 +2784,7 @@ void startScenario()
         poll->setInterval(50);
         QObject::connect(poll, &QTimer::timeout, [poll] {
             static bool answered = false;
+            trackPreviewInput();
             QWidget* modal = QApplication::activeModalWidget();
             // Without an engine the error box may come before the window: that case answers it.
             if (g_scenario == "no_engine") {
