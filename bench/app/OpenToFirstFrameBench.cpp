@@ -3,7 +3,6 @@
 // Ours: the program (kvMain, in a child process of this binary); reference: oiiotool reading the
 // same file, in the same run.
 #include "BenchCompare.h"
-#include "ESTImage.h"
 #include "KvMain.h"
 #include "WindowHarness.h"
 
@@ -40,12 +39,7 @@ std::vector<double> g_oursSeconds;
 void settle()
 {
     using namespace harness;
-    waitFor([] {
-        if (!eval("tImageProc._bLoaded").toBool() || eval("isBusy").toBool())
-            return false;
-        const ESTImage out = eval("tImageProc.loadedModule.item.blend.output").value<ESTImage>();
-        return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
-    }, 60000);
+    waitFor([] { return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool() && previewShown(); }, 60000);
     eval("isProcViewChanged = false");
 }
 

@@ -213,11 +213,6 @@ void scenario(bool measureAll)
     });
     // The first processed frame: the first swap after the module's preview reached the view.
     qint64 changedAt = -1;
-    const auto previewShown = [] {
-        const ESTImage out = eval("tImageProc._bLoaded ? tImageProc.loadedModule.item.blend.output : null")
-                                 .value<ESTImage>();
-        return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
-    };
     if (!pump([&] {
             if (changedAt < 0 && previewShown())
                 changedAt = nowMs();

@@ -1,5 +1,7 @@
 #include "WindowHarness.h"
 
+#include "ESTImage.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -388,6 +390,13 @@ QStringList layoutFaults(QQuickItem* root, const QImage& shot, const QStringList
     const QRectF view = win ? QRectF(0, 0, win->width(), win->height()) : w.rootRect;
     walkLayout(root, Scope { view, false, nullptr }, w);
     return faults;
+}
+
+bool previewShown()
+{
+    QObject* blend = object("tImageProc._bLoaded && tImageProc.loadedModule.item ? tImageProc.loadedModule.item.blend : null");
+    const ESTImage out = blend ? blend->property("output").value<ESTImage>() : ESTImage();
+    return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
 }
 
 } // namespace harness

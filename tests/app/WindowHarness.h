@@ -47,6 +47,8 @@ QWindow *topLevel(const QString &title);
 // item or a scrolling view hides is not walked, and scrolled content may leave the window. The
 // insides of items whose type name starts with one of skipInside are not walked.
 QStringList layoutFaults(QQuickItem *root, const QImage &shot = QImage(), const QStringList &skipInside = {});
+// The view shows the open screen's preview: its blend stage's latest result.
+bool previewShown();
 
 } // namespace harness
 

@@ -279,12 +279,6 @@ QObject* screenObject(const char* name);
 ESTImage imageOf(QObject* o);
 
 // The view shows the blending screen's latest result.
-bool previewShown()
-{
-    const ESTImage out = imageOf(screenObject("blend"));
-    return !out.isEmpty() && eval("tImageMainView.procImg").value<ESTImage>().uid() == out.uid();
-}
-
 // Waits until the module has drawn its preview of the opened photo (a change), then takes the
 // change as saved, so that Open and Exit ask nothing.
 void settle()
