@@ -39,7 +39,7 @@ std::vector<double> g_oursSeconds;
 void settle()
 {
     using namespace harness;
-    waitFor([] { return eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool() && previewShown(); }, 60000);
+    waitFor([] { return !eval("isBusy").toBool() && previewShown(); }, 60000);
     eval("isProcViewChanged = false");
 }
 

@@ -278,7 +278,6 @@ QString g_startMessage; // a message box that came up while the window was loadi
 QObject* screenObject(const char* name);
 ESTImage imageOf(QObject* o);
 
-// The view shows the blending screen's latest result.
 // Waits until the module has drawn its preview of the opened photo (a change), then takes the
 // change as saved, so that Open and Exit ask nothing.
 void settle()
@@ -419,7 +418,7 @@ ESTImage ownScreenRender(const QString& type, const ESTImage& input, const ESTIm
     return ownRender("Blend", effect, full, blend->property("params").toMap(), tag, input);
 }
 
-// Counts the results of the screen's blend stage for one tag, and waits until they stop.
+// Counts an effect's results for one tag and keeps the latest; waits until they stop.
 struct ResultCounter {
     int count = 0;
     ESTImage last; // the latest result of the tag
@@ -531,7 +530,9 @@ ESTImage g_previewInput;
 void trackPreviewInput()
 {
     static bool connected = false;
-    auto* roi = connected ? nullptr : qobject_cast<Zeleffect*>(object("tImageProc.procPreviewRoi"));
+    if (connected)
+        return;
+    auto* roi = qobject_cast<Zeleffect*>(object("tImageProc.procPreviewRoi"));
     if (!roi)
         return;
     connected = true;
