@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <cstdio>
 #include <exception>
 #include <future>
+#include <memory>
 #include <fcntl.h>
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -517,33 +519,55 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
 
 TImageSave::TImageSave(QQuickItem *parent) : QQuickItem(parent) {}
 
-TImageSave::~TImageSave() = default;
+TImageSave::~TImageSave()
+{
+    // A file being written is finished before the writer goes.
+    if (m_writer) {
+        m_writer->wait();
+        delete m_writer;
+    }
+}
+
+bool TImageSave::saving() const
+{
+    return m_writer != nullptr;
+}
 
 void TImageSave::save(ESTImage esIm, QVariantMap paramsMa)
 {
-    if (esIm.size().width() == 0 || esIm.size().height() == 0) {
+    if (esIm.size().width() == 0 || esIm.size().height() == 0 || m_writer) {
         emit saved(false);
         return;
     }
-    const cv::Mat rgba = esIm.toRGBA();
     const QString path = paramsMa.value("FILE_URL").toString();
     const OIIO::ImageSpec spec = sourceImageSpec();
+    const cv::Mat alpha = sourceAlphaPlane();
     std::map<std::string, std::string> options;
     for (auto it = paramsMa.cbegin(); it != paramsMa.cend(); ++it)
         options[it.key().toStdString()] = it.value().toString().toStdString();
 
-    bool ok = false;
-    try {
-        ok = writeImageFile(path.toUtf8().toStdString(), rgba, spec, ColorManager::instance(), options,
-                            sourceAlphaPlane());
-    } catch (const std::exception &e) {
-        qCWarning(lcApp).noquote() << "TImageSave::save() -" << e.what() << path;
-        ok = false;
-    }
-    // The file just written is the one the next save over it expects.
-    if (ok)
-        FileIdentity::expect(path);
-    emit saved(ok);
+    // The pixels are encoded and written on a thread of their own: the window keeps painting.
+    auto ok = std::make_shared<bool>(false);
+    m_writer = QThread::create([esIm, path, spec, alpha, options, ok] {
+        try {
+            *ok = writeImageFile(path.toUtf8().toStdString(), esIm.toRGBA(), spec, ColorManager::instance(),
+                                 options, alpha);
+        } catch (const std::exception &e) {
+            qCWarning(lcApp).noquote() << "TImageSave::save() -" << e.what() << path;
+            *ok = false;
+        }
+    });
+    connect(m_writer, &QThread::finished, this, [this, path, ok] {
+        m_writer->deleteLater();
+        m_writer = nullptr;
+        // The file just written is the one the next save over it expects.
+        if (*ok)
+            FileIdentity::expect(path);
+        emit savingChanged();
+        emit saved(*ok);
+    });
+    m_writer->start();
+    emit savingChanged();
 }
 
 bool TImageSave::replacesChangedFile(QString path) const

@@ -22,10 +22,14 @@ bool writeImageFile(const std::string &path, const cv::Mat &rgba, const OIIO::Im
                     ColorManager &colorManager, const std::map<std::string, std::string> &options,
                     const cv::Mat &sourceAlpha = cv::Mat());
 
-// QML image writer.
+class QThread;
+
+// QML image writer. A save writes on a thread of its own and ends with saved(); one at a time.
 class TImageSave : public QQuickItem
 {
     Q_OBJECT
+    // A file is being written.
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
     explicit TImageSave(QQuickItem *parent = nullptr);
@@ -35,10 +39,16 @@ public:
     // program has changed or replaced since the picture was read from it or last saved there.
     Q_INVOKABLE bool replacesChangedFile(QString path) const;
 
+    bool saving() const;
+
 signals:
     void saved(bool result);
+    void savingChanged();
 
 public slots:
     void save(ESTImage esIm, QVariantMap paramsMa);
     void share(QObject *);
+
+private:
+    QThread *m_writer = nullptr;
 };

@@ -176,13 +176,21 @@ bool ESFbo::upload(const cv::Mat &m)
         qCWarning(lcEngine) << "ESFbo::upload - matrix does not match the texture:" << m.cols << m.rows << m.type();
         return false;
     }
-    GLTurns::Turn turn(false);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glBindTexture(GL_TEXTURE_2D, d->texture);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, f.internal, d->width, d->height, 0, f.format, f.dataType, m.data);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    // A large matrix goes up in bands of rows, a turn each, so the window's frames come between them.
+    GLTurns::inBands(d->width, d->height, false, [&](int y, int rows) {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl->glBindTexture(GL_TEXTURE_2D, d->texture);
+        if (y == 0 && rows == d->height) {
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, f.internal, d->width, d->height, 0, f.format, f.dataType, m.data);
+        } else {
+            if (y == 0)
+                gl->glTexImage2D(GL_TEXTURE_2D, 0, f.internal, d->width, d->height, 0, f.format, f.dataType, nullptr);
+            gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, d->width, rows, f.format, f.dataType, m.ptr(y));
+        }
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    });
     return true;
 }
 
@@ -195,6 +203,17 @@ bool ESFbo::download(cv::Mat &m) const
         return true;
     // The matrix is allocated before the turn.
     m.create(d->height, d->width, matType);
+    if (GLTurns::active() && GLTurns::depth() == 0) {
+        // Read back in bands of rows, a turn each, so the window's frames come between them.
+        const GLenum bandFormat = m.channels() == 1 ? GLenum(GL_RED) : format;
+        GLTurns::inBands(d->width, d->height, false, [&](int y, int rows) {
+            bind();
+            gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl->glReadPixels(0, y, d->width, rows, bandFormat, dataType, m.ptr(y));
+        });
+        return true;
+    }
     GLTurns::Turn turn(false);
     if (QOpenGLFunctions_3_2_Core *gl32 = TImprocServer::glFunctions32()) {
         gl32->glBindTexture(GL_TEXTURE_2D, d->texture);

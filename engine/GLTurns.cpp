@@ -19,6 +19,8 @@ namespace {
 std::atomic<int> g_state{-1};
 std::once_flag g_decided;
 std::atomic<long long> g_turns{0};
+std::atomic<long long> g_bands{0};
+std::atomic<qint64> g_longestBand{0};
 
 // First come, first served: a thread that ends its turn and asks again queues behind the
 // threads already waiting, so the engine's passes and the window's frames alternate.
@@ -29,6 +31,7 @@ unsigned long long g_serving = 0;
 
 thread_local int t_depth = 0;
 thread_local bool t_drew = false;
+thread_local std::function<bool()> t_giveUp;
 
 // A band's first size, and the time a band aims at.
 const qint64 kFirstBandPixels = 2500000;
@@ -106,27 +109,64 @@ void GLTurns::end(bool finish)
 
 void GLTurns::drawInBands(int width, int height, const std::function<void()> &draw)
 {
-    if (!active() || t_depth > 0 || width <= 0 || qint64(width) * height <= kFirstBandPixels) {
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    const bool banded = active() && t_depth == 0 && width > 0 && qint64(width) * height > kFirstBandPixels;
+    if (!banded) {
         Turn turn;
         draw();
         return;
     }
-    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    inBands(width, height, true, [gl, width, &draw](int y, int rows) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(0, y, width, rows);
+        draw();
+        gl->glDisable(GL_SCISSOR_TEST);
+    });
+}
+
+bool GLTurns::inBands(int width, int height, bool draws, const std::function<void(int y, int rows)> &step)
+{
+    if (!active() || t_depth > 0 || width <= 0 || qint64(width) * height <= kFirstBandPixels) {
+        Turn turn(draws);
+        step(0, height);
+        return true;
+    }
     qint64 rows = std::max<qint64>(1, kFirstBandPixels / width);
     QElapsedTimer timer;
     for (int y = 0; y < height;) {
+        if (draws && t_giveUp && t_giveUp())
+            return false;
         const int h = int(std::min<qint64>(rows, height - y));
-        begin();
+        begin(draws);
         timer.start();
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(0, y, width, h);
-        draw();
-        gl->glDisable(GL_SCISSOR_TEST);
+        step(y, h);
         end();
+        if (draws)
+            ++g_bands;
         y += h;
         const qint64 ms = std::max<qint64>(1, timer.elapsed());
+        qint64 longest = g_longestBand.load();
+        while (ms > longest && !g_longestBand.compare_exchange_weak(longest, ms)) {
+        }
         rows = std::clamp<qint64>(h * kBandMs / ms, 1, height);
     }
+    return true;
+}
+
+std::function<bool()> GLTurns::setGiveUp(std::function<bool()> giveUp)
+{
+    std::swap(t_giveUp, giveUp);
+    return giveUp;
+}
+
+qint64 GLTurns::longestBandMs()
+{
+    return g_longestBand.load();
+}
+
+long long GLTurns::bandsDrawn()
+{
+    return g_bands.load();
 }
 
 void GLTurns::finish()

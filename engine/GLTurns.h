@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 
 // Turns at a software OpenGL driver whose contexts race across threads. Mesa's llvmpipe and
@@ -14,7 +15,10 @@ class GLTurns
 {
 public:
     // Decides once, from the renderer of the context current on the calling thread, whether
-    // turns are taken. Later calls do nothing. KV_GL_TURNS=0 switches them off (benchmarks).
+    // turns are taken: the first thread to call it with a context decides, the engine's worker as
+    // its context starts or a window's render thread before its first frame, whichever comes first
+    // (every context of the process is on the same driver). Later calls do nothing. KV_GL_TURNS=0
+    // switches them off (benchmarks).
     static void decide();
     // Whether turns are taken; false until decided.
     static bool active();
@@ -31,13 +35,27 @@ public:
     // Draws in turns: draw() covers the current viewport of width x height pixels. A large target
     // at a driver that takes turns is drawn in bands of rows (scissored), one turn each, sized so a
     // band takes a few tens of milliseconds: the window's frames come between bands.
+    // A draw given up (the calling thread's give-up test turned true before a band) leaves the rest
+    // of the target undrawn; its caller finds the same test true and drops the result.
     static void drawInBands(int width, int height, const std::function<void()> &draw);
+    // Runs step(y, rows) over the rows of a width x height target in bands, one turn each, sized
+    // like drawInBands's (one turn for all rows where no turns are taken or the target is small).
+    // draws: the steps queue work (see begin); only such steps stop, before a band, when the give-up
+    // test is true (false then): uploads and read-backs always finish.
+    static bool inBands(int width, int height, bool draws, const std::function<void(int y, int rows)> &step);
+    // The calling thread's give-up test, asked before each band that draws (the engine: its request
+    // was cancelled); returns the test it replaces.
+    static std::function<bool()> setGiveUp(std::function<bool()> giveUp);
     // Finishes the current context's queued work (with turns there is none outside a turn).
     static void finish();
     // Turns the calling thread holds (0 when none).
     static int depth();
     // How many turns have ended since start (tests).
     static long long turnsTaken();
+    // How many bands of banded draws have been drawn since start (tests).
+    static long long bandsDrawn();
+    // The longest band so far, in milliseconds (benchmarks).
+    static qint64 longestBandMs();
 
     // Turns through the driver: one turn for the lifetime of the object.
     class Turn

@@ -148,6 +148,8 @@ void TImprocWorker::startGL()
     TImprocServer *server = TImprocServer::instance();
     m_context->makeCurrent(m_surface);
     GLTurns::decide();
+    // A cancelled request stops between the bands of a long pass.
+    GLTurns::setGiveUp([server] { return server->isCancelled(); });
     initializeOpenGLFunctions();
     if (m_funcs32)
         m_funcs32->initializeOpenGLFunctions();

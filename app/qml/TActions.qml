@@ -118,12 +118,24 @@ Item {
         _viewOrig.shortcutPressed = false
     }
 
+    // Exit pressed while a file was being written.
+    property bool _exitAfterWrite: false
+
+    // An apply under way is given up: nothing of it is written; then the program ends.
+    function giveUpApplyAndQuit() {
+        if (_hasProc() && tImageProc.giveUpApply())
+            giveUpSave()
+        quit()
+    }
+
     function quit() {
         console.log(KvLog.qml, "tActions.quit() - entered: ", isQuitting, tImpServer.canClose)
         if (!canCloseApp)
             return
         if (!isQuitting) {
             isQuitting = true
+            // From here on the window takes no more work.
+            kvMainWindow.isBusy = true
             // An engine that never started reports no finish: nothing to wait for.
             if (tImpServer.running)
                 tImpServer.exit()
@@ -228,16 +240,20 @@ Item {
         shortcut: StandardKey.Quit
         tooltip: "(ESC) Exit"
         onTriggered: {
-            // An apply under way is given up first: nothing of it is written.
-            if (typeof tImageProc !== "undefined" && tImageProc !== null && tImageProc.giveUpApply())
-                giveUpSave()
+            // A file being written is finished first; Exit is answered once it is.
+            if (tTmageSave.saving) {
+                _exitAfterWrite = true
+                return
+            }
             if (tAppDelegate.editorMode === 1)
                 tAppDelegate.errorCode = 1
+            // Stand-alone with unsaved changes: the user decides, and an apply under way (a save's)
+            // goes on meanwhile.
             if (_standalone && _hasUnsavedChanges()) {
                 tMessageDialog.exitWarning()
                 return
             }
-            quit()
+            giveUpApplyAndQuit()
         }
     }
 

@@ -135,6 +135,9 @@ MessageDialog {
             bOpenAfterSave = true
         } else if (_which === "exitWarning") {
             _exitAfterSave = true
+            // The save under way writes the change; the program ends once it has.
+            if (saveUnderWay())
+                return
         }
         console.log(KvLog.qml, "tWorkspace filepath:", tWorkspace.filePath)
         saveFileUrl = tWorkspace.getSaveFileNameUsingDlg()
@@ -165,7 +168,7 @@ MessageDialog {
             isProcViewChanged = false
             tActions.open.trigger()
         } else if (_which === "exitWarning") {
-            tActions.quit()
+            tActions.giveUpApplyAndQuit()
         }
     }
 

@@ -92,6 +92,14 @@ ApplicationWindow {
         tMessageDialog._exitAfterSave = false
     }
 
+    // A save the user asked for is applying its result or writing its file.
+    function saveUnderWay() {
+        if (tTmageSave.saving)
+            return true
+        return saveFileParams !== undefined && typeof tImageProc !== "undefined" && tImageProc !== null
+               && tImageProc._applyAwaited
+    }
+
     // The apply a save waited for was given up: the options it had are dropped.
     function giveUpSave() {
         saveFileParams = undefined
@@ -123,16 +131,31 @@ ApplicationWindow {
         _saveResult(esIm)
     }
 
+    // The save of an applied result: once its file is written the window opens the next image or
+    // ends, as the user asked before.
+    property bool _saveFollowsUp: false
+
     function _saveResult(esIm) {
+        _saveFollowsUp = tAppDelegate.editorMode === 0
         tTmageSave.save(esIm, saveFileParams)
-        if (tAppDelegate.editorMode !== 0)
+    }
+
+    function _followUpSave() {
+        if (!_saveFollowsUp)
             return
+        _saveFollowsUp = false
         if (bOpenAfterSave) {
             bOpenAfterSave = false
             tActions.open.trigger()
         }
         if (tMessageDialog._exitAfterSave)
             tActions.quit()
+    }
+
+    // The window stays busy while a file is written and once the program ends.
+    onIsBusyChanged: {
+        if (!isBusy && (tTmageSave.saving || tActions.isQuitting))
+            isBusy = true
     }
 
     // The result waiting for the answer to the question about a changed file.
@@ -373,6 +396,12 @@ ApplicationWindow {
 
     TImageSave {
         id: tTmageSave
+        onSavingChanged: {
+            if (saving)
+                isBusy = true
+            else if (!tActions.isQuitting)
+                isBusy = false
+        }
         // The window's state follows a save only once the file is written.
         onSaved: {
             if (result) {
@@ -394,6 +423,11 @@ ApplicationWindow {
                 // The change is not saved: Exit still asks.
                 isProcViewChanged = true
                 tMessageDialog.cannotSaveFile()
+            }
+            _followUpSave()
+            if (tActions._exitAfterWrite) {
+                tActions._exitAfterWrite = false
+                tActions.exit.trigger()
             }
         }
     }

@@ -110,6 +110,8 @@ cv::Mat ColourStage::run(const cv::Mat &halfRGBA, bool lumaChanged, const std::f
         if (cancelled())
             return cv::Mat();
         runDevColorPass(colourIn, lumaIn, passA, s.vibrance, s.saturation, s.temperature, s.tint, noiseFloor);
+        if (cancelled())
+            return cv::Mat();
         doneThrough = Colour;
     }
     if (start <= SplitTone) {
@@ -121,6 +123,8 @@ cv::Mat ColourStage::run(const cv::Mat &halfRGBA, bool lumaChanged, const std::f
         splitTone->shadowStrength = s.shadowStrength;
         splitTone->balance = s.balance;
         splitTone->proc(passA, passB);
+        if (cancelled())
+            return cv::Mat();
         doneThrough = SplitTone;
     }
     if (start <= Vignette) {
@@ -131,6 +135,8 @@ cv::Mat ColourStage::run(const cv::Mat &halfRGBA, bool lumaChanged, const std::f
         vignette->roundness = s.vignetteRoundness;
         vignette->feather = s.vignetteFeather;
         vignette->proc(passB, passC);
+        if (cancelled())
+            return cv::Mat();
         doneThrough = Vignette;
     }
 

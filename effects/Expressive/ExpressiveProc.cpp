@@ -363,7 +363,8 @@ bool ExpressiveProc::preparePlane(const ESTImage &source, bool runningMode)
         drop(*f);
         *f = new ESFbo(target.width(), target.height(), 1);
     }
-    m_planeUid = source.uid();
+    // A field whose passes stopped part-way belongs to no plane.
+    m_planeUid = isCancelled() ? -1 : source.uid();
     m_planeSize = target;
     return true;
 }
@@ -524,6 +525,8 @@ bool ExpressiveProc::finishPainting(const QVariantMap &params, float scale, int 
         m_composite->setUniformValue("bgColor", QVector3D(float(bgColor.redF()), float(bgColor.greenF()),
                                                           float(bgColor.blueF())));
         m_composite->proc({*m_paint, *m_height, *m_softTex, *m_canvasTex}, *m_composited);
+        if (isCancelled()) // the pass may have stopped part-way
+            return false;
         m_doneThrough = Composite;
     }
 
@@ -539,6 +542,8 @@ bool ExpressiveProc::finishPainting(const QVariantMap &params, float scale, int 
             m_lic->size = m_planeSize;
             m_lic->proc({*m_fieldTex, *m_composited}, *m_smudged);
         }
+        if (isCancelled())
+            return false;
         m_doneThrough = Smudge;
     }
 
@@ -555,6 +560,8 @@ bool ExpressiveProc::finishPainting(const QVariantMap &params, float scale, int 
         }
         GLHSLAdjust::hslCoefficients(params, m_hsl->hslCoeff1, m_hsl->hslCoeff2, m_hsl->overallCoeff);
         m_hsl->proc({*smudged, *m_hue1, *m_hue2}, *m_coloured);
+        if (isCancelled())
+            return false;
         m_doneThrough = Colour;
     }
 
@@ -570,6 +577,8 @@ bool ExpressiveProc::finishPainting(const QVariantMap &params, float scale, int 
         m_grade->setUniformValue("vignetteCenter", QVector2D(param(params, "vignette.center.x", -1, 1),
                                                              -param(params, "vignette.center.y", -1, 1)));
         m_grade->proc(*m_coloured, *m_finished);
+        if (isCancelled())
+            return false;
         m_doneThrough = Finish;
     }
     return true;

@@ -110,6 +110,8 @@ bool BorderProcBase::renderMask(const ESTImage &in, const QVariantMap &params, c
     for (const ESFbo &t : m_textureTargets)
         inputs << t;
     m_program->proc(inputs, m_maskTarget);
+    if (isCancelled()) // the pass may have stopped part-way
+        return false;
     m_maskTarget.download(m_mask);
     m_maskValid = true;
     m_maskInputUid = in.uid();

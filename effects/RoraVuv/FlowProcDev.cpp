@@ -375,10 +375,13 @@ ESFbo *FlowProcDev::stepOut(FlowRules::Step step, ESFbo *stage2) const
 
 bool FlowProcDev::stepDone(int step, const char *pass)
 {
-    // Each step from the first changed one on: its output replaces the one it had, then it counts as done.
+    // Each step from the first changed one on: its output replaces the one it had, then it counts as
+    // done, unless the request was given up (a pass may have stopped part-way).
     mark(pass);
+    if (isCancelled())
+        return false;
     doneThrough = step;
-    return !isCancelled();
+    return true;
 }
 
 bool FlowProcDev::runStage1(const RunSteps &steps, const QVariantMap &params)

@@ -46,6 +46,9 @@ protected:
         TImageSave saver;
         QSignalSpy spy(&saver, &TImageSave::saved);
         saver.save(image, options);
+        // The file is written on a thread of its own; saved() ends the save.
+        if (spy.isEmpty())
+            EXPECT_TRUE(spy.wait(600000));
         EXPECT_EQ(spy.count(), 1);
         return spy.count() == 1 && spy.at(0).at(0).toBool();
     }

@@ -5,6 +5,7 @@
 #include "ZelImage.h"
 
 #include <QDir>
+#include <QTest>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -58,8 +59,12 @@ Item {
                                           Q_ARG(QVariant, QDir(dir.path()).filePath("missing.png"))));
     EXPECT_FALSE(opened.toBool());
 
+    // Each save writes on a thread of its own and ends with saved(); one at a time.
+    const auto savedCount = [&] { return root->property("results").toList().size(); };
     ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "save", Q_ARG(QVariant, out)));
+    QTRY_COMPARE_WITH_TIMEOUT(savedCount(), 1, 600000);
     ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "save", Q_ARG(QVariant, QDir(dir.path()).filePath("x/y.png"))));
+    QTRY_COMPARE_WITH_TIMEOUT(savedCount(), 2, 600000);
     const QVariantList results = root->property("results").toList();
     ASSERT_EQ(results.size(), 2);
     EXPECT_TRUE(results[0].toBool());

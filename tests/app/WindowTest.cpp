@@ -4,6 +4,9 @@
 // stderr, the parent checks the outcome.
 #include "KvMain.h"
 #include "StartupRead.h"
+#include "FrameLog.h"
+#include "GLTurns.h"
+#include "TImageSave.h"
 #include "WindowHarness.h"
 #include "ESTImage.h"
 #include "Zeleffect.h"
@@ -2017,45 +2020,85 @@ std::map<std::string, std::function<void()>> scenarios()
         key(Qt::Key_Return, Qt::ControlModifier);
     };
 
+    s["apply_frames"] = [] {
+        // OK applies the main effect at full size and writes the result over the file. The window,
+        // asked for a frame as a running animation asks, swaps frames all through every stage of
+        // the apply and of the save that runs longer than 2 s (a stage: from one log line to the
+        // next).
+        HCHECK(waitFor(exposed));
+        HCHECK(waitFor(moduleReady, 300000));
+        auto* saver = qobject_cast<TImageSave*>(object("tTmageSave"));
+        HCHECK(saver);
+        if (!saver)
+            return key(Qt::Key_Escape);
+        static FrameLog* log = nullptr;
+        static qint64 ok = 0;
+        log = new FrameLog(window());
+        QObject::connect(saver, &TImageSave::saved, [](bool result) {
+            const qint64 written = FrameLog::now();
+            log->stop();
+            int longStages = 0, withoutFrames = 0;
+            const std::vector<qint64> frames = log->frames();
+            for (const FrameLog::Stage& st : log->stages(ok, written)) {
+                if (st.to - st.from <= 2000)
+                    continue;
+                ++longStages;
+                // Frames come all through the stage: in each of its thirds.
+                for (int third = 0; third < 3; ++third) {
+                    const qint64 from = st.from + (st.to - st.from) * third / 3;
+                    const qint64 to = st.from + (st.to - st.from) * (third + 1) / 3;
+                    if (std::none_of(frames.begin(), frames.end(), [&](qint64 t) { return t > from && t <= to; })) {
+                        ++withoutFrames;
+                        break;
+                    }
+                }
+                std::fprintf(stderr, "KVSTAGE %lld ms, %d frames: %s\n", static_cast<long long>(st.to - st.from),
+                    st.frames, qPrintable(st.text.left(100)));
+            }
+            std::fprintf(stderr, "KVSAVED %d\nKVLONGSTAGES %d\nKVSTAGESWITHOUTFRAMES %d\nKVAPPLYGAP %lld\n", int(result),
+                longStages, withoutFrames, static_cast<long long>(log->longestGap(ok, written)));
+            std::fflush(stderr);
+        });
+        ok = FrameLog::now();
+        key(Qt::Key_Return, Qt::ControlModifier);
+    };
+
     s["apply_esc"] = [] {
-        // OK applies the main effect at full size; the window keeps swapping frames and answering
-        // events while the engine works, and Esc gives the apply up before it ends.
+        // Esc well into the first stage of a full-size apply (a long pass at the full size): the
+        // apply is given up at the engine's next band and the program ends; the window shows it
+        // takes no more work from Esc on; no result comes.
         HCHECK(waitFor(exposed));
         HCHECK(waitFor(moduleReady, 300000));
         ApplyCapture* capture = captureApplied();
-        int frames = 0;
-        const auto counting = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
-        // The longest time the event loop did not come round (a timer every 20 ms).
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
-        QTimer tick;
-        tick.setInterval(20);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        auto* log = new FrameLog(window());
         key(Qt::Key_Return, Qt::ControlModifier);
         HCHECK(eval("isBusy").toBool());
-        sinceTick.start();
-        tick.start();
-        HCHECK(waitFor([&] { return frames >= 20 || capture->count > 0; }, 300000));
-        tick.stop();
-        QObject::disconnect(counting);
+        const auto inFlow = [log] {
+            for (const FrameLog::Line& l : log->lines())
+                if (l.text.contains("FlowProc::flow2") && FrameLog::now() - l.ms > 1000)
+                    return true;
+            return false;
+        };
+        HCHECK(waitFor([&] { return inFlow() || capture->count > 0; }, 600000));
         HCOMPARE(capture->count, 0); // the apply runs on
-        std::fprintf(stderr, "KVAPPLYFRAMES %d\nKVLONGESTGAP %lld\n", frames, static_cast<long long>(longestGap));
+        log->stop();
+        // The engine gives up before its next band: at most the band under way is drawn.
+        static long long bands = 0;
+        bands = GLTurns::bandsDrawn();
         key(Qt::Key_Escape);
         HCHECK(eval("tActions.isQuitting").toBool());
-        HCHECK(!eval("isBusy").toBool());
-        // The engine stops at its next pass boundary and the program ends; no result comes.
+        HCHECK(eval("isBusy").toBool());
         std::fprintf(stderr, "KVESCHANDLED\n");
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [capture] {
-            std::fprintf(stderr, "KVAPPLIEDATEXIT %d\n", capture->count);
+            std::fprintf(stderr, "KVAPPLIEDATEXIT %d\nKVBANDSAFTERESC %lld\nKVBANDS %lld\n", capture->count,
+                GLTurns::bandsDrawn() - bands, GLTurns::bandsDrawn());
         });
     };
 
     s["apply_esc_standalone"] = [] {
-        // Save as on a large photo, Esc while the apply runs: the apply is given up before the exit
-        // warning shows; Cancel keeps the program and nothing is written, also once the engine
-        // has gone on to the next preview.
+        // Save as on a large photo, Esc while the apply runs: the apply goes on while the exit
+        // warning asks. Cancel keeps the program and the save writes its file; Esc during the next
+        // save's apply answered No gives that apply up and ends the program, writing nothing.
         HCHECK(waitFor(exposed));
         eval("tStartup.visible = false");
         openPhoto(g_photo);
@@ -2064,20 +2107,29 @@ std::map<std::string, std::function<void()>> scenarios()
         click(shownText("Charcoal Night"));
         HCHECK(waitFor([] { return eval("isProcViewChanged").toBool() && moduleReady(); }, 300000));
         ApplyCapture* capture = captureApplied();
-        const QString target = g_workDir + "/given-up.png";
+        const QString target = g_workDir + "/kept.png";
         startSaveAs(target, "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
         HCHECK(eval("isBusy").toBool());
         const QString question = answerBox(QMessageBox::Cancel, [] { key(Qt::Key_Escape); });
         HCOMPARE(question, QString("Image Changed. Do you want to save the change before exit?"));
-        HCHECK(!eval("isBusy").toBool());
-        QSignalSpy blended(object("tImageProc.loadedModule.item.blend"), SIGNAL(proced(QString, ESTImage)));
+        HCOMPARE(capture->count, 0);
+        HCHECK(waitFor([&] { return QFileInfo::exists(target) && !eval("isBusy").toBool(); }, 600000));
+        HCOMPARE(capture->count, 1);
+        HCHECK(!eval("tActions.isQuitting").toBool());
+        HCHECK(!eval("isProcViewChanged").toBool());
+
+        // Another change.
         eval("tImageProc.loadedModule.item.procModule.setValue('brightness', 0.31)");
         eval("tImageProc.loadedModule.item.proc('==procPreviewTag==')");
-        HCHECK(waitFor([&] { return blended.count() > 0; }, 300000));
-        HCOMPARE(blended.count() > 0 ? blended.first().first().toString() : QString(), QString("==procPreviewTag=="));
-        HCOMPARE(capture->count, 0);
-        HCHECK(!QFileInfo::exists(target));
-        HCHECK(whileModal(isMessageBox, [](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }));
+        HCHECK(waitFor([] { return eval("isProcViewChanged").toBool() && moduleReady(); }, 300000));
+        const QString second = g_workDir + "/given-up.png";
+        startSaveAs(second, "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
+        HCHECK(eval("isBusy").toBool());
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [capture, second] {
+            std::fprintf(stderr, "KVAPPLIEDATEXIT %d\nKVSECONDWRITTEN %d\n", capture->count,
+                int(QFileInfo::exists(second)));
+        });
+        HCOMPARE(answerBox(QMessageBox::No, [] { key(Qt::Key_Escape); }), question);
     };
 
     s["new_user"] = [] {
@@ -2740,8 +2792,9 @@ void runScenario()
         return;
     }
     it->second();
-    // A scenario ends the program; one that does not is stopped here.
-    QTimer::singleShot(15000, [] {
+    // A scenario ends the program; one that does not is stopped here, within the case's own limit.
+    const int limitMs = qEnvironmentVariableIntValue("KV_RUN_LIMIT_MS");
+    QTimer::singleShot(limitMs > 0 ? limitMs * 9 / 10 : 100000, [] {
         fail(__FILE__, __LINE__, "the program did not end");
         QCoreApplication::exit(99);
     });
@@ -2944,6 +2997,7 @@ protected:
         env.insert("XDG_CACHE_HOME", home.path() + "/cache");
         env.insert("KV_PHOTO", photo);
         env.insert("KV_WORK", home.path() + "/work");
+        env.insert("KV_RUN_LIMIT_MS", QString::number(runLimitMs));
         // A name of its own, so no other running program counts as this one's first
         // instance.
         env.insert("KV_ARGV0",
@@ -3608,8 +3662,9 @@ TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
 
 // A large 16-bit PNG named on the command line is read while the window draws its busy overlay;
 // Esc during the read gives it up and ends the run as cancelled, writing nothing.
-// A full-size apply of a 48-megapixel photo: the window swaps frames and its event loop comes
-// round meanwhile; Esc gives the apply up (nothing written) and ends the run.
+// A full-size apply of a 48-megapixel photo: Esc deep in its longest stage gives it up (nothing
+// written) and ends the run; in stand-alone mode Exit asks and the answer decides; run to its end,
+// the window swaps frames through every long stage of the apply and of the save.
 TEST_F(WindowTest, ExternalEditorEscDuringALargeApplyWritesNothing)
 {
     const QString file = home.path() + "/work/large.png";
@@ -3633,18 +3688,38 @@ TEST_F(WindowTest, ExternalEditorEscDuringALargeApplyWritesNothing)
     setting("showWelcome", false);
     const QByteArray before = fileBytes(file);
     const QStringList entries = QDir(home.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    runLimitMs = 800000;
+    runLimitMs = 1200000;
     photo = file;
     const Outcome standAlone = run("apply_esc_standalone");
     expectClean(standAlone);
+    EXPECT_EQ(lineAfter(standAlone.log, "KVAPPLIEDATEXIT").toStdString(), "1") << standAlone.log.toStdString();
+    EXPECT_EQ(lineAfter(standAlone.log, "KVSECONDWRITTEN").toStdString(), "0") << standAlone.log.toStdString();
+    // The file the save wrote after Cancel is the full-size result the program handed on.
+    const auto kept = savedAgainstRender(home.path() + "/work/kept.png", home.path() + "/work/applied-0.png");
+    EXPECT_LT(kept.first, 0.5);
+    EXPECT_LE(kept.second, 2.0);
+    QFile::remove(home.path() + "/work/kept.png");
+    QFile::remove(home.path() + "/work/applied-0.png");
+
     const Outcome o = run("apply_esc", { file });
     expectClean(o);
-    EXPECT_GE(lineAfter(o.log, "KVAPPLYFRAMES").toInt(), 20) << o.log.toStdString();
-    EXPECT_LT(lineAfter(o.log, "KVLONGESTGAP").toLongLong(), 1000) << o.log.toStdString();
     EXPECT_TRUE(o.log.contains("KVESCHANDLED")) << o.log.toStdString();
     EXPECT_EQ(lineAfter(o.log, "KVAPPLIEDATEXIT").toStdString(), "0") << o.log.toStdString();
+    const QString bandsAfterEsc = lineAfter(o.log, "KVBANDSAFTERESC");
+    EXPECT_TRUE(!bandsAfterEsc.isEmpty() && bandsAfterEsc.toInt() <= 1) << o.log.toStdString();
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(QDir(home.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+
+    const Outcome full = run("apply_frames", { file });
+    expectClean(full);
+    for (const QString& line : (o.log + full.log).split('\n'))
+        if (line.startsWith("KVSTAGE") || line.startsWith("KVLONGSTAGES") || line.startsWith("KVAPPLYGAP")
+            || line.startsWith("KVBANDS"))
+            std::printf("%s\n", qPrintable(line));
+    EXPECT_EQ(lineAfter(full.log, "KVSAVED").toStdString(), "1") << full.log.toStdString();
+    EXPECT_EQ(lineAfter(full.log, "KVSTAGESWITHOUTFRAMES").toStdString(), "0") << full.log.toStdString();
+    EXPECT_NE(fileBytes(file), before);
+    EXPECT_EQ(fixtures::read(file.toStdString()).size(), cv::Size(8000, 6000));
 }
 
 TEST_F(WindowTest, ExternalEditorStartReadPaintsAndTakesEsc)

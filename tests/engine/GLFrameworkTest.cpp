@@ -5,6 +5,7 @@
 #include "GLProg.h"
 #include "GLProgram.h"
 #include "GLProgramManager.h"
+#include "GLTurns.h"
 #include "TImprocServer.h"
 
 #include <QOpenGLContext>
@@ -327,4 +328,72 @@ TEST(TImprocServer, GLFactsOfTheContext)
     EXPECT_TRUE(server->openGLInfo().startsWith("OpenGL Info: GL_VENDOR: "));
     EXPECT_TRUE(server->openGLInfo().contains(" GL_MAX_3D_TEXTURE_SIZE: "));
     EXPECT_FALSE(server->glExtensions().isEmpty());
+}
+
+TEST(GLTurns, RenderersThatNeedTurns)
+{
+    const struct
+    {
+        const char *renderer;
+        bool turns;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.renderer ? c.renderer : "(none)");
+        EXPECT_EQ(GLTurns::rendererNeedsTurns(c.renderer), c.turns);
+    }
+}
+
+// Above a few megapixels, uploads, read-backs and draws go in bands of rows, a turn each, with the
+// same texels as in one go; a draw whose give-up test turns true stops before its next band.
+TEST(GLTurns, LargeTargetsGoInBandsAndADrawStopsWhenGivenUp)
+{
+    ASSERT_TRUE(runOnEngine([] {
+        ASSERT_TRUE(GLTurns::active()) << "the tests run on Mesa's software driver";
+        const int w = 2003, h = 1601; // over one band's first size, odd: no row padding
+        const int matType[] = {CV_8UC1, CV_8UC4, CV_32FC1, CV_32FC4};
+        for (int type = 0; type <= 3; ++type) {
+            SCOPED_TRACE(type);
+            const cv::Mat src = pattern(h, w, matType[type]);
+            ESFbo fbo(w, h, type);
+            const long long before = GLTurns::turnsTaken();
+            EXPECT_TRUE(fbo.upload(src));
+            EXPECT_GE(GLTurns::turnsTaken() - before, 2);
+            cv::Mat back;
+            EXPECT_TRUE(fbo.download(back));
+            EXPECT_TRUE(same(back, src, type == 2 ? 1e-6 : 0));
+        }
+
+        const cv::Mat white(h, w, CV_8UC4, cv::Scalar::all(255));
+        ESFbo in(w, h, 1), out(w, h, 1);
+        in.upload(white);
+        out.upload(cv::Mat(h, w, CV_8UC4, cv::Scalar::all(0)));
+        GLProg prog;
+        int asked = 0;
+        // The first band is drawn, then the draw is given up.
+        const auto previous = GLTurns::setGiveUp([&asked] { return ++asked > 1; });
+        const long long bands = GLTurns::bandsDrawn();
+        prog.proc(in, out);
+        GLTurns::setGiveUp(previous);
+        EXPECT_EQ(GLTurns::bandsDrawn() - bands, 1);
+        cv::Mat drawn;
+        out.download(drawn);
+        const int rows = cv::countNonZero(drawn.reshape(1).col(0));
+        EXPECT_GT(rows, 0);
+        EXPECT_LT(rows, h);
+        EXPECT_EQ(cv::countNonZero(drawn.rowRange(0, rows).reshape(1)), rows * w * 4);
+        EXPECT_EQ(cv::countNonZero(drawn.rowRange(rows, h).reshape(1)), 0);
+
+        // Drawn to the end without a give-up.
+        prog.proc(in, out);
+        out.download(drawn);
+        EXPECT_TRUE(same(drawn, white));
+    }));
 }

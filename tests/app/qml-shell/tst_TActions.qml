@@ -63,6 +63,10 @@ Item {
         function stepBack() {}
     }
     QtObject {
+        id: tTmageSave
+        property bool saving: false
+    }
+    QtObject {
         id: tImpServer
         property bool running: true
         property bool canClose: false
@@ -119,6 +123,7 @@ Item {
             tImageProc.applied = 0
             kvMainWindow.title = KC.appName + " V1.0.1"
             kvMainWindow.isProcViewChanged = false
+            kvMainWindow.isBusy = false
             kvMainWindow.busyLog = []
             tSaveJPegDialog.visible = tSaveTiffDialog.visible = tSavePngDialog.visible = false
             tWorkspace.filePath = ""
@@ -288,11 +293,15 @@ Item {
                 { tag: "stand-alone, saved", mode: 0, changed: false, calls: [], exits: 1, code: 0 },
                 { tag: "plug-in", mode: 1, changed: true, calls: [], exits: 1, code: 1 },
                 { tag: "external editor", mode: 2, changed: true, calls: [], exits: 1, code: 0 },
-                // An apply under way is given up (its save too) before the exit goes on as ever.
+                // Stand-alone: the apply (a save's) goes on while the warning asks. Elsewhere it is
+                // given up (its save too) and the program ends.
                 { tag: "stand-alone, applying", mode: 0, changed: true, applying: true, calls: ["exitWarning"],
-                  exits: 0, code: 0 },
+                  exits: 0, code: 0, givenUp: false },
                 { tag: "external editor, applying", mode: 2, changed: true, applying: true, calls: [], exits: 1,
-                  code: 0 },
+                  code: 0, givenUp: true },
+                // A file being written: Exit waits for it.
+                { tag: "stand-alone, writing", mode: 0, changed: true, writing: true, calls: [], exits: 0, code: 0 },
+                { tag: "external editor, writing", mode: 2, changed: true, writing: true, calls: [], exits: 0, code: 0 },
             ]
         }
         function test_exit(data) {
@@ -301,17 +310,22 @@ Item {
             actions = actionsComponent.createObject(root)
             kvMainWindow.isProcViewChanged = data.changed
             tImageProc.applying = data.applying === true
+            tTmageSave.saving = data.writing === true
             root.savesGivenUp = 0
             actions.exit.trigger()
             compare(tMessageDialog.calls, data.calls)
             compare(tImpServer.exits, data.exits)
             compare(tAppDelegate.errorCode, data.code)
-            compare(root.savesGivenUp, data.applying === true ? 1 : 0)
-            verify(!tImageProc.applying)
+            compare(root.savesGivenUp, data.givenUp === true ? 1 : 0)
+            compare(tImageProc.applying, data.applying === true && data.givenUp !== true)
+            compare(actions._exitAfterWrite, data.writing === true)
+            tTmageSave.saving = false
         }
 
         function test_quitAsksTheEngineOnce() {
             actions.quit()
+            // From the first call on the window takes no more work.
+            verify(kvMainWindow.isBusy)
             actions.quit()
             compare(tImpServer.exits, 1)
             compare(tImageMainView.navClosed >= 2, true)

@@ -14,6 +14,8 @@ Item {
     property bool isProcViewChanged: true
     property string saveFileUrl: ""
     property string saveFileExt: ""
+    property bool saving: false
+    function saveUnderWay() { return saving }
 
     QtObject {
         id: tImpServer
@@ -23,8 +25,10 @@ Item {
         id: tActions
         property int quits: 0
         property int opens: 0
+        property int givenUp: 0
         property QtObject open: QtObject { function trigger() { tActions.opens++ } }
         function quit() { quits++ }
+        function giveUpApplyAndQuit() { givenUp++; quit() }
     }
     QtObject {
         id: tWorkspace
@@ -50,6 +54,8 @@ Item {
             dlg._exitAfterSave = false
             tActions.quits = 0
             tActions.opens = 0
+            tActions.givenUp = 0
+            saving = false
             tWorkspace.nextSave = ""
             tSaveJPegDialog.visible = tSaveTiffDialog.visible = tSavePngDialog.visible = false
         }
@@ -92,9 +98,13 @@ Item {
                 { tag: "exit after JPEG save", call: "exitWarning", target: "/p/x.JPG", dlg: tSaveJPegDialog, open: false, exit: true },
                 { tag: "file dialog cancelled", call: "exitWarning", target: "", dlg: null, open: false, exit: false },
                 { tag: "no options for webp", call: "imageChanged", target: "/p/x.webp", dlg: null, open: false, exit: false },
+                // A save under way writes the change: the program ends once it has, no second save.
+                { tag: "exit while a save runs", call: "exitWarning", target: "", dlg: null, open: false, exit: true,
+                  saving: true },
             ]
         }
         function test_yes(data) {
+            saving = data.saving === true
             dlg[data.call]()
             tWorkspace.nextSave = data.target
             dlg.yes()
@@ -111,9 +121,11 @@ Item {
             dlg.no()
             verify(!isProcViewChanged)
             compare(tActions.opens, 1)
+            // No to the exit warning gives an apply under way up and ends the program.
             dlg.exitWarning()
             dlg.no()
             compare(tActions.quits, 1)
+            compare(tActions.givenUp, 1)
         }
 
         function test_closeQuitsOnlyAfterAnEngineErrorOrAnUnreadableStart() {

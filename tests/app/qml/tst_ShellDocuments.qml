@@ -125,6 +125,8 @@ Item {
         tActions._currFile = "/elsewhere/original.jpg"
         rowClick(dlg, 0)
         compare(yesSpy.count, 3)
+        // the file is written on a thread of its own
+        tryVerify(function() { return tTmageSave.results.length === 1 }, 600000)
         compare(tTmageSave.results, [true])
         verify(tImageReader.openImage(target))
         dlg.destroy()
