@@ -111,7 +111,12 @@ int main(int argc, char **argv)
     } else if (action == "crash") {
         std::raise(SIGKILL);
     } else if (action == "hang") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Until the test releases it (or a while), then it closes on its own.
+        const char *release = std::getenv("KVTEST_RELEASE_FILE");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(release ? 300 : 0);
+        do
+            std::this_thread::sleep_for(std::chrono::milliseconds(release ? 20 : 1500));
+        while (release && !std::ifstream(release).good() && std::chrono::steady_clock::now() < end);
         exchange.close();
         if (const char *log = std::getenv("KVTEST_PROGRAM_LOG"))
             std::ofstream(log, std::ios::app) << "closed=1\n";

@@ -167,7 +167,7 @@ protected:
             const QRect b = blueButton(grab(wid));
             next = a == b && b.width() > 20 && b.height() < 40 && b != now ? b : QRect();
             return !next.isNull();
-        }, 30);
+        }, 120);
         return next;
     }
 };
@@ -197,7 +197,7 @@ TEST_F(FirstStartTest, ANewUserTakesTheTourAndTheNextStartCopiesNothing)
         })) << screenshot(wid, "first-start-no-start-screen.png");
         screenshot(wid, "first-start.png");
         click(wid, QPoint(centre.left() + 18, centre.top() + 317));
-        ASSERT_TRUE(waitFor([&] { return setting("showWelcome") == "false"; }, 30)) << "showWelcome not stored";
+        ASSERT_TRUE(waitFor([&] { return setting("showWelcome") == "false"; }, 120)) << "showWelcome not stored";
 
         // Take the Tour: step 1 beside the right-hand column, the rest darkened.
         click(wid, tourButton.center());
@@ -221,11 +221,11 @@ TEST_F(FirstStartTest, ANewUserTakesTheTourAndTheNextStartCopiesNothing)
         screenshot(wid, "first-start-tour-6.png");
         const double dimmed = leftBrightness(grab(wid));
         click(wid, next.center());
-        ASSERT_TRUE(waitFor([&] { return leftBrightness(grab(wid)) > dimmed * 1.4; }, 30))
+        ASSERT_TRUE(waitFor([&] { return leftBrightness(grab(wid)) > dimmed * 1.4; }, 120))
             << screenshot(wid, "first-start-tour-not-closed.png");
         EXPECT_TRUE(blueButton(grab(wid)).isNull() || blueButton(grab(wid)) != next);
         pressKey(wid, "Escape");
-        ASSERT_TRUE(p.finished(30000));
+        ASSERT_TRUE(p.finished(120000));
     }
 
     // A user's change to a maker row shows whether the next start copies again.
@@ -252,7 +252,7 @@ TEST_F(FirstStartTest, ANewUserTakesTheTourAndTheNextStartCopiesNothing)
         const QImage im = grab(wid);
         EXPECT_TRUE(startCardCentre(im).isNull()) << screenshot(wid, "second-start.png");
         pressKey(wid, "Escape");
-        ASSERT_TRUE(p.finished(30000));
+        ASSERT_TRUE(p.finished(120000));
     }
 }
 

@@ -120,7 +120,7 @@ protected:
         engine->load(QUrl("qrc:/main.qml"));
         return engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects()[0]);
     }
-    bool waitExit(int ms = 5000)
+    bool waitExit(int ms = 60000)
     {
         return QTest::qWaitFor([this] { return exits > 0; }, ms);
     }

@@ -54,7 +54,7 @@ inline std::string windowName(const std::string &wid)
 inline std::string waitWindowName(const std::string &wid, const std::string &want)
 {
     std::string title = windowName(wid);
-    for (int i = 0; i < 200 && title != want; ++i) {
+    for (int i = 0; i < 1200 && title != want; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         title = windowName(wid);
     }

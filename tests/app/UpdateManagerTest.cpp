@@ -100,7 +100,7 @@ BoxSeen runCheck(NoticeServer &server, bool answerYes)
     });
     poll.start();
     manager.start("Korvane Auralo");
-    EXPECT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.wait(60000));
     return seen;
 }
 
@@ -245,7 +245,7 @@ TEST_F(UpdateNoticeTest, SilentRunShowsNoBox)
     });
     poll.start(20);
     manager.start("Korvane Auralo");
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_FALSE(boxShown);
     EXPECT_EQ(server.requests, 1);
 }

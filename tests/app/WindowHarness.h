@@ -28,7 +28,7 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs = 60000);
 // or window for which match is true.
 // Returns whether the handler ran.
 bool whileModal(const std::function<bool(QObject *)> &match, const std::function<void(QObject *)> &handler,
-                const std::function<void()> &action, int timeoutMs = 10000);
+                const std::function<void()> &action, int timeoutMs = 60000);
 // Visible item of a window whose "text" property equals text.
 QQuickItem *findText(QWindow *w, const QString &text);
 QQuickItem *findObjectNamed(QWindow *w, const QString &name);

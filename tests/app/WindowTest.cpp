@@ -85,7 +85,7 @@ void acceptFile(QObject* o, const QString& path, const QString& filter = QString
 {
     auto* dlg = qobject_cast<QFileDialog*>(o);
     // The dialog reads its folder after it is shown; keys go in once it is up.
-    waitFor([&] { return dlg->windowHandle() && dlg->windowHandle()->isExposed(); }, 5000);
+    waitFor([&] { return dlg->windowHandle() && dlg->windowHandle()->isExposed(); });
     QTest::qWait(50);
     if (!filter.isEmpty()) {
         auto* combo = dlg->findChild<QComboBox*>("fileTypeCombo");
@@ -129,7 +129,7 @@ void press(QMessageBox::StandardButton b, QObject* o)
 
 // Runs action and answers the message box it brings with button; the box's text, or "" when no box
 // came within timeoutMs.
-QString answerBox(QMessageBox::StandardButton button, const std::function<void()>& action, int timeoutMs = 10000)
+QString answerBox(QMessageBox::StandardButton button, const std::function<void()>& action, int timeoutMs = 60000)
 {
     QString text;
     whileModal(isMessageBox, [&](QObject* o) { text = boxText(o); press(button, o); }, action, timeoutMs);
@@ -256,7 +256,7 @@ void saveAs(const QString& target, const QString& filter, const QString& options
 // Answers the modal widgets that action brings up one after another, each by its step in turn;
 // returns how many steps ran.
 using ModalStep = std::pair<std::function<bool(QObject*)>, std::function<void(QObject*)>>;
-size_t answerInTurn(const std::vector<ModalStep>& steps, const std::function<void()>& action, int timeoutMs = 30000)
+size_t answerInTurn(const std::vector<ModalStep>& steps, const std::function<void()>& action, int timeoutMs = 60000)
 {
     size_t next = 0;
     bool busy = false;
@@ -745,7 +745,7 @@ QVector<QPointF> spotStroke(const QVector<QPointF>& points)
     HCHECK(waitFor(spotIdle, 60000));
     auto scene = [area](QPointF p) { return area->mapToScene(p).toPoint(); };
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, scene(points[0]) - QPoint(3, 0));
-    HCHECK(waitFor([area] { return area->property("bAcceptMouseEvent").toBool(); }, 5000));
+    HCHECK(waitFor([area] { return area->property("bAcceptMouseEvent").toBool(); }));
     for (const QPointF& p : points) {
         HCHECK(waitFor([] { return !eval(spotExpr("procModule.bComputing()")).toBool(); }, 60000));
         QTest::mouseMove(window(), scene(p));
@@ -1179,7 +1179,7 @@ void zoomPopupCloses()
             fail(__FILE__, __LINE__, QString("pop-up not drawn before %1").arg(what));
     };
     const auto goneNow = [&](const char* what) {
-        HCHECK(waitFor([&] { return !popup->isVisible(); }, 3000));
+        HCHECK(waitFor([&] { return !popup->isVisible(); }));
         QTest::qWait(300);
         const double d = regionDiff(lookShot(QString("zoom-popup-after-") + what), under, area);
         if (!(d < 2))
@@ -1303,7 +1303,7 @@ void addLookScenarios(std::map<std::string, std::function<void()>>& s)
             return key(Qt::Key_Escape);
         HCHECK(waitFor([] { return moduleReady() && screenItem()
                                    && screenItem()->property("idName").toString() == "simple"; }, 60000));
-        QTest::qWait(1000);
+        settledView();
         navigatorShows(fixtures::read(g_photo.toStdString()), "crop");
         // Zoomed in by the keys, the smaller picture still covers the view.
         key(Qt::Key_Equal, Qt::ControlModifier);
@@ -1529,14 +1529,14 @@ void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
                 look("parameters");
                 // Ctrl+P brings the presets back.
                 key(Qt::Key_P, Qt::ControlModifier);
-                if (!waitFor(presetsShown, 5000))
+                if (!waitFor(presetsShown))
                     fail(__FILE__, __LINE__, QString("%1: Ctrl+P does not bring the presets back").arg(id));
                 look("presets-again");
             }
             key(Qt::Key_P, Qt::ControlModifier);
             look("ctrl-p");
             key(Qt::Key_P, Qt::ControlModifier);
-            if (presets && !waitFor(presetsShown, 5000))
+            if (presets && !waitFor(presetsShown))
                 fail(__FILE__, __LINE__, QString("%1: Ctrl+P twice leaves no presets").arg(id));
             look("ctrl-p-twice");
             if (QQuickItem* own = shownText("cropDiscard"))
@@ -1639,7 +1639,7 @@ std::map<std::string, std::function<void()>> scenarios()
         // A tile whose screen does not exist: the warning names the module, the list is back.
         const QString text = answerBox(QMessageBox::Close, [] { clickModuleTile("flow"); });
         HCOMPARE(text, QString("Cannot open the module Flow"));
-        HCHECK(waitFor(listIdle, 10000));
+        HCHECK(waitFor(listIdle, 60000));
         expectSame(settledView(), fitted, "view after the failed load", 0.3, 16);
 
         // The main effect cancelled while its thumbnails render: the whole photo as before.
@@ -1936,7 +1936,7 @@ std::map<std::string, std::function<void()>> scenarios()
         HCOMPARE(eval(spotExpr("state")).toString(), QString("CLONESTART"));
         const QPointF object(2000 / dec, 1300 / dec);
         spotStroke(spotLine(object - QPointF(4, 0), object + QPointF(4, 0), 2));
-        HCHECK(waitFor([] { return eval(spotExpr("state")).toString() == "CLONEEDIT"; }, 30000));
+        HCHECK(waitFor([] { return eval(spotExpr("state")).toString() == "CLONEEDIT"; }, 60000));
         HCHECK(waitFor(spotIdle, 60000));
         const QRectF dst = eval(spotExpr("procModule.dstROI()")).toRectF();
         const QRectF src = eval(spotExpr("procModule.srcROI()")).toRectF();
@@ -2355,7 +2355,7 @@ std::map<std::string, std::function<void()>> scenarios()
                 boxTitle = qobject_cast<QMessageBox*>(o)->windowTitle();
                 press(QMessageBox::Close, o);
             },
-            [] {}, 20000));
+            [] {}, 120000));
         HCOMPARE(boxTitle, QString("Program will close due to system requirements not met:"));
         HCHECK(!eval("tImpServer.running").toBool());
     };
@@ -2483,7 +2483,7 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(eval("isBusy").toBool());
         int frames = 0;
         const auto counting = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
-        HCHECK(waitFor([&] { return frames >= 5; }, 30000));
+        HCHECK(waitFor([&] { return frames >= 5; }, 60000));
         QObject::disconnect(counting);
         HCHECK(eval("isBusy").toBool());
         HCHECK(!eval("isImageLoaded").toBool());
@@ -2627,7 +2627,7 @@ std::map<std::string, std::function<void()>> scenarios()
         const auto aboveMain = [](QObject* o, const char* what) {
             auto* box = qobject_cast<QWidget*>(o);
             QWindow* w = box ? box->windowHandle() : nullptr;
-            HCHECK(w && waitFor([w] { return w->isExposed(); }, 10000));
+            HCHECK(w && waitFor([w] { return w->isExposed(); }));
             if (!w)
                 return;
             if (stacking::transientFor(w) != quint64(window()->winId()))
@@ -2722,7 +2722,7 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(waitFor(moduleReady, 60000));
         // The parameter rows come behind the presets once the first preview has gone out, with
         // the preset's values.
-        HCHECK(waitFor([] { return sliderRow("brightness") != nullptr; }, 30000));
+        HCHECK(waitFor([] { return sliderRow("brightness") != nullptr; }, 60000));
         HCOMPARE(eval("tImageProc.loadedModule.item.state").toString(), QString("preset"));
         if (QQuickItem* row = sliderRow("brightness"))
             HCOMPARE(row->property("value").toDouble(),

@@ -32,7 +32,7 @@ public:
     {
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start(KV_PYTHON, {KV_FAKE_CLOUD});
-        if (m_proc.waitForReadyRead(10000)) {
+        if (m_proc.waitForReadyRead(60000)) {
             const QByteArray line = m_proc.readLine().trimmed();
             if (line.startsWith("PORT "))
                 m_port = line.mid(5).toInt();
@@ -62,7 +62,7 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *r = post ? net.post(request, body) : net.get(request);
         QSignalSpy done(r, &QNetworkReply::finished);
-        done.wait(10000);
+        done.wait(60000);
         const QJsonObject o = QJsonDocument::fromJson(r->readAll()).object();
         delete r;
         return o;
@@ -72,7 +72,7 @@ private:
     int m_port = 0;
 };
 
-EnginioReply *waitFor(EnginioReply *reply, int ms = 10000)
+EnginioReply *waitFor(EnginioReply *reply, int ms = 60000)
 {
     if (!reply->isFinished()) {
         QSignalSpy done(reply, &EnginioReply::finished);
@@ -109,7 +109,7 @@ protected:
         QSignalSpy ok(&client, &EnginioClient::sessionAuthenticated);
         QSignalSpy failed(&client, &EnginioClient::sessionAuthenticationError);
         client.setIdentity(&auth);
-        return ok.wait(10000) || (failed.isEmpty() && ok.count() > 0);
+        return ok.wait(60000) || (failed.isEmpty() && ok.count() > 0);
     }
 
     FakeCloud fake;
@@ -139,7 +139,7 @@ TEST_F(CloudClient, LoginReportsAuthenticatedBeforeTheSessionSignal)
     client.setIdentity(nullptr);
     EXPECT_EQ(client.authenticationState(), Enginio::NotAuthenticated);
     client.setIdentity(&auth);
-    ASSERT_TRUE(refused.wait(10000));
+    ASSERT_TRUE(refused.wait(60000));
     auto *r = refused.first().at(0).value<EnginioReply *>();
     EXPECT_EQ(r->errorType(), Enginio::BackendError);
     EXPECT_EQ(r->backendStatus(), 401);
@@ -154,7 +154,7 @@ TEST_F(CloudClient, LoginAnswersWithoutUserAreRefusedAndMissingGroupsAreEmpty)
     auth.setUser("ann");
     auth.setPassword("x");
     client.setIdentity(&auth);
-    ASSERT_TRUE(refused.wait(10000));
+    ASSERT_TRUE(refused.wait(60000));
     EXPECT_NE(client.authenticationState(), Enginio::Authenticated);
 
     fake.post("/control/script",
@@ -162,7 +162,7 @@ TEST_F(CloudClient, LoginAnswersWithoutUserAreRefusedAndMissingGroupsAreEmpty)
                {"body", QJsonObject{{"enginio_data", QJsonObject{{"user", QJsonObject{{"id", "u1"}}}}}, {"token", "t"}}}});
     QSignalSpy ok(&client, &EnginioClient::sessionAuthenticated);
     client.setIdentity(&auth);
-    ASSERT_TRUE(ok.wait(10000));
+    ASSERT_TRUE(ok.wait(60000));
     auto *r = ok.first().at(0).value<EnginioReply *>();
     EXPECT_EQ(r->jsonData().value("enginio_data").toObject().value("usergroups").toArray(), QJsonArray());
 }
@@ -251,9 +251,9 @@ TEST_F(CloudClient, FailuresMapToNetworkOrBackendErrorsAndFinishOnceLater)
         Enginio::ErrorType type;
         int status;
     } cases[] = {
-        {"server error", {{"status", 500}, {"body", QJsonObject{{"message", "down"}}}}, 10000, Enginio::BackendError, 500},
-        {"not found", {{"status", 404}}, 10000, Enginio::BackendError, 404},
-        {"unreadable body", {{"status", 200}, {"body", "<html>oops"}}, 10000, Enginio::BackendError, 200},
+        {"server error", {{"status", 500}, {"body", QJsonObject{{"message", "down"}}}}, 60000, Enginio::BackendError, 500},
+        {"not found", {{"status", 404}}, 60000, Enginio::BackendError, 404},
+        {"unreadable body", {{"status", 200}, {"body", "<html>oops"}}, 60000, Enginio::BackendError, 200},
         {"no answer in time", {{"hang", true}}, 300, Enginio::NetworkError, 0},
     };
     for (const Case &c : cases) {
@@ -265,7 +265,7 @@ TEST_F(CloudClient, FailuresMapToNetworkOrBackendErrorsAndFinishOnceLater)
         EnginioReply *r = client.query(QVariantMap{{"objectType", "objects.presets"}});
         QSignalSpy finished(r, &EnginioReply::finished);
         QSignalSpy errors(&client, &EnginioClient::error);
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(120000));
         QTest::qWait(50);
         EXPECT_EQ(finished.count(), 1);
         EXPECT_EQ(errors.count(), 1);
@@ -288,7 +288,7 @@ TEST_F(CloudClient, FailuresMapToNetworkOrBackendErrorsAndFinishOnceLater)
         EnginioReply *r = client.query(QVariantMap{});
         EXPECT_FALSE(r->isFinished());
         QSignalSpy finished(r, &EnginioReply::finished);
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(120000));
         EXPECT_EQ(r->errorType(), Enginio::NetworkError);
     }
     EXPECT_EQ(fake.get("/control/log").value("requests").toArray().size(), requestsBefore);
@@ -340,7 +340,7 @@ TEST_F(CloudClient, UserInfoBeforeTheHostSendsNothing)
     client.setServiceUrl(QUrl(QStringLiteral("http://127.0.0.1:1@127.0.0.1:%1").arg(fake.port())));
     EnginioReply *r = client.query(QVariantMap{});
     QSignalSpy finished(r, &EnginioReply::finished);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(120000));
     EXPECT_EQ(r->errorType(), Enginio::NetworkError);
     EXPECT_EQ(fake.get("/control/log").value("requests").toArray().size(), requestsBefore);
 }

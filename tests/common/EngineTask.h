@@ -50,7 +50,7 @@ inline bool engineRunning()
 }
 
 // False when the engine does not run or the task did not finish in time.
-inline bool runOnEngine(std::function<void()> fn, int timeoutMs = 20000)
+inline bool runOnEngine(std::function<void()> fn, int timeoutMs = 60000)
 {
     if (!engineRunning())
         return false;

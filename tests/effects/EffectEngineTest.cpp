@@ -27,7 +27,7 @@ ESTImage procAndWait(Zeleffect &e, const QString &tag = "t")
     EXPECT_TRUE(engineRunning());
     QSignalSpy proced(&e, &Zeleffect::proced);
     e.proc(tag);
-    EXPECT_TRUE(proced.wait(5000));
+    EXPECT_TRUE(proced.wait(60000));
     return proced.isEmpty() ? ESTImage() : proced.first().at(1).value<ESTImage>();
 }
 

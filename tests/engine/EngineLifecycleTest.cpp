@@ -56,16 +56,16 @@ TEST(Lifecycle, ExitDeletesProcessorsFreesQueuedCommandsAndFinishes)
     CountingEffect effect;
     QSignalSpy proced(&effect, &Zeleffect::proced);
     effect.proc("t");
-    ASSERT_TRUE(proced.wait(20000));
+    ASSERT_TRUE(proced.wait(60000));
 
     QSignalSpy changed(&facade, &TImpServer::runningChanged), finished(&facade, &TImpServer::finished);
     facade.stop();
-    ASSERT_TRUE(changed.wait(20000));
+    ASSERT_TRUE(changed.wait(60000));
     for (int i = 0; i < 3; ++i)
         server->addCmd(new CountingCmd());
     effect.proc("queued");
     facade.exit();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(60000));
     ASSERT_GE(changed.count(), 2);
     EXPECT_FALSE(changed.last().at(0).toBool());
     EXPECT_FALSE(facade.running());
@@ -92,7 +92,7 @@ TEST(Lifecycle, ExitRightAfterStartStillFinishes)
     TImpServer facade;
     QSignalSpy finished(&facade, &TImpServer::finished);
     facade.exit();
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
     EXPECT_EQ(TImprocServer::instance()->state(), int(TImprocServer::Finished));
     TImpServer::cleanup();
 }
@@ -102,7 +102,7 @@ TEST(Lifecycle, StartupFailureIsReportedAndTheShellCanQuit)
 {
     TImpServer facade;
     QSignalSpy errors(&facade, &TImpServer::error), finished(&facade, &TImpServer::finished);
-    ASSERT_TRUE(errors.wait(20000));
+    ASSERT_TRUE(errors.wait(60000));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), "It seems openGL 2.0 is not supported");
     EXPECT_FALSE(facade.running());
@@ -117,6 +117,6 @@ TEST(Lifecycle, StartupFailureIsReportedAndTheShellCanQuit)
     EXPECT_EQ(server->worker()->queueSize(), 0);
 
     facade.exit();
-    EXPECT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(finished.wait(60000));
     TImpServer::cleanup();
 }

@@ -59,12 +59,29 @@ public:
     QStringList tags;
 };
 
-// Keeps the worker busy so that the next requests wait in the queue together.
-void holdWorker(int ms)
+// Keeps the worker busy until released (at the latest when it goes out of scope), so that the
+// next requests wait in the queue together.
+class WorkerHold
 {
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    TImprocServer::instance()->addCmd(new EngineTask([ms] { QThread::msleep(ms); }, flag));
-}
+public:
+    WorkerHold()
+    {
+        auto go = m_go;
+        TImprocServer::instance()->addCmd(new EngineTask(
+            [go] {
+                QElapsedTimer t;
+                t.start();
+                while (!go->load() && t.elapsed() < 120000)
+                    QThread::msleep(1);
+            },
+            std::make_shared<std::atomic<bool>>(false)));
+    }
+    ~WorkerHold() { release(); }
+    void release() { m_go->store(true); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_go = std::make_shared<std::atomic<bool>>(false);
+};
 
 int countOf(const std::vector<Done> &done, int uid)
 {
@@ -80,7 +97,7 @@ TEST(ZeleffectCmd, IdsCompleteOnceInOrderAndAreNeverSuperseded)
 {
     ASSERT_TRUE(engineRunning());
     ModeEffect e;
-    holdWorker(300);
+    WorkerHold hold;
     std::vector<int> ids;
     for (int i = 0; i < 5; ++i) {
         e.setValue("gain", 1.0 + 0.1 * i);
@@ -88,6 +105,7 @@ TEST(ZeleffectCmd, IdsCompleteOnceInOrderAndAreNeverSuperseded)
     }
     e.proc(QStringLiteral("preview"));
     e.proc(QStringLiteral("preview"));
+    hold.release();
     for (size_t i = 1; i < ids.size(); ++i)
         EXPECT_GT(ids[i], ids[i - 1]);
     EXPECT_GT(ids.front(), 0);
@@ -151,11 +169,12 @@ TEST(ZeleffectCmd, CancelledAndDroppedRequestsCompleteWithFalse)
 {
     ASSERT_TRUE(engineRunning());
     ModeEffect e;
-    holdWorker(300);
+    WorkerHold hold;
     const int a = e.proc();
     const int b = e.proc();
     e.toCancel(); // drops both from the queue
     const int c = e.proc();
+    hold.release();
     ASSERT_TRUE(waitUntil([&] { return e.done.size() == 3; }));
     QThread::msleep(60);
     QCoreApplication::processEvents();
@@ -167,12 +186,13 @@ TEST(ZeleffectCmd, CancelledAndDroppedRequestsCompleteWithFalse)
         EXPECT_EQ(d.ok, d.uid == c) << d.uid;
 
     // Requests of an effect destroyed while they wait are dropped without a call into it.
-    holdWorker(200);
+    WorkerHold holdAgain;
     {
         ModeEffect gone;
         gone.proc();
         gone.proc();
     }
+    holdAgain.release();
     ModeEffect after;
     const int d = after.proc();
     ASSERT_TRUE(waitUntil([&] { return after.done.size() == 1; }));

@@ -464,7 +464,8 @@ TEST_P(EndToEnd, EscapeEndsTheWaitAtOnce)
     const Image in = makeImage(8, 4, 255);
     // Esc as soon as the program has opened the exchange and holds its locks; it keeps
     // running for a while without answering. The user gave up the run: a silent cancel.
-    const HostRun r = run(in, "hang", {"--esc-when-file", dir + "/program.log"});
+    const std::string release = dir + "/release";
+    const HostRun r = run(in, "hang", {"--esc-when-file", dir + "/program.log"}, {"KVTEST_RELEASE_FILE=" + release});
     EXPECT_EQ(r.get("result"), "-128");
     EXPECT_TRUE(r.all("message").empty());
     EXPECT_EQ(r.out.v, in.v);
@@ -472,6 +473,7 @@ TEST_P(EndToEnd, EscapeEndsTheWaitAtOnce)
     EXPECT_EQ(r.program.count("closed"), 0u); // the wait ended while the program still ran
     expectNoSegments();
     // the abandoned program ends on its own; wait for it before the next run uses the names
+    std::ofstream(release).flush();
     ASSERT_TRUE(waitForExit(std::stoi(r.program.at("pid")), 60));
     EXPECT_EQ(readKeyValues(dir + "/program.log").count("closed"), 1u);
 }
@@ -1330,7 +1332,7 @@ TEST_P(EndToEnd, RealProgramEscapeInTheWaitDialogAndTheCannotProceedBox)
         const int pid = pidOfWindow(window);
         ASSERT_GT(pid, 1);
         pressIn(dialog, "Escape");
-        const bool ended = windowGone(kWaitDialog, 30);
+        const bool ended = windowGone(kWaitDialog);
         EXPECT_TRUE(ended) << "the wait dialog stayed after Escape";
         if (!ended) // the program's end ends the wait
             kill(pid, SIGKILL);
@@ -1387,7 +1389,7 @@ TEST_P(EndToEnd, WaitDialogOnTheHostWindowEndsOnEscapeOrEnter)
         EXPECT_EQ(w.width, 456);
         expectWaitDialogDrawn(grabWindow(dialog, "kv_wait_dialog_host" + std::to_string(GetParam()) + "_" + key));
         pressIn(dialog, key);
-        const bool ended = windowGone(kWaitDialog, 30);
+        const bool ended = windowGone(kWaitDialog);
         EXPECT_TRUE(ended) << "the wait dialog stayed after " << key;
         if (!ended) // the program's end ends the wait
             kill(std::stoi(readKeyValues(dir + "/program.log")["pid"]), SIGKILL);
@@ -1482,7 +1484,7 @@ TEST_P(EndToEnd, AboutBoxOpensTheWebAddress)
         // button 4, inside its frame clear of the caption
         clickIn(about, (web.isEmpty() ? QPoint(20, 163) : web.topLeft()) + QPoint(3, 3));
         if (!c.suite) {
-            for (int i = 0; i < 1000 && !std::ifstream(record).good(); ++i)
+            for (int i = 0; i < 3000 && !std::ifstream(record).good(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::ifstream in(record);
             std::stringstream ss;

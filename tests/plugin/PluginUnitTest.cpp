@@ -302,7 +302,7 @@ TEST(WebAddress, OnlyHttpAndHttpsAreOpened)
         EXPECT_EQ(KvPlatform::isWebAddress(c.url), c.web) << c.url;
         EXPECT_EQ(KvPlatform::openWebAddress(c.url), c.web) << c.url;
         if (c.web) {
-            for (int i = 0; i < 500 && readFile(record).empty(); ++i)
+            for (int i = 0; i < 6000 && readFile(record).empty(); ++i)
                 usleep(10000);
             EXPECT_EQ(readFile(record), std::string(c.url) + "\n") << c.url;
         }

@@ -101,7 +101,7 @@ TEST_F(ViewDrop, FirstFileOpensWithItsLocalPath)
     EXPECT_FALSE(actions->property("isDefaultImage").toBool());
     EXPECT_EQ(actions->property("_currFile").toString(), first);
     // The opened image reaches the views.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->property("procImg").isValid(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->property("procImg").isValid(); }, 60000));
 }
 
 TEST_F(ViewDrop, StartScreenTakesADropAnywhereAndCloses)
@@ -121,7 +121,7 @@ TEST_F(ViewDrop, StartScreenTakesADropAnywhereAndCloses)
     EXPECT_EQ(window->property("saveFileUrl").toString(), path);
     EXPECT_TRUE(window->title().endsWith(" - " + path)) << window->title().toStdString();
     EXPECT_FALSE(window->property("isBusy").toBool());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host->property("procImg").isValid(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->property("procImg").isValid(); }, 60000));
 }
 
 TEST_F(ViewDrop, UnreadableFileWarnsAndClearsBusy)

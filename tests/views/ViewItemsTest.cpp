@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -120,8 +121,13 @@ protected:
         QImage g = window->grabWindow();
         return g.convertToFormat(QImage::Format_RGB32);
     }
-    // Waits past the items' 100 ms initialisation.
-    void settle() { QTest::qWait(200); }
+    // Waits past the items' 100 ms initialisation: a later timer fires after theirs.
+    void settle()
+    {
+        bool fired = false;
+        QTimer::singleShot(150, [&] { fired = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 60000));
+    }
 
     std::unique_ptr<QQuickWindow> window;
 };

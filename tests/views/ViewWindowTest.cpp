@@ -324,7 +324,7 @@ TEST_F(ViewWindow, WalkThrough)
 
     // Space held: the unedited photo and its label.
     QTest::keyPress(window, Qt::Key_Space);
-    EXPECT_TRUE(harness::waitFor([&] { return !procView()->isVisible(); }, 5000));
+    EXPECT_TRUE(harness::waitFor([&] { return !procView()->isVisible(); }));
     EXPECT_TRUE(eval("tActions.viewOrig.shortcutPressed").toBool());
     EXPECT_TRUE(part("befAftText")->parentItem()->isVisible());
     EXPECT_LE(worstAgainst(shot("space-fit"), area, origView(), true), 8);
@@ -352,7 +352,7 @@ TEST_F(ViewWindow, WalkThrough)
 
     // Space released: the result again, where the pan left it.
     QTest::keyRelease(window, Qt::Key_Space);
-    EXPECT_TRUE(harness::waitFor([&] { return procView()->isVisible(); }, 5000));
+    EXPECT_TRUE(harness::waitFor([&] { return procView()->isVisible(); }));
     EXPECT_FALSE(eval("tActions.viewOrig.shortcutPressed").toBool());
     EXPECT_LE(worstAgainst(shot("panned"), area, procView(), false), 8);
 

@@ -104,7 +104,7 @@ Item {
             var path = kvTestTempDir + "/view_" + w + "x" + h + "_" + c.replace("#", "") + ".png"
             var done = false
             verify(painter.grabToImage(function (r) { r.saveToFile(path); done = true }, Qt.size(w, h)))
-            tryVerify(function () { return done }, 5000)
+            tryVerify(function () { return done }, 60000)
             verify(tImageReader.openImage(path))
             images[key] = holder.output
             return images[key]

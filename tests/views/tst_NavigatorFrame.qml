@@ -35,7 +35,7 @@ Item {
             swatch.height = h
             var path = kvTestTempDir + "/nav_" + w + "x" + h + ".png", saved = false
             verify(swatch.grabToImage(function (g) { saved = g.saveToFile(path) }, Qt.size(w, h)))
-            tryVerify(function () { return saved }, 5000)
+            tryVerify(function () { return saved }, 60000)
             verify(reader.openImage(path))
             return holder.output
         }

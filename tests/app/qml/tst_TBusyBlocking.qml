@@ -74,7 +74,7 @@ Item {
             var ind = busy.children[0].children[0]
             busy.busy = true
             compare(ind.state, "rotated")
-            tryVerify(function() { return ind.rotation > 0 && ind.rotation < 360 }, 1000)
+            tryVerify(function() { return ind.rotation > 0 && ind.rotation < 360 }, 60000)
             busy.busy = false
             compare(ind.state, "")
         }

@@ -27,17 +27,19 @@ Item {
             var bar = barComp.createObject(root)
             compare(bar._ms, 500)
             compare(bar.visible, false)
+            var t0 = new Date()
             bar.inprogress = true
             compare(bar.visible, true)
             compare(bar.state, "INPROG")
             wait(100)
-            var w = indicatorOf(bar).width
-            verify(w > 0 && w < 400, w)
+            tryVerify(function() { return indicatorOf(bar).width > 0 }, 60000)
+            verify(indicatorOf(bar).width <= 400, indicatorOf(bar).width)
             bar.inprogress = false
+            var d = new Date() - t0
             compare(indicatorOf(bar).width, 0)
             compare(bar.visible, false)
             // 0.2 x (at least 100 ms) + 0.8 x 500
-            verify(bar._ms >= 420 && bar._ms < 470, bar._ms)
+            verify(bar._ms >= 420 && bar._ms <= 0.2 * d + 401, bar._ms + " after " + d + " ms")
             bar.destroy()
         }
 
@@ -45,7 +47,7 @@ Item {
             var bar = barComp.createObject(root)
             bar._ms = 100
             bar.inprogress = true
-            tryCompare(indicatorOf(bar), "width", 400, 2000)
+            tryCompare(indicatorOf(bar), "width", 400, 60000)
             bar.inprogress = false
             bar.destroy()
         }

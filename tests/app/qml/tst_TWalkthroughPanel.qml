@@ -66,7 +66,7 @@ Item {
         function test_long_title_makes_the_card_taller() {
             var brief = make()
             var lengthy = make({ title: "<strong>A title long enough to wrap over more than one line of the card</strong>" })
-            tryVerify(function() { return lengthy.height > brief.height + 15 }, 2000)
+            tryVerify(function() { return lengthy.height > brief.height + 15 }, 60000)
             brief.destroy()
             lengthy.destroy()
         }

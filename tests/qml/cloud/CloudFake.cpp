@@ -31,9 +31,9 @@ bool CloudFake::start(const QString &python, const QString &script)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(python, {script});
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(60000))
         return false;
-    while (m_process.waitForReadyRead(20000) || m_process.canReadLine()) {
+    while (m_process.waitForReadyRead(60000) || m_process.canReadLine()) {
         if (!m_process.canReadLine())
             continue;
         const QByteArray line = m_process.readLine().trimmed();

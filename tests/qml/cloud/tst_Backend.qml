@@ -153,7 +153,7 @@ Item {
             loginByDialog(data.user || D.annEmail, data.pass || D.annPassword)
             compare(h.backend.isBusy, true)
             verify(!child("loginButton").enabled && !child("registerButton").enabled && !child("cancelButton").enabled)
-            tryCompare(sm(), "state", data.state, 10000)
+            tryCompare(sm(), "state", data.state, 60000)
             tryCompare(h.backend, "isBusy", false)
             var log = testSupport.takeLog()
             if (data.state === "noUser") {
@@ -208,7 +208,7 @@ Item {
                                                 "headers": { "Location": data.location } })
             testSupport.takeLog()
             loginByDialog(D.annEmail, D.annPassword)
-            tryCompare(sm(), "state", "offline", 10000)
+            tryCompare(sm(), "state", "offline", 60000)
             tryCompare(h.backend, "isBusy", false)
             compare(h.backend.isLoggedIn, false)
             wait(300)
@@ -237,7 +237,7 @@ Item {
                 h.backend.password = data.row[2]
             }
             h.backend.loginAuto()
-            tryCompare(sm(), "state", data.state, 10000)
+            tryCompare(sm(), "state", data.state, 60000)
             compare(h.dialog.visible, data.state === "noUser")
             compare(cloudFake.requestPaths().filter(function(p) { return p === "/users/auth" }).length, data.auth)
             if (data.state === "online") {
@@ -285,16 +285,16 @@ Item {
             h.backend.userNameInEnginio = data.user
             h.backend.password = data.pass
             h.backend.loginAuto()
-            tryCompare(sm(), "state", "online", 10000)
+            tryCompare(sm(), "state", "online", 60000)
             var creates = function() {
                 return cloudFake.requestPaths().filter(function(p) { return p === "/v1/usergroupmembers/create" }).length
             }
             if (data.creates > 0)
-                tryVerify(function() { return creates() === data.creates }, 10000)
+                tryVerify(function() { return creates() === data.creates }, 60000)
             else
-                tryVerify(function() { return cloudFake.requestPaths().indexOf("/v1/objects/query") >= 0 }, 10000)
+                tryVerify(function() { return cloudFake.requestPaths().indexOf("/v1/objects/query") >= 0 }, 60000)
             if (data.msg !== "")
-                tryCompare(child("statusText"), "text", data.msg, 10000)
+                tryCompare(child("statusText"), "text", data.msg, 60000)
             wait(200)
             compare(creates(), data.creates)
             if (data.msg === "")
@@ -311,7 +311,7 @@ Item {
             h.backend.storeUserName = D.annEmail
             h.backend.password = D.annPassword
             h.backend.loginAuto()
-            tryCompare(h.backend, "isLoggedIn", true, 10000)
+            tryCompare(h.backend, "isLoggedIn", true, 60000)
             // The stored user row has no password in it.
             var rows = testSupport.sql(testSupport.presetDbPath(), "SELECT * FROM users")
             compare(rows.length, 1)
@@ -324,7 +324,7 @@ Item {
             compare(h.backend.isLoggedIn, false)
             compare(sm().state, "offline")
             h.backend.loginAuto()
-            tryCompare(h.backend, "isLoggedIn", true, 10000)
+            tryCompare(h.backend, "isLoggedIn", true, 60000)
             compare(sm().state, "online")
             // The account check ran once; the second login went straight to the store.
             compare(cloudFake.requestPaths().filter(function(p) { return p === "/users/auth" }).length, 1)
@@ -336,7 +336,7 @@ Item {
             h.backend.storeUserName = D.annEmail
             h.backend.password = D.annPassword
             h.backend.loginAuto()
-            tryCompare(h.backend, "isLoggedIn", true, 10000)
+            tryCompare(h.backend, "isLoggedIn", true, 60000)
             h.backend.logout()
             h.destroy()
             h = null
@@ -347,7 +347,7 @@ Item {
             compare(h.backend.userIdInEnginio, D.annId)
             compare(h.backend.password, secretService ? D.annPassword : "")
             h.backend.loginAuto()
-            tryCompare(sm(), "state", secretService ? "online" : "noUser", 10000)
+            tryCompare(sm(), "state", secretService ? "online" : "noUser", 60000)
         }
 
         function test_7_stale_login_dropped_by_logout() {
@@ -357,7 +357,7 @@ Item {
             h.backend.password = D.annPassword
             h.backend.loginAuto()
             compare(sm().state, "hasId")
-            tryVerify(function() { return cloudFake.requestPaths().indexOf("/v1/auth/login") >= 0 }, 5000)
+            tryVerify(function() { return cloudFake.requestPaths().indexOf("/v1/auth/login") >= 0 }, 60000)
             h.backend.logout()
             wait(1500)
             compare(h.backend.isLoggedIn, false)
@@ -370,14 +370,14 @@ Item {
             h.backend.userNameInEnginio = D.annCloudName
             h.backend.password = "not the password"
             h.backend.loginAuto()
-            tryCompare(sm(), "state", "noUser", 10000)
+            tryCompare(sm(), "state", "noUser", 60000)
             verify(h.dialog.visible)
             // A closed port: a network error ends offline.
             h.backend.logout()
             h.backend.settings.storeUrl = "http://127.0.0.1:1"
             h.backend.password = D.annPassword
             h.backend.loginAuto()
-            tryCompare(sm(), "state", "offline", 10000)
+            tryCompare(sm(), "state", "offline", 60000)
             compare(h.dialog.visible, false)
         }
 
@@ -388,7 +388,7 @@ Item {
             h.backend.storeUserName = D.annEmail
             h.backend.password = D.annPassword
             h.backend.loginAuto()
-            tryCompare(sm(), "state", "offline", 5000)
+            tryCompare(sm(), "state", "offline", 60000)
             compare(cloudFake.requestPaths(), [])
             for (var i = 0; i < D.addressTable.length; ++i)
                 compare(h.backend._acceptedUrl(D.addressTable[i][0]), D.addressTable[i][1], D.addressTable[i][0])
@@ -402,7 +402,7 @@ Item {
             h.backend.storeUserName = D.annEmail
             h.backend.password = D.annPassword
             h.backend.loginAuto()
-            tryCompare(sm(), "state", "offline", 5000)
+            tryCompare(sm(), "state", "offline", 60000)
             compare(cloudFake.requestPaths(), [])
         }
     }

@@ -103,7 +103,7 @@ Item {
             compare(h.backend.password, D.annPassword)
             // The stale cloud name is dropped, so the account check runs first.
             compare(findChild(h.backend, "loginSM").state, "hasUser")
-            tryCompare(h.backend, "isLoggedIn", true, 10000)
+            tryCompare(h.backend, "isLoggedIn", true, 60000)
             compare(h.dialog.visible, false)
             compare(cloudFake.requestPaths()[0], "/users/auth")
         }

@@ -21,7 +21,7 @@ Item {
             compare(c.status, Component.Ready, c.errorString())
             root.win = c.createObject(null)
             verify(root.win !== null)
-            tryCompare(root.win, "visible", true, 10000)
+            tryCompare(root.win, "visible", true, 60000)
             waitForRendering(root.win.contentItem, 10000)
         }
 

@@ -44,7 +44,7 @@ Item {
             compare(c.status, Component.Ready, c.errorString())
             root.win = c.createObject(null)
             verify(root.win !== null)
-            tryCompare(root.win, "visible", true, 10000)
+            tryCompare(root.win, "visible", true, 60000)
             waitForRendering(root.win.contentItem, 10000)
         }
 
@@ -61,7 +61,7 @@ Item {
 
         function loginInDialog(fill) {
             var dialog = child("tCloudLogin")
-            tryCompare(dialog, "visible", true, 10000)
+            tryCompare(dialog, "visible", true, 60000)
             var name = findChild(dialog, "nameInput"), pass = findChild(dialog, "passwordInput")
             if (fill) {
                 mouseClick(name)
@@ -73,7 +73,7 @@ Item {
                 compare(pass.text, winPassword)
             }
             mouseClick(findChild(dialog, "loginButton"))
-            tryCompare(child("tBackend"), "isLoggedIn", true, 15000)
+            tryCompare(child("tBackend"), "isLoggedIn", true, 60000)
             compare(dialog.visible, false)
         }
 
@@ -86,7 +86,7 @@ Item {
             var spy = syncSpy
             spy.target = child("tBackend")
             loginInDialog(true)
-            tryCompare(spy, "count", 1, 15000)
+            tryCompare(spy, "count", 1, 60000)
             compare(spy.signalArguments[0][0], true)
             var rows = testSupport.sql(db(), "SELECT guid, name FROM presets WHERE guid=?", [root.cloudPreset])
             compare(rows.length, 1)
@@ -103,7 +103,7 @@ Item {
             compare(child("tBackend").isLoggedIn, false)
             loginout.trigger()
             loginInDialog(false)
-            tryVerify(function() { return objects().some(function(o) { return o.guid === id }) }, 15000, "created")
+            tryVerify(function() { return objects().some(function(o) { return o.guid === id }) }, 60000, "created")
             // Deleted here: the next login removes it from the store.
             // What the preset panel's delete does in the store.
             ls.deletePreset(id)
@@ -111,7 +111,7 @@ Item {
             loginout.trigger()
             loginout.trigger()
             loginInDialog(false)
-            tryVerify(function() { return !objects().some(function(o) { return o.guid === id }) }, 15000, "removed")
+            tryVerify(function() { return !objects().some(function(o) { return o.guid === id }) }, 60000, "removed")
             verify(objects().some(function(o) { return o.id === root.cloudPreset }))
         }
 
@@ -135,7 +135,7 @@ Item {
             tryVerify(function() {
                 var o = objects()
                 return o.some(function(x) { return x.guid === first }) && o.some(function(x) { return x.guid === second })
-            }, 15000, "both created")
+            }, 60000, "both created")
 
             // The share and like icons show with the cloud on; share only on the selected one.
             // A click on an unselected thumbnail selects it.
@@ -158,7 +158,7 @@ Item {
             verify(cancel !== null, "share dialog")
             compare(list.currentIndex, sel)
             mouseClick(cancel)
-            tryVerify(function() { return findChild(s, "shareCancel") === null }, 5000, "share dialog closed")
+            tryVerify(function() { return findChild(s, "shareCancel") === null }, 60000, "share dialog closed")
 
             // The panel's index decides whether the dialog opens.
             var cases = [{ index: -1, open: false }, { index: 0, open: true }, { index: 1, open: true },
@@ -171,7 +171,7 @@ Item {
                 compare(d !== null, cases[c].open, "index " + cases[c].index)
                 if (d)
                     mouseClick(d)
-                tryVerify(function() { return findChild(s, "shareCancel") === null }, 5000)
+                tryVerify(function() { return findChild(s, "shareCancel") === null }, 60000)
             }
             compare(cloudFake.requestPaths().filter(function(p) { return p.indexOf("share") >= 0 }), [])
 
@@ -195,7 +195,7 @@ Item {
             loginInDialog(false)
             tryVerify(function() {
                 return !objects().some(function(x) { return x.guid === first || x.guid === second })
-            }, 15000, "both removed")
+            }, 60000, "both removed")
             verify(objects().some(function(o) { return o.id === root.cloudPreset }))
         }
 
@@ -205,7 +205,7 @@ Item {
             W.cloudMenu(root.win).items[4].action.trigger()
             compare(pan.visible, true)
             tryVerify(function() { return pan.loader.item && findChild(pan.loader.item, "webView").title === "Preset exchange" },
-                      20000, "exchange page")
+                      60000, "exchange page")
         }
     }
 }

@@ -44,7 +44,7 @@ Item {
         }
 
         function waitRequests(n) {
-            tryVerify(function() { return testSupport.httpRequests().length === n }, 5000, "requests")
+            tryVerify(function() { return testSupport.httpRequests().length === n }, 60000, "requests")
         }
 
         function requestData(i) {
@@ -94,7 +94,7 @@ Item {
             waitRequests(1)
             if (data.error) {
                 var seen = []
-                tryVerify(function() { seen = seen.concat(testSupport.takeWarnings()); return seen.length > 0 }, 5000)
+                tryVerify(function() { seen = seen.concat(testSupport.takeWarnings()); return seen.length > 0 }, 60000)
                 verify(seen[0].indexOf("ERROR: Failed to send to mixpanel object {\"event\":\"appStarted\"") === 0, seen[0])
             } else {
                 wait(200)

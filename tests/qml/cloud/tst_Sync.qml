@@ -88,8 +88,8 @@ Item {
             h.backend.userNameInEnginio = cloudName
             h.backend.password = password
             h.backend.loginAuto()
-            tryCompare(h.backend, "isLoggedIn", true, 10000)
-            tryCompare(doneSpy, "count", 1, 10000)
+            tryCompare(h.backend, "isLoggedIn", true, 60000)
+            tryCompare(doneSpy, "count", 1, 60000)
         }
 
         // Store writes (create, update, remove of presets) as parsed bodies.
@@ -98,7 +98,7 @@ Item {
                     .map(function(r) { return JSON.parse(r.body) })
         }
         function waitWrites(kind, n) {
-            tryVerify(function() { return writes(kind).length === n }, 10000, kind + " x" + n)
+            tryVerify(function() { return writes(kind).length === n }, 60000, kind + " x" + n)
             wait(100)
             compare(writes(kind).length, n, kind)
         }
@@ -179,7 +179,7 @@ Item {
             // The next run finds no cloud copy and drops the entry.
             if (data.removes) {
                 h.backend.syncLocalDB()
-                tryCompare(doneSpy, "count", 2, 10000)
+                tryCompare(doneSpy, "count", 2, 60000)
                 compare(q("SELECT * FROM dpresets").length, 0)
             }
         }
@@ -261,7 +261,7 @@ Item {
             addedSpy.clear()
             h.backend.syncLocalDB()
             h.backend.syncLocalDB()
-            tryCompare(doneSpy, "count", 3, 10000)
+            tryCompare(doneSpy, "count", 3, 60000)
             compare(doneSpy.signalArguments[1][0], true)
             compare(doneSpy.signalArguments[2][0], true)
             // Each run judges its own answer on the rows as the run before left them: one download.
@@ -315,7 +315,7 @@ Item {
             compare(query.limit, 1000)
             // The next run finds the record by its guid and switches the row to it.
             h.backend.syncLocalDB()
-            tryCompare(doneSpy, "count", 2, 10000)
+            tryCompare(doneSpy, "count", 2, 60000)
             var created = cloudFake.get("/control/objects").objects.filter(function(o) { return o.guid === l1 })[0]
             compare(presets().map(function(r) { return r.guid }).sort(), [k1, created.id].sort())
             compare(guidArgs()[guidSpy.count - 1], [l1, created.id])
@@ -353,14 +353,14 @@ Item {
             loginAs(D.annCloudName, D.annPassword)
             testSupport.takeLog()
             h.backend.syncDB()
-            tryCompare(doneSpy, "count", 2, 10000)
+            tryCompare(doneSpy, "count", 2, 60000)
             compare(doneSpy.signalArguments[1][0], true)
             var log = testSupport.takeLog()
             verify(log.indexOf("--- getCloudPresets:   " + D.makerId + " " + D.annId) >= 0, JSON.stringify(log.slice(0, 3)))
             verify(log.indexOf("mergeWithLocalDB ") >= 0 && log.indexOf("updateCloud ") >= 0)
             cloudFake.post("/control/script", { "path": "/v1/objects/query", "status": 500, "body": {} })
             h.backend.syncDB()
-            tryCompare(doneSpy, "count", 3, 10000)
+            tryCompare(doneSpy, "count", 3, 60000)
             compare(doneSpy.signalArguments[2][0], false)
             verify(testSupport.takeLog().indexOf("mergeWithLocalDB ") < 0)
         }
@@ -383,7 +383,7 @@ Item {
             cloudFake.post("/control/seed", { "objects": [record(u1)] })
             compare(presets().length, 0)
             h.backend.settings.syncIntervalMs = 50
-            tryCompare(doneSpy, "count", 3, 10000)
+            tryCompare(doneSpy, "count", 3, 60000)
             compare(doneSpy.signalArguments[1][0], true)
             compare(doneSpy.signalArguments[2][0], true)
             compare(h.backend.needSync, 0)
@@ -395,7 +395,7 @@ Item {
             // No pass is due any more: a new login runs only its own.
             h.backend.logout()
             h.backend.loginAuto()
-            tryCompare(doneSpy, "count", 4, 10000)
+            tryCompare(doneSpy, "count", 4, 60000)
             verify(h.backend.isLoggedIn)
             compare(timer.running, false)
             compare(queries(), 4)

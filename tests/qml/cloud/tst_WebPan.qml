@@ -71,7 +71,7 @@ Item {
         function js(code) {
             jsResult = undefined
             view().runJavaScript(code, function(r) { jsResult = r })
-            tryVerify(function() { return jsResult !== undefined }, 10000, code)
+            tryVerify(function() { return jsResult !== undefined }, 60000, code)
             return jsResult
         }
 
@@ -161,7 +161,7 @@ Item {
             show("/account")
             var r = js("var b = document.querySelector('a[href^=mailto]').getBoundingClientRect(); [b.left + 5, b.top + 5]")
             mouseClick(view(), r[0], r[1])
-            tryVerify(function() { return cloudFake.openedUrls().length > 0 }, 10000)
+            tryVerify(function() { return cloudFake.openedUrls().length > 0 }, 60000)
             compare(cloudFake.openedUrls(), ["mailto:help@example.org"])
             compare(String(view().url), page("/account"))
         }

@@ -72,7 +72,7 @@ Item {
         if (!ControlTestFiles.engineStarted())
             tc.ignoreWarning(/^Created GL Context: /)
         tImpServer = serverMaker.createObject(screen)
-        tc.tryVerify(function () { return tImpServer.running }, 20000, "engine running")
+        tc.tryVerify(function () { return tImpServer.running }, 60000, "engine running")
         tc.verify(useImage(path), "photo read")
         var all = [procModule].concat(effects ? effects : [])
         for (var i = 0; i < all.length; ++i) {
@@ -84,7 +84,7 @@ Item {
             tc.ignoreWarning(/OpenGL GL_MAX_RECTANGLE_TEXTURE_SIZE/)
             var spy = spyMaker.createObject(screen, { target: all[i] })
             all[i].proc(KC.tagProcPreview)
-            tc.tryVerify(function () { return spy.count > 0 }, 20000, "first run of " + all[i])
+            tc.tryVerify(function () { return spy.count > 0 }, 60000, "first run of " + all[i])
             spy.target = null
             spy.destroy()
         }
@@ -100,7 +100,7 @@ Item {
                 if (spy.signalArguments[i][0] === id)
                     return true
             return false
-        }, 30000, "earlier runs done")
+        }, 60000, "earlier runs done")
         spy.target = null
         spy.destroy()
     }

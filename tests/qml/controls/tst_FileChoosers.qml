@@ -104,7 +104,7 @@ ControlScreen {
                         if (tile.children[k].status !== undefined)
                             return tile.children[k].status === Image.Ready
                     return false
-                }, 5000, entries[i])
+                }, 60000, entries[i])
             }
         }
 
@@ -119,7 +119,7 @@ ControlScreen {
             mouseClick(grid, p.x, p.y)
             compare(m.params["brush"], "stroke.json")
             verify(screen.presetParamsModified)
-            tryCompare(procedSpy, "count", 1, 10000)
+            tryCompare(procedSpy, "count", 1, 60000)
             compare(c.selectedPreviewFilename, "stroke_thumb.png")
             tryCompare(findChild(c, "previewImage"), "status", Image.Ready)
         }

@@ -165,7 +165,7 @@ ControlScreen {
             compare(paramsSpy.count, 1)
             compare(String(screen.col.value), "#1e90c8")
             compare(String(m.params["borderColor"]), "#1e90c8")
-            tryCompare(procedSpy, "count", 1, 10000)
+            tryCompare(procedSpy, "count", 1, 60000)
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             // The same colour again changes nothing.
             screen.col.value = "#1e90c8"
@@ -211,7 +211,7 @@ ControlScreen {
             procedSpy.clear()
             mouseClick(screen.picker, 20, screen.picker.height / 2)
             compare(String(m.params["borderColor"]), String(Qt.rgba(0.2, 0.4, 0.6, 1)))
-            tryCompare(procedSpy, "count", 1, 10000)
+            tryCompare(procedSpy, "count", 1, 60000)
             verify(!screen.presetParamsModified)
         }
     }

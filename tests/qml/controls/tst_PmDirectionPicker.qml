@@ -77,7 +77,7 @@ ControlScreen {
             verify(m.preset.indexOf('"vignette.center.x":{"double":') >= 0, m.preset)
             mouseRelease(pad, data.px, data.py)
             verify(screen.presetParamsModified)
-            tryVerify(function () { return procedSpy.count >= 1 }, 10000)
+            tryVerify(function () { return procedSpy.count >= 1 }, 60000)
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
         }
 

@@ -142,7 +142,7 @@ ControlScreen {
             mouseClick(sldr, 10.5 + 0.75 * (sldr.width - 21), sldr.height / 2)
             fuzzyCompare(m.params["hsl.sat.all"], 0.5, 0.011)
             verify(screen.presetParamsModified)
-            tryCompare(procedSpy, "count", 1, 10000)
+            tryCompare(procedSpy, "count", 1, 60000)
         }
 
         function test_presetMovesHiddenBandAndShowsItsChangeBar() {
@@ -237,8 +237,9 @@ ControlScreen {
             var ball = findChild(ctrl, "ball")
             var bred = findChild(ctrl, "bred")
             mouseClick(bred)
-            wait(100)
             var icon = findChild(bred, "imgIcon")
+            tryCompare(icon, "scale", 0.9, 60000)
+            tryCompare(findChild(ball, "imgIcon"), "opacity", 0.6, 60000)
             compare(pixelHex(grabImage(screen), icon, icon.width / 2, icon.height / 2), "#800000")
             compare(icon.scale, 0.9)
             compare(findChild(ball, "imgIcon").scale, 0.7)

@@ -81,9 +81,9 @@ ControlScreen {
         // count 0: at least one (a drag's previews coalesce only when the engine is busy)
         function waitForPreview(count) {
             if (count)
-                tryCompare(procedSpy, "count", count, 10000)
+                tryCompare(procedSpy, "count", count, 60000)
             else
-                tryVerify(function() { return procedSpy.count >= 1 }, 10000)
+                tryVerify(function() { return procedSpy.count >= 1 }, 60000)
             for (var i = 0; i < procedSpy.count; ++i)
                 compare(procedSpy.signalArguments[i][0], KC.tagProcPreview)
         }
@@ -127,7 +127,7 @@ ControlScreen {
             fuzzyCompare(m.params["vignette.center.x"], 0.5, 0.011)
             verify(screen.presetParamsModified)
             verify(procedSpy.count >= 1 || true)
-            tryVerify(function () { return procedSpy.count >= 1 }, 10000)
+            tryVerify(function () { return procedSpy.count >= 1 }, 60000)
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             compare(screen.procTags.length, 0)
         }
@@ -152,7 +152,7 @@ ControlScreen {
             tryVerify(function() {
                 var n = screen.procParams.length
                 return n > during && Math.abs(screen.procParams[n - 1][key] - 0.4) < 0.011
-            }, 2000)
+            }, 60000)
             // Two moves in one frame, then the release: the value at the release is the last request.
             mouseMove(sldr, xOf(0.45), y, 0, Qt.LeftButton)
             mouseMove(sldr, xOf(0.5), y, 0, Qt.LeftButton)
@@ -163,7 +163,7 @@ ControlScreen {
             wait(100)
             compare(screen.procParams.length, n)
             verify(n < paramsSpy.count, n + " requests for " + paramsSpy.count + " commits")
-            tryVerify(function () { return procedSpy.count >= 1 }, 10000)
+            tryVerify(function () { return procedSpy.count >= 1 }, 60000)
         }
 
         function test_smallStepIsRefused() {

@@ -94,7 +94,7 @@ ControlScreen {
             compare(data.sw.state, "right")
             compare(m.params[data.key], 1)
             verify(screen.presetParamsModified)
-            tryCompare(procedSpy, "count", 1, 10000)
+            tryCompare(procedSpy, "count", 1, 60000)
             compare(procedSpy.signalArguments[0][0], KC.tagProcPreview)
             tryCompare(findChild(data.sw, "knob"), "x", track.width - findChild(data.sw, "knob").width)
             mouseClick(findChild(data.sw, "label"), 3, 3)

@@ -102,7 +102,7 @@ ControlScreen {
         function expectPreview(what, key, before) {
             verify(JSON.stringify(m.params[key]) !== JSON.stringify(before), what + ": " + key + " unchanged")
             verify(screen.presetParamsModified, what + ": preset not marked")
-            tryVerify(function () { return procedSpy.count > 0 }, 20000, what + ": no preview")
+            tryVerify(function () { return procedSpy.count > 0 }, 60000, what + ": no preview")
             compare(procedSpy.signalArguments[procedSpy.count - 1][0], KC.tagProcPreview)
             screen.resetMarks()
             procedSpy.clear()

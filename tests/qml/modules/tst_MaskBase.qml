@@ -76,7 +76,7 @@ Item {
                 return
             var done = false
             verify(root.win.contentItem.grabToImage(function(r) { r.saveToFile(dir + "/" + name); done = true }))
-            tryVerify(function() { return done }, 10000)
+            tryVerify(function() { return done }, 60000)
         }
 
         function initTestCase() {
@@ -94,7 +94,7 @@ Item {
             mp.userId = "00:11:22:33:44:55"
             loadedSpy.target = root.proc
             shutSpy.target = root.proc
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             var close = child(root.win.contentItem, "startupClose")
             var cover = close
             while (cover.parent !== root.win.contentItem)
@@ -105,7 +105,7 @@ Item {
             }
             tryCompare(cover, "visible", false)
             root.win.requestActivate()
-            tryCompare(root.win, "active", true, 10000)
+            tryCompare(root.win, "active", true, 60000)
             // The sample photo five times larger, so the preview is decimated and an apply's
             // full-size result is told from a preview.
             root.win.isRetina = false
@@ -115,8 +115,8 @@ Item {
             verify(reader.openImage(path))
             tryVerify(function() { return root.proc.workingImage.size.width > 3000 }, 60000, "large photo")
             tryVerify(function() { return !root.win.isBusy }, 60000)
-            tryVerify(function() { return dec() >= 2 }, 30000, "the preview is decimated")
-            tryVerify(function() { return tu.size(root.proc.procPreviewRoi.output).width === root.proc.procPreviewRoi._previewW }, 30000)
+            tryVerify(function() { return dec() >= 2 }, 60000, "the preview is decimated")
+            tryVerify(function() { return tu.size(root.proc.procPreviewRoi.output).width === root.proc.procPreviewRoi._previewW }, 60000)
         }
 
         function cleanupTestCase() {
@@ -152,7 +152,7 @@ Item {
         function load(url) {
             loadedSpy.clear()
             root.proc.loadModule("simple", url === undefined ? root.maskScreen : url)
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             compare(root.win.isBusy, false)
             readySpy.target = screen()
             readySpy.clear()
@@ -163,7 +163,7 @@ Item {
                 return
             shutSpy.clear()
             screen().cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
         }
 
         // Waits until the spy has seen the completion of request id.
@@ -288,9 +288,9 @@ Item {
             compare(mask().maskMode, 0)
             // Another layout loads the overlay again; it gets the mask blend again.
             root.mainView.setView("split.view.vertical")
-            tryVerify(function() { return overlay() !== null && overlay().mask === mask() }, 10000, "mask handed again")
+            tryVerify(function() { return overlay() !== null && overlay().mask === mask() }, 60000, "mask handed again")
             root.mainView.setView("single.view.overlap")
-            tryVerify(function() { return overlay() !== null && overlay().mask === mask() }, 10000, "mask handed again")
+            tryVerify(function() { return overlay() !== null && overlay().mask === mask() }, 60000, "mask handed again")
             root.mainView.setZoom("fit")
             mouseClick(child(s, "mskBtn"))
             compare(s.maskPanVisible, false)
@@ -489,7 +489,7 @@ Item {
             var before = root.proc.workingImage.output
             shutSpy.clear()
             s.acts.cancel.trigger()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
             compare(root.proc._bLoaded, false)
             compare(root.proc.loadedModule.item, null)
             compare(uid(root.proc.workingImage.output), uid(before))
@@ -588,7 +588,7 @@ Item {
             compare(s.controlVisible, true)
             shutSpy.clear()
             s.acts.cancel.trigger()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
             compare(overlay(), null)
         }
     }

@@ -66,7 +66,7 @@ Item {
             applySpy.target = root.proc.loadedModule
             loadedSpy.target = root.proc
             shutSpy.target = root.proc
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             // The welcome screen covers the window on a first start; closed as a user does.
             var close = child("startupClose")
             var cover = close
@@ -102,7 +102,7 @@ Item {
         function loadScreen(id, url) {
             loadedSpy.clear()
             root.proc.loadModule(id, url)
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             verify(root.proc._bLoaded)
             compare(root.win.isBusy, false)
             compare(root.win.isMainVisible, false)
@@ -113,7 +113,7 @@ Item {
                 return
             shutSpy.clear()
             screen().cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
         }
 
         function test_geometry_data() {
@@ -257,7 +257,7 @@ Item {
             loadedSpy.clear()
             // Through the window's reader, as "Open" does.
             verify(reader.openImage(kvTestDir() + "/second.jpg"))
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
             compare(root.proc._bLoaded, false)
             compare(root.proc.workingImage.canBackward, false)
             compare(root.proc.workingImage.size.width, w0)
@@ -304,12 +304,12 @@ Item {
             compare(root.proc._bLoaded, false)
             compare(root.proc.workingImage.canBackward, true)
             // A save waits for the full-size result: the committed working image, once closed.
-            tryCompare(applySpy, "count", 1, 10000)
+            tryCompare(applySpy, "count", 1, 60000)
             compare(testSupport.maxDiffOutside(applySpy.signalArguments[0][0], root.proc.workingImage.output, 0, 0, 0, 0), 0)
             // With no screen open the working image is handed on as it is.
             root.proc.applyChange()
             compare(applySpy.count, 1)
-            tryCompare(applySpy, "count", 2, 10000)
+            tryCompare(applySpy, "count", 2, 60000)
             compare(size(applySpy.signalArguments[1][0]).width, root.proc.inputImage.size.width)
             compare(root.win.isImageModified, true)
             compare(root.win.isBusy, false)

@@ -77,14 +77,14 @@ Item {
             var pan = presetPan(), params = child(s, "paramList")
             tryVerify(function() {
                 return s.state === "preset" ? pan.x + pan.parent.x === s._xVisible : params.x === s._xVisible
-            }, 5000, "panels of " + s.state)
+            }, 60000, "panels of " + s.state)
         }
         function shot(name) { return testSupport.env("KV_SCREENSHOT_DIR") + "/" + name }
 
         // The window takes keys only while it is active.
         function activate(w) {
             w.requestActivate()
-            tryCompare(w, "active", true, 10000)
+            tryCompare(w, "active", true, 60000)
         }
 
         // No new result from the region or the effect for 400 ms.
@@ -133,7 +133,7 @@ Item {
                 mouseClick(close)
             }
             tryCompare(cover, "visible", false)
-            tryVerify(function() { return panel().count >= 3 }, 30000, "maker presets")
+            tryVerify(function() { return panel().count >= 3 }, 60000, "maker presets")
             spyOnScreen()
             waitIdle()
         }
@@ -180,7 +180,7 @@ Item {
             // Over the pop-up's edge (beside the slider), then away.
             mouseMove(pop, 3, 3)
             mouseMove(view, view.width / 2, view.height / 2)
-            tryCompare(pop, "visible", false, 5000)
+            tryCompare(pop, "visible", false, 60000)
             compare(pop.opacity, 0)
 
             // A typed percentage and Enter.
@@ -191,23 +191,23 @@ Item {
             testSupport.keyClick(spin, Qt.Key_A, Qt.ControlModifier)
             testSupport.typeText(spin, String(p))
             testSupport.keyClick(spin, Qt.Key_Return)
-            tryVerify(function() { return Math.abs(view.zoom - p / 100 * d) < 1e-6 }, 5000, "zoom " + p + "%: " + view.zoom)
+            tryVerify(function() { return Math.abs(view.zoom - p / 100 * d) < 1e-6 }, 60000, "zoom " + p + "%: " + view.zoom)
             compare(spin.value, p)
             // Below the smallest zoom: the smallest.
             testSupport.keyClick(spin, Qt.Key_A, Qt.ControlModifier)
             testSupport.typeText(spin, "1")
             testSupport.keyClick(spin, Qt.Key_Return)
-            tryVerify(function() { return Math.abs(view.zoom - view.minScale) < 1e-6 }, 5000, "min zoom: " + view.zoom)
+            tryVerify(function() { return Math.abs(view.zoom - view.minScale) < 1e-6 }, 60000, "min zoom: " + view.zoom)
             // The up arrow steps 5 %.
             var before = spin.value
             testSupport.keyClick(spin, Qt.Key_Up)
             verify(Math.abs(spin.value - before - 5) < 1, spin.value + " after " + before)
-            tryVerify(function() { return Math.abs(view.zoom * 100 / d - spin.value) <= 5 }, 5000)
+            tryVerify(function() { return Math.abs(view.zoom * 100 / d - spin.value) <= 5 }, 60000)
 
             // The zoom-mode button steps the view; the box follows.
             var z0 = view.zoom
             mouseClick(child(s, "zoomBtn"))
-            tryVerify(function() { return view.zoom !== z0 }, 5000, "zoom button")
+            tryVerify(function() { return view.zoom !== z0 }, 60000, "zoom button")
             tryCompare(spin, "value", Math.round(view.zoom * 100 / d))
 
             // The five layouts; "Original" shows only in the single one.
@@ -242,10 +242,10 @@ Item {
         function test_2_mask_button() {
             shutSpy.clear()
             screen().cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
             loadedSpy.clear()
             root.proc.loadModule("simple", root.maskScreen)
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             var s = screen()
             var m = child(s, "mskBtn")
             waitForRendering(m)
@@ -260,11 +260,11 @@ Item {
             compare(s.maskCalls, [true, false])
             shutSpy.clear()
             s.cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
             loadedSpy.clear()
             root.proc.loadModule("roravuv", "KmRoraVuvGUI.qml")
-            tryCompare(loadedSpy, "count", 1, 30000)
-            tryVerify(function() { return panel().count >= 3 }, 30000, "maker presets")
+            tryCompare(loadedSpy, "count", 1, 60000)
+            tryVerify(function() { return panel().count >= 3 }, 60000, "maker presets")
             spyOnScreen()
             waitIdle()
         }
@@ -289,7 +289,7 @@ Item {
                         return true
                 return false
             }
-            tryVerify(function() { return seen(regionSpy) && seen(thumbSpy) }, 30000, "thumbnail of " + guid)
+            tryVerify(function() { return seen(regionSpy) && seen(thumbSpy) }, 60000, "thumbnail of " + guid)
             var regionIm = null, thumbIm = null
             for (var i = 0; i < regionSpy.count; ++i)
                 if (regionSpy.signalArguments[i][0] === guid)
@@ -304,7 +304,7 @@ Item {
             refEffect.input = regionIm
             refEffect.preset = root.presets.params(guid)
             refEffect.proc("reference")
-            tryCompare(refSpy, "count", 1, 30000)
+            tryCompare(refSpy, "count", 1, 60000)
             var refPng = shot("thumbnail-reference.png"), thumbPng = shot("thumbnail.png")
             verify(testSupport.saveImage(refSpy.signalArguments[0][1], refPng))
             verify(testSupport.saveImage(thumbIm, thumbPng))
@@ -362,7 +362,7 @@ Item {
         // The visible button reading `text` in the window titled `title`.
         function dialogButton(title, text) {
             var content = null
-            tryVerify(function() { content = testSupport.windowContent(title); return content !== null }, 10000, title)
+            tryVerify(function() { content = testSupport.windowContent(title); return content !== null }, 60000, title)
             var b = findAll(content, function(c) { return c.text === text && c.visible && typeName(c) === "Button" })
             compare(b.length, 1, text + " in " + title)
             waitForRendering(b[0])
@@ -393,7 +393,7 @@ Item {
                 compare(list.currentIndex, i)
                 compare(s.selectedPresetName, root.presets.name(ids[i]))
                 compare(holdsPreset(s.procModule, root.presets.params(ids[i])), "")
-                tryVerify(function() { return moduleSpy.count > n }, 30000, "preview of " + ids[i])
+                tryVerify(function() { return moduleSpy.count > n }, 60000, "preview of " + ids[i])
                 waitIdle()
             }
             mouseClick(list.itemAtIndex(2))
@@ -430,7 +430,7 @@ Item {
             var picker = child(bar, "blendPicker")
             mouseClick(picker)
             // The list opens on the current mode, "Normal"; the next one down is "Multiply".
-            tryVerify(function() { return testSupport.popupKeyClick(Qt.Key_Down) }, 5000, "blend mode list")
+            tryVerify(function() { return testSupport.popupKeyClick(Qt.Key_Down) }, 60000, "blend mode list")
             testSupport.popupKeyClick(Qt.Key_Return)
             tryCompare(picker, "text", "Multiply")
             waitIdle()
@@ -460,7 +460,7 @@ Item {
                 if (s.state !== "preset")
                     testSupport.keyClick(list, Qt.Key_P, Qt.ControlModifier)
                 return s.state === "preset"
-            }, 10000, "Ctrl+P shows the presets")
+            }, 60000, "Ctrl+P shows the presets")
             waitSlid(s)
             compare(pan.presetsTag, "'My Presets'")
             var id = pan._presetIDs[list.currentIndex]

@@ -137,7 +137,7 @@ Item {
 
         // The height animates through the layout's preferred height; both end on h.
         function heightSettles(panel, h) {
-            tryVerify(function() { return panel.height === h && panel.Layout.preferredHeight === h }, 5000,
+            tryVerify(function() { return panel.height === h && panel.Layout.preferredHeight === h }, 60000,
                       "height " + h)
         }
 

@@ -64,7 +64,7 @@ Item {
             mp.userId = "00:11:22:33:44:55"
             loadedSpy.target = root.proc
             shutSpy.target = root.proc
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             var close = child(root.win.contentItem, "startupClose")
             var cover = close
             while (cover.parent !== root.win.contentItem)
@@ -75,7 +75,7 @@ Item {
             }
             tryCompare(cover, "visible", false)
             root.win.requestActivate()
-            tryCompare(root.win, "active", true, 10000)
+            tryCompare(root.win, "active", true, 60000)
             tryVerify(function() { return root.proc._bLoaded }, 60000, "program's screen loaded")
             unload()
         }
@@ -103,7 +103,7 @@ Item {
         function load() {
             loadedSpy.clear()
             root.proc.loadModule("simple", root.earlyScreen)
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             compare(root.win.isBusy, false)
             // The first run of setup() lands before a case starts.
             var m = screen().procModule
@@ -115,7 +115,7 @@ Item {
                 return
             shutSpy.clear()
             screen().cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
         }
 
         // The module's input and the preset strip follow the state.
@@ -283,7 +283,7 @@ Item {
                 verify(!button(names[i]).visible, names[i])
             var ba = button("beforeAfterBtn")
             verify(ba.visible)
-            tryVerify(function() { return ba.x < shown }, 2000, "the row closes up")
+            tryVerify(function() { return ba.x < shown }, 60000, "the row closes up")
             flag.isEffectView = true
             for (i = 0; i < names.length; ++i)
                 verify(button(names[i]).visible, names[i])

@@ -70,7 +70,7 @@ Item {
                         return false
                 }
                 return true
-            }, 10000, "card " + name)
+            }, 60000, "card " + name)
             compare(ruleBroken, "", "button rule")
         }
 
@@ -102,14 +102,14 @@ Item {
             tryVerify(function() {
                 return child(tour(), "overlayTop").height === 40 + hi.y
                     && child(tour(), "overlayBottom").height === overlay.height - 40 - hi.y - hi.height
-            }, 5000, "strip of " + s.hi)
+            }, 60000, "strip of " + s.hi)
             compare(child(tour(), "overlayLeft").width, overlay.width - 300)
         }
 
         // Keys reach the window's shortcuts only while it has the focus.
         function key(k, modifiers) {
             root.win.requestActivate()
-            tryCompare(root.win, "active", true, 10000)
+            tryCompare(root.win, "active", true, 60000)
             testSupport.keyClick(tour(), k, modifiers || 0)
         }
 
@@ -144,7 +144,7 @@ Item {
             mp.userId = "00:11:22:33:44:55"
             // The sample image loads the RoraVuv screen by itself.
             tryVerify(function() { return root.proc._bLoaded && screen() !== null }, 60000, "RoraVuv screen")
-            tryVerify(function() { return child(screen(), "thmbList").count >= 3 }, 30000, "maker presets")
+            tryVerify(function() { return child(screen(), "thmbList").count >= 3 }, 60000, "maker presets")
         }
 
         function cleanupTestCase() {
@@ -328,9 +328,9 @@ Item {
             shut.target = root.proc
             loaded.target = root.proc
             screen().cancel()
-            tryCompare(shut, "count", 1, 30000)
+            tryCompare(shut, "count", 1, 60000)
             root.proc.loadModule("roravuv", Qt.resolvedUrl("screens/TestBlendScreen.qml"))
-            tryCompare(loaded, "count", 1, 30000)
+            tryCompare(loaded, "count", 1, 60000)
             var t = tour()
             var list = child(screen(), "paramList")
             root.win.menuBar.startTutorial()

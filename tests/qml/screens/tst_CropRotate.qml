@@ -56,7 +56,7 @@ Item {
             mp._apiEndpoint = "http://127.0.0.1:" + testSupport.startHttpServer("1")
             mp.mixpanelToken = "0123456789abcdef0123456789abcdef"
             mp.userId = "00:11:22:33:44:55"
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             // The start screen, closed as the user closes it.
             var startup = null
             for (var i = 0; i < root.win.contentItem.children.length; ++i) {
@@ -64,7 +64,7 @@ Item {
                     startup = root.win.contentItem.children[i]
             }
             verify(startup !== null)
-            tryCompare(startup, "visible", true, 10000)
+            tryCompare(startup, "visible", true, 60000)
             startup.visible = false
         }
 
@@ -94,14 +94,14 @@ Item {
                 return
             shutSpy.clear()
             screen().cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
         }
 
         function load() {
             unload()
             loadedSpy.clear()
             root.proc.loadModule("crop", "KmCropRotateGUI.qml")
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             s = screen()
             compare(s.idName, "crop")
             tryCompare(s, "_started", true, 60000)

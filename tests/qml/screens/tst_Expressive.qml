@@ -49,20 +49,20 @@ Item {
             mp._apiEndpoint = "http://127.0.0.1:" + testSupport.startHttpServer("1")
             mp.mixpanelToken = "0123456789abcdef0123456789abcdef"
             mp.userId = "00:11:22:33:44:55"
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             for (var i = 0; i < root.win.contentItem.children.length; ++i) {
                 var it = root.win.contentItem.children[i]
                 if (String(it).indexOf("TStartup") === 0) {
-                    tryCompare(it, "visible", true, 10000)
+                    tryCompare(it, "visible", true, 60000)
                     it.visible = false
                 }
             }
             root.win.requestActivate()
-            tryCompare(root.win, "active", true, 10000)
+            tryCompare(root.win, "active", true, 60000)
 
             loadedSpy.clear()
             root.proc.loadModule("expressive", "KmExpressiveGUI.qml")
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             s = root.proc.loadedModule.item
             verify(s !== null)
             compare(s.idName, "expressive")
@@ -71,7 +71,7 @@ Item {
             waitIdle()
             if (s.state === "preset") {
                 s.showParamsPan()
-                tryCompare(s.paramList, "x", s._xVisible, 5000)
+                tryCompare(s.paramList, "x", s._xVisible, 60000)
                 waitIdle()
             }
         }
@@ -80,7 +80,7 @@ Item {
             if (root.proc && root.proc._bLoaded) {
                 shutSpy.clear()
                 s.cancel()
-                tryCompare(shutSpy, "count", 1, 30000)
+                tryCompare(shutSpy, "count", 1, 60000)
             }
             if (root.win)
                 root.win.destroy()

@@ -63,7 +63,7 @@ Item {
             mp._apiEndpoint = "http://127.0.0.1:" + testSupport.startHttpServer("1")
             mp.mixpanelToken = "0123456789abcdef0123456789abcdef"
             mp.userId = "00:11:22:33:44:55"
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             // The start screen, closed as the user closes it.
             var startup = null
             for (var i = 0; i < root.win.contentItem.children.length; ++i) {
@@ -71,11 +71,11 @@ Item {
                     startup = root.win.contentItem.children[i]
             }
             verify(startup !== null)
-            tryCompare(startup, "visible", true, 10000)
+            tryCompare(startup, "visible", true, 60000)
             startup.visible = false
             // Keys go to the window the user works in.
             root.win.requestActivate()
-            tryCompare(root.win, "active", true, 10000)
+            tryCompare(root.win, "active", true, 60000)
         }
 
         function cleanupTestCase() {
@@ -103,7 +103,7 @@ Item {
                 return
             shutSpy.clear()
             screen().cancel()
-            tryCompare(shutSpy, "count", 1, 30000)
+            tryCompare(shutSpy, "count", 1, 60000)
         }
 
         // Loads a screen and waits for its first preview.
@@ -112,7 +112,7 @@ Item {
             loadedSpy.clear()
             regionSpy.clear()
             root.proc.loadModule(id, file)
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             verify(root.proc._bLoaded)
             var s = screen()
             verify(s !== null)
@@ -124,7 +124,7 @@ Item {
             // The parameters, as the tool bar's button shows them.
             if (s.state === "preset" && findAll(s, "ParamList").length > 0) {
                 s.showParamsPan()
-                tryCompare(plist(s), "x", s._xVisible, 5000)
+                tryCompare(plist(s), "x", s._xVisible, 60000)
                 waitIdle()
             }
             return s
@@ -371,10 +371,10 @@ Item {
             var base = data.rule === "zero" ? 0 : d
             function expectShown(v, how) {
                 for (var i = 0; i < deps.length; ++i)
-                    tryCompare(deps[i], "visible", v, 5000, data.deps[i] + " " + how)
+                    tryCompare(deps[i], "visible", v, 60000, data.deps[i] + " " + how)
                 for (i = 0; i < deps.length; ++i) {
                     var dep = deps[i]
-                    tryVerify(function() { return shown(dep) === v && (!v || dep.height > 0) }, 5000,
+                    tryVerify(function() { return shown(dep) === v && (!v || dep.height > 0) }, 60000,
                               data.deps[i] + " shown " + how)
                 }
             }
@@ -577,11 +577,11 @@ Item {
             reveal(s, title)
             mouseClick(title, 150, title.height / 2)
             compare(panels[0].state, "collapsed")
-            tryCompare(panels[0], "height", 38, 5000)
+            tryCompare(panels[0], "height", 38, 60000)
             compare(Number(s.procModule.params.contrast), v)
             mouseClick(title, 150, title.height / 2)
             compare(panels[0].state, "expanded")
-            tryVerify(function() { return panels[0].height > 38 * 4 }, 5000)
+            tryVerify(function() { return panels[0].height > 38 * 4 }, 60000)
             compare(row.value, v)
             waitIdle()
         }

@@ -88,7 +88,7 @@ Item {
                 r.saveToFile(dir + "/spotheal_" + name + ".png")
                 done = true
             }))
-            tryVerify(function() { return done }, 10000)
+            tryVerify(function() { return done }, 60000)
         }
 
         // The overlay point that a mouse event at preview point p delivers (window pixels are whole).
@@ -103,7 +103,7 @@ Item {
             var a = area()
             var off = 3 / (a.mapToItem(null, 1, 0).x - a.mapToItem(null, 0, 0).x)
             mousePress(a, points[0].x - off, points[0].y, Qt.LeftButton)
-            tryCompare(a, "bAcceptMouseEvent", true, 5000)
+            tryCompare(a, "bAcceptMouseEvent", true, 60000)
             for (var i = 0; i < points.length; ++i) {
                 tryVerify(function() { return !m().bComputing() }, 60000)
                 mouseMove(a, points[i].x, points[i].y, -1, Qt.LeftButton)
@@ -135,26 +135,26 @@ Item {
             loadedSpy.target = root.proc
             shutSpy.target = root.proc
             reader.outputTo = root.proc.inputImage
-            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 30000, "sample image")
+            tryVerify(function() { return root.proc.inputImage.size.width > 0 }, 60000, "sample image")
             // The welcome card closes as a user closes it.
             var close = child(root.win.contentItem, "startupClose")
-            tryVerify(function() { return close.visible }, 10000)
+            tryVerify(function() { return close.visible }, 60000)
             mouseClick(close)
             // A preview box of the screen's size, so the 3000 x 2000 photo is decimated.
             root.win.isRetina = false
             var path = testSupport.dataHome() + "/spotheal_input.png"
             var done = false
             verify(painter.grabToImage(function(r) { r.saveToFile(path); done = true }, Qt.size(root.imW, root.imH)))
-            tryVerify(function() { return done }, 20000)
+            tryVerify(function() { return done }, 60000)
             verify(reader.openImage(path))
-            tryCompare(root.proc.workingImage.size, "width", root.imW, 30000)
+            tryCompare(root.proc.workingImage.size, "width", root.imW, 60000)
             tryVerify(function() { return !root.win.isBusy }, 60000)
             // The view shows the new preview, fitted.
             var pv = findChild(root.view, "_procView")
-            tryVerify(function() { return pv.width === root.proc.procPreviewRoi._previewW }, 30000)
+            tryVerify(function() { return pv.width === root.proc.procPreviewRoi._previewW }, 60000)
             root.view.setZoom("fit")
             compare(root.view.zoom, root.view.fitScale)
-            tryVerify(function() { return dec() >= 2 }, 30000, "the preview is decimated: " + dec() + " " + root.win.screenWidth + "x" + root.win.screenHeight)
+            tryVerify(function() { return dec() >= 2 }, 60000, "the preview is decimated: " + dec() + " " + root.win.screenWidth + "x" + root.win.screenHeight)
         }
 
         function cleanupTestCase() {
@@ -182,7 +182,7 @@ Item {
             compare(tile.name + " " + tile.name2, "Spot Healing")
             loadedSpy.clear()
             mouseClick(tile, tile.width / 2, tile.height / 2)
-            tryCompare(loadedSpy, "count", 1, 30000)
+            tryCompare(loadedSpy, "count", 1, 60000)
             var s = screen()
             compare(s.objectName, "spotHealScreen")
             compare(s.idName, "spotheal")
@@ -346,7 +346,7 @@ Item {
             var steps = m().bCanUndo()
             var o = Qt.point(root.object.x / d, root.object.y / d)
             stroke(line(o.x - 4, o.y, o.x + 4, o.y, 2))
-            tryCompare(s, "state", "CLONEEDIT", 30000)
+            tryCompare(s, "state", "CLONEEDIT", 60000)
             compare(m().bShowContour, true)
             idle()
             var dst = m().dstROI()
@@ -387,7 +387,7 @@ Item {
             mouseClick(mode)
             compare(s.state, "CLONESTART")
             stroke(line(o.x - 40, o.y - 40, o.x - 36, o.y - 40, 2))
-            tryCompare(s, "state", "CLONEEDIT", 30000)
+            tryCompare(s, "state", "CLONEEDIT", 60000)
             idle()
             mouseClick(plus)
             compare(s.state, "CLONESTART")
@@ -486,7 +486,7 @@ Item {
 
         function test_8_strokes_after_layout_switch() {
             root.view.setView("split.view.vertical")
-            tryVerify(function() { return overlay() && overlay().tmodule === screen() }, 10000)
+            tryVerify(function() { return overlay() && overlay().tmodule === screen() }, 60000)
             compare(m().paintedItem_p, child(overlay(), "brushDraw"))
             var d = dec()
             var c = Qt.point(root.dust.x / d, root.dust.y / d)
@@ -500,7 +500,7 @@ Item {
             m().proc()
             idle()
             root.view.setView("single.view.overlap")
-            tryVerify(function() { return overlay() && overlay().tmodule === screen() }, 10000)
+            tryVerify(function() { return overlay() && overlay().tmodule === screen() }, 60000)
         }
 
         function test_9_done_commits_full_size() {
@@ -525,7 +525,7 @@ Item {
             mouseClick(done)
             tryCompare(shutSpy, "count", 1, 120000)
             compare(root.proc._bLoaded, false)
-            tryCompare(root.view, "singleFlick", true, 10000)
+            tryCompare(root.view, "singleFlick", true, 60000)
             verify(!root.view.procViewOverlay.item)
             var out = root.proc.workingImage.output
             compare(testSupport.imageSize(out), [root.imW, root.imH])

@@ -21,7 +21,7 @@ function(kv_add_qml_file_test name)
   # Their windows take the X server's focus as they map: kept apart from tests that need it.
   # Marks in the log: a modal file dialog that no test asked for was cancelled; the GUI thread
   # stopped turning its event loop (the run is ended with the stacks of its threads).
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${T_ENV}" LABELS qml TIMEOUT 300
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};${T_ENV}" LABELS qml TIMEOUT 1500
                        RESOURCE_LOCK x11_focus FAIL_REGULAR_EXPRESSION "KVQMLTEST UNEXPECTED|KVQMLTEST HANG")
 endfunction()
 

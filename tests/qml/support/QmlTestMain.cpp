@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     const ProgramHome home;
     QApplication app(argc, argv);
     ModalDialogGuard::install();
-    // Well inside the run's timeout of 300 s.
+    // Well inside the run's timeout.
     HangWatchdog::start(150);
     home.useForSettings();
     kvRegisterQmlTypes();

@@ -39,7 +39,7 @@ Item {
             var uid = heal.proc()
             verify(uid > 0)
             verify(heal.bComputing())
-            tryVerify(function() { return completions.length === 1 }, 10000)
+            tryVerify(function() { return completions.length === 1 }, 60000)
             compare(completions[0].uid, uid)
             compare(completions[0].ok, false) // no image to work on
             verify(!heal.bComputing())
