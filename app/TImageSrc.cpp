@@ -195,7 +195,7 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
     if (spec.tile_width != 0)
         throw std::runtime_error("Currently we don't handle tiles data!");
     const int nch = spec.nchannels;
-    if (nch < 1 || nch > 4)
+    if (nch != 1 && nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
     if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > maxImagePixels() ||
         spec.depth > 1) {
@@ -219,7 +219,7 @@ void dropUnusableProfile(const std::string &path, OIIO::ImageSpec &spec, ColorMa
     if (!icc)
         return;
     const bool wide = spec.format.size() == 2;
-    const cmsUInt32Number probe = spec.nchannels <= 2 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+    const cmsUInt32Number probe = spec.nchannels == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
                                                                              : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
     if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
         logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
@@ -239,7 +239,7 @@ cmsUInt32Number sampleLayout(int nch, bool wide)
     }
 }
 
-// The last channel of rows (RGBA or grey and alpha) into the same rows of alpha.
+// The last channel of RGBA rows into the same rows of alpha.
 void copyAlphaPlane(const cv::Mat &rows, cv::Mat *alpha, int y0)
 {
     if (!alpha || alpha->empty())
@@ -319,18 +319,6 @@ void convertWhole(cv::Mat &pixels, cv::Mat &out, const OIIO::ImageSpec &spec, Co
     cmsUInt32Number layout = sampleLayout(spec.nchannels, wide);
     ExifOrientation::apply(pixels, orientation);
     out.create(pixels.rows, pixels.cols, CV_8UC4);
-    // Grey and alpha: the grey converts as below, the alpha is copied (16-bit truncated to 8).
-    cv::Mat greyAlpha;
-    if (spec.nchannels == 2) {
-        cv::Mat planes[2];
-        cv::split(pixels, planes);
-        pixels = planes[0];
-        layout = wide ? TYPE_GRAY_16 : TYPE_GRAY_8;
-        greyAlpha = planes[1];
-        if (wide)
-            greyAlpha.forEach<ushort>([](ushort &v, const int *) { v = ushort(v / 257); });
-        greyAlpha.convertTo(greyAlpha, CV_8U);
-    }
     // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
     if (pixels.channels() == 1 && !isGreyProfile(spec)) {
         cv::Mat planes[3] = {pixels, pixels, pixels};
@@ -338,10 +326,6 @@ void convertWhole(cv::Mat &pixels, cv::Mat &out, const OIIO::ImageSpec &spec, Co
         layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
     }
     colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
-    if (!greyAlpha.empty()) {
-        const int put[] = {0, 3};
-        cv::mixChannels(&greyAlpha, 1, &out, 1, put, 1);
-    }
 }
 
 } // namespace
@@ -369,7 +353,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     const bool banded = wide && colour && !spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false) &&
                         (orientation < 2 || orientation > 8);
     // The alpha plane as stored, for the writer.
-    if (alpha && (nch == 2 || nch == 4))
+    if (alpha && nch == 4)
         alpha->create(spec.height, spec.width, wide ? CV_16UC1 : CV_8UC1);
     cv::Mat pixels;
     const bool read = banded    ? readBanded16(*in, spec, out, cancel, alpha)

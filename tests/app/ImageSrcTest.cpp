@@ -191,11 +191,16 @@ TEST_F(ImageSrcTest, SixteenBitFilesWithoutAProfileConvertEverySample)
 
 TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
 {
+    cv::Mat greyAlpha(4, 4, CV_8UC2, cv::Scalar(10, 255));
+    ASSERT_TRUE(fixtures::write(path("ga.png"), greyAlpha));
+    ASSERT_TRUE(fixtures::write(path("ga16.tif"), cv::Mat(4, 4, CV_16UC2, cv::Scalar(1000, 65535))));
     ASSERT_TRUE(fixtures::write(path("five.tif"), cv::Mat::zeros(4, 4, CV_8UC(5))));
     ASSERT_TRUE(fixtures::write(path("tiled.tif"), positionImage(32, 32), [](OIIO::ImageSpec &s) {
         s.tile_width = s.tile_height = 16;
     }));
-    const std::pair<const char *, const char *> cases[] = {{"five.tif", "wrong channels"},
+    const std::pair<const char *, const char *> cases[] = {{"ga.png", "wrong channels"},
+                                                           {"ga16.tif", "wrong channels"},
+                                                           {"five.tif", "wrong channels"},
                                                            {"tiled.tif", "Currently we don't handle tiles data!"}};
     for (const auto &c : cases) {
         cv::Mat rgba;
@@ -211,9 +216,9 @@ TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
     }
 }
 
-// Grey and grey-with-alpha files open as equal colour channels; every file with alpha gives its
-// alpha plane as stored (layout and sample size) beside the working image.
-TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
+// Files with alpha give their alpha plane as stored (layout and sample size) beside the working
+// image; files without alpha give none.
+TEST_F(ImageSrcTest, AlphaFilesGiveTheirStoredAlphaPlane)
 {
     struct Case
     {
@@ -221,8 +226,8 @@ TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
         int type;
         int orientation;
     };
-    const Case cases[] = {{"g8.png", CV_8UC1, 1},  {"ga8.png", CV_8UC2, 1},      {"ga16.png", CV_16UC2, 1},
-                          {"rgba8.png", CV_8UC4, 1}, {"rgba16.tif", CV_16UC4, 6}, {"rgba8.tif", CV_8UC4, 8}};
+    const Case cases[] = {{"g8.png", CV_8UC1, 1}, {"rgb8.png", CV_8UC3, 1},   {"rgba8.png", CV_8UC4, 1},
+                          {"rgba16.tif", CV_16UC4, 6}, {"rgba8.tif", CV_8UC4, 8}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         cv::Mat stored(37, 300, c.type);
@@ -234,27 +239,13 @@ TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
         cv::Mat rgba, alpha(2, 2, CV_8UC1);
         OIIO::ImageSpec spec;
         ASSERT_TRUE(readImageFile(path(c.name), rgba, spec, ColorManager::instance(), nullptr, &alpha));
-        const int nch = stored.channels();
-        if (nch == 1 || nch == 3) {
+        if (stored.channels() != 4) {
             EXPECT_TRUE(alpha.empty());
             continue;
         }
         std::vector<cv::Mat> planes;
         cv::split(stored, planes);
         EXPECT_EQ(fixtures::maxDiff(alpha, planes.back()), 0);
-        if (nch != 2)
-            continue;
-        // Grey: three equal channels of the grey (16-bit rounded), alpha truncated to 8 bits.
-        const bool wide = CV_MAT_DEPTH(c.type) == CV_16U;
-        int wrong = 0;
-        for (int y = 0; y < stored.rows; ++y)
-            for (int x = 0; x < stored.cols; ++x) {
-                const uchar *p = rgba.ptr<uchar>(y) + 4 * x;
-                const int g = wide ? int(std::lround(planes[0].at<ushort>(y, x) / 257.0)) : planes[0].at<uchar>(y, x);
-                const int a = wide ? planes[1].at<ushort>(y, x) / 257 : planes[1].at<uchar>(y, x);
-                wrong += p[0] != g || p[1] != g || p[2] != g || p[3] != a;
-            }
-        EXPECT_EQ(wrong, 0);
     }
 }
 

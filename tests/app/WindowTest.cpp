@@ -3327,8 +3327,8 @@ TEST_F(WindowTest, ExternalEditorReplacesTheFileAndEnds)
     EXPECT_EQ(QDir(home.path() + "/work").entryList({ "copy*" }, QDir::Files), QStringList { "copy.tif" });
 }
 
-// Grey, grey-and-alpha and half-transparent PNGs named on the command line: OK writes each back as
-// an 8-bit PNG in colour with the effect's pixels, with the photo's alpha plane as it was, and ends.
+// Grey and half-transparent PNGs named on the command line: OK writes each back as an 8-bit PNG
+// in colour with the effect's pixels, with the photo's alpha plane as it was, and ends.
 TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
 {
     struct Case {
@@ -3336,7 +3336,7 @@ TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
         int channels; // of the photo
         int written;
     };
-    const Case cases[] = { { "grey.png", 1, 3 }, { "grey-alpha.png", 2, 4 }, { "half.png", 4, 4 } };
+    const Case cases[] = { { "grey.png", 1, 3 }, { "half.png", 4, 4 } };
     const int w = 320, h = 240;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3345,8 +3345,8 @@ TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < c.channels; ++k) {
-                    const bool alpha = k == c.channels - 1 && (c.channels == 2 || c.channels == 4);
-                    const int v = alpha ? (c.channels == 4 ? 128 : (x * 255) / (w - 1)) : (x * 3 + y * 2 + k * 60) % 256;
+                    const bool alpha = k == 3;
+                    const int v = alpha ? (x * 255) / (w - 1) : (x * 3 + y * 2 + k * 60) % 256;
                     px[(size_t(y) * w + x) * c.channels + k] = uint8_t(v);
                 }
         {
@@ -3578,12 +3578,13 @@ TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
     put("text.png", "just some text, not a picture\n");
     ASSERT_TRUE(QDir().mkpath(work + "folder.jpg"));
     ASSERT_TRUE(writeFlatPng(work + "large.png", 12000, 12000)); // 144 megapixels in a small file
+    ASSERT_TRUE(fixtures::write((work + "grey-alpha.png").toStdString(), cv::Mat(240, 320, CV_8UC2, cv::Scalar(90, 128))));
     struct Case {
         const char* name;
         qint64 limit; // the pixel limit setting, 0: unset
     };
     const Case cases[] = { { "zero.jpg", 0 }, { "truncated.jpg", 0 }, { "text.png", 0 }, { "fifo.jpg", 0 },
-        { "folder.jpg", 0 }, { "large.png", 100000000 } };
+        { "folder.jpg", 0 }, { "large.png", 100000000 }, { "grey-alpha.png", 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = work + c.name;
