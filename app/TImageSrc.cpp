@@ -5,6 +5,7 @@
 #include "ExifOrientation.h"
 #include "FileIdentity.h"
 #include "StartupRead.h"
+#include "UsableMemory.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -119,10 +120,10 @@ private:
 
 qint64 defaultMaxImagePixels()
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
+    const qint64 usable = UsableMemory().bytes();
+    if (usable <= 0)
         return 1000LL * 1000 * 1000;
-    return qint64(pages) * pageSize / kApplyBytesPerPixel;
+    return usable / (2 * kApplyBytesPerPixel);
 }
 
 qint64 maxImagePixels()

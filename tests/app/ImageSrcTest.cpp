@@ -3,6 +3,7 @@
 #include "ColorManager.h"
 #include "ImageFixtures.h"
 #include "TImageSrc.h"
+#include "UsableMemory.h"
 #include "ZelImage.h"
 
 #include <QDir>
@@ -380,7 +381,8 @@ TEST_F(ImageSrcTest, PixelLimitIsASetting)
     const QVariant before = settings.value("maxImagePixels");
     settings.remove("maxImagePixels");
     settings.sync();
-    // By default the physical memory over the peak bytes a pixel of a full-size apply.
+    // By default the memory the process may use over twice the peak bytes a pixel of a full-size
+    // apply: at the limit an apply takes about half of it.
     qint64 memKb = 0;
     QFile meminfo("/proc/meminfo");
     ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
@@ -388,7 +390,8 @@ TEST_F(ImageSrcTest, PixelLimitIsASetting)
         if (line.startsWith("MemTotal:"))
             memKb = line.mid(9).trimmed().split(' ').first().toLongLong();
     ASSERT_GT(memKb, 0);
-    EXPECT_EQ(maxImagePixels(), memKb * 1024 / kApplyBytesPerPixel);
+    EXPECT_EQ(maxImagePixels(), UsableMemory().bytes() / (2 * kApplyBytesPerPixel));
+    EXPECT_LE(maxImagePixels() * 2 * kApplyBytesPerPixel, memKb * 1024);
     EXPECT_EQ(maxImagePixels(), defaultMaxImagePixels());
     ASSERT_TRUE(fixtures::write(path("64.png"), positionImage(64, 64)));
     TImageSrc src;
