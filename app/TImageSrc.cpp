@@ -4,6 +4,7 @@
 #include "CvUtils.h"
 #include "ExifOrientation.h"
 #include "FileIdentity.h"
+#include "ImageDataBound.h"
 #include "StartupRead.h"
 #include "UsableMemory.h"
 
@@ -141,40 +142,6 @@ bool givenUp(const std::atomic<bool> *cancel)
     return cancel && cancel->load();
 }
 
-// Most bytes one stored byte of a TIFF's strips or tiles can decode to, by its compression
-// (with room to spare).
-double tiffMostExpansion(int compression)
-{
-    switch (compression) {
-    case 1: // none
-        return 1;
-    case 32773: // PackBits: two bytes repeat one up to 128 times
-        return 64;
-    case 8:
-    case 32946: // Deflate: at most about 1032 to 1
-        return 1100;
-    case 5: // LZW: a code of at least 9 bits stands for at most 4096 bytes
-        return 3700;
-    case 6:
-    case 7: // JPEG: every block of 64 samples takes two bits or more (about 512 to 1 with subsampling)
-        return 4096;
-    default: // Zstandard, LZMA and the rest: far beyond what any photo compresses to
-        return 65536;
-    }
-}
-
-// A strip or tile file whose data cannot fill the size its header claims: the whole file, at the
-// most its compression can expand, stays far short of the pixels.
-bool dataFarTooShort(const OIIO::ImageInput &in, const OIIO::ImageSpec &spec, qint64 fileBytes)
-{
-    if (std::string(in.format_name()) != "tiff")
-        return false;
-    const double expansion = tiffMostExpansion(spec.get_int_attribute("tiff:Compression", 1));
-    const int bits = spec.get_int_attribute("oiio:BitsPerSample", int(spec.format.size() * 8));
-    const double rowBytes = std::ceil(double(spec.width) * spec.nchannels * std::max(1, bits) / 8.0);
-    return double(fileBytes) * expansion < rowBytes * spec.height;
-}
-
 // Opens a regular file whose size and layout the program reads; null (logged) when refused.
 std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::ImageSpec &spec)
 {
@@ -182,6 +149,11 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         logLine("Could not open" + path + ", error = not a regular file");
+        return nullptr;
+    }
+    if (refusedBeforeOpening(path, qint64(st.st_size), maxImagePixels())) {
+        logLine("Could not read pixels from" + path + ",error=" + std::to_string(st.st_size) +
+                " bytes cannot hold the frame the header claims, or it is too large");
         return nullptr;
     }
     // Straight (unassociated) colour for files with alpha, so colours stay as stored.
@@ -204,7 +176,7 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
                 std::to_string(spec.height) + " refused");
         return nullptr;
     }
-    if (dataFarTooShort(*in, spec, qint64(st.st_size))) {
+    if (claimsMoreThanFileHolds(in->format_name(), spec, path, qint64(st.st_size))) {
         logLine("Could not read pixels from" + path + ",error=" + std::to_string(st.st_size) +
                 " bytes cannot hold the " + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
                 " pixels the header claims");

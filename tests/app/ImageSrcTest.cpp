@@ -61,8 +61,9 @@ cv::Point storedPoint(int orientation, int x, int y, int w, int h)
     }
 }
 
-// A PNG whose header claims 60000 x 60000 pixels in a file of a few dozen bytes.
-QByteArray bombPng()
+// A PNG whose header claims side x side pixels of the colour type, depth and interlacing given, in a
+// file of a few dozen bytes.
+QByteArray bombPng(quint32 side = 60000, int depth = 8, int colourType = 2, int interlace = 0)
 {
     auto chunk = [](const char *type, const QByteArray &data) {
         QByteArray c;
@@ -75,10 +76,9 @@ QByteArray bombPng()
         return c;
     };
     QByteArray ihdr;
-    const quint32 side = 60000;
     for (int i = 0; i < 2; ++i)
         ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    ihdr.append(char(depth)).append(char(colourType)).append(char(0)).append(char(0)).append(char(interlace));
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     return png + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
 }
@@ -453,9 +453,54 @@ QByteArray shortTiff(quint32 side, bool deflated)
 
 } // namespace
 
+// A real JPEG of a few hundred bytes whose frame header is made to claim side x side pixels.
+QByteArray bombJpeg(const std::string &small, quint32 side)
+{
+    QByteArray b = fixtures::fileBytes(QString::fromStdString(small));
+    for (int i = 2; i + 9 < b.size(); ++i)
+        if (uchar(b[i]) == 0xff && (uchar(b[i + 1]) == 0xc0 || uchar(b[i + 1]) == 0xc2)) {
+            b[i + 5] = char(side >> 8);
+            b[i + 6] = char(side);
+            b[i + 7] = char(side >> 8);
+            b[i + 8] = char(side);
+            break;
+        }
+    return b;
+}
+
+QByteArray le(quint32 v, int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char(v >> (8 * i)));
+    return b;
+}
+
+// Headers of other formats the reader takes, claiming side x side pixels, and a few bytes of data.
+QByteArray bombPnm(quint32 side)
+{
+    return QByteArray("P6\n") + QByteArray::number(side) + " " + QByteArray::number(side) + "\n255\n" +
+           QByteArray(64, '\x40');
+}
+
+QByteArray bombBmp(quint32 side)
+{
+    const QByteArray info = le(40, 4) + le(side, 4) + le(side, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(0, 4) +
+                            le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4);
+    return "BM" + le(54 + 64, 4) + le(0, 4) + le(54, 4) + info + QByteArray(64, '\x40');
+}
+
+QByteArray bombTarga(quint32 side)
+{
+    // Run-length true colour, 24 bits, top-left origin; one run of 128 pixels.
+    const QByteArray header = le(0, 1) + le(0, 1) + le(10, 1) + QByteArray(5, '\0') + le(0, 2) + le(0, 2) +
+                              le(side, 2) + le(side, 2) + le(24, 1) + le(0x20, 1);
+    return header + le(0xff, 1) + QByteArray(3, '\x40');
+}
+
 // Headers that claim far more pixels than the file holds, or than the memory takes: refused before
-// the pixels are allocated, the reading process staying small. A flat deflated file of a plausible
-// size still reads.
+// the pixels are allocated, the reading process staying small, for every format with a bound.
+// Genuine flat files of a plausible size, coded as tightly as the library codes them, still read.
 TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
 {
     struct Case
@@ -473,6 +518,43 @@ TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
         ASSERT_EQ(QFileInfo(QString::fromStdString(name)).size(), 1134);
         files.push_back({name, false});
     }
+    // Each claiming 26000 x 26000, or a square just inside the pixel limit, so that only what the
+    // file holds can refuse it.
+    const quint32 side = quint32(std::sqrt(double(std::min<qint64>(maxImagePixels(), 26000LL * 26000)))) - 8;
+    const cv::Mat small(16, 16, CV_8UC3, cv::Scalar(90, 120, 200));
+    ASSERT_TRUE(fixtures::write(path("small.jpg"), small));
+    ASSERT_TRUE(fixtures::write(path("small-progressive.jpg"), small,
+                                [](OIIO::ImageSpec &s) { s.attribute("jpeg:progressive", 1); }));
+    const std::pair<const char *, QByteArray> shortFiles[] = {
+        {"interlaced-rgba16.png", bombPng(side, 16, 6, 1)},
+        {"interlaced-rgb8.png", bombPng(side, 8, 2, 1)},
+        {"grey1.png", bombPng(side, 1, 0, 0)},
+        {"palette.png", bombPng(side, 8, 3, 0)},
+        {"baseline.jpg", bombJpeg(path("small.jpg"), side)},
+        {"progressive.jpg", bombJpeg(path("small-progressive.jpg"), side)},
+        {"pixmap.ppm", bombPnm(side)},
+        {"bitmap.bmp", bombBmp(side)},
+        {"runs.tga", bombTarga(side)},
+    };
+    for (const auto &f : shortFiles) {
+        writeBytes(path(f.first), f.second);
+        files.push_back({path(f.first), false});
+    }
+    // Flat 8000 x 6000 photos: PNG at the strongest deflate, JPEG baseline and progressive,
+    // colour and grey.
+    const cv::Mat flatColour(6000, 8000, CV_8UC3, cv::Scalar(77, 128, 179));
+    const cv::Mat flatGrey(6000, 8000, CV_8UC1, cv::Scalar(77));
+    const auto strongest = [](OIIO::ImageSpec &s) { s.attribute("png:compressionLevel", 9); };
+    const auto progressive = [](OIIO::ImageSpec &s) { s.attribute("jpeg:progressive", 1); };
+    ASSERT_TRUE(fixtures::write(path("flat.png"), flatColour, strongest));
+    ASSERT_TRUE(fixtures::write(path("flat-grey.png"), flatGrey, strongest));
+    ASSERT_TRUE(fixtures::write(path("flat.jpg"), flatColour));
+    ASSERT_TRUE(fixtures::write(path("flat-grey.jpg"), flatGrey));
+    ASSERT_TRUE(fixtures::write(path("flat-progressive.jpg"), flatColour, progressive));
+    ASSERT_TRUE(fixtures::write(path("flat-grey-progressive.jpg"), flatGrey, progressive));
+    for (const char *name : {"flat.png", "flat-grey.png", "flat.jpg", "flat-grey.jpg", "flat-progressive.jpg",
+                             "flat-grey-progressive.jpg"})
+        files.push_back({path(name), true});
     for (const auto &f : files) {
         SCOPED_TRACE(f.first);
         QProcess probe;
@@ -482,8 +564,9 @@ TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
         ASSERT_EQ(words.size(), 4);
         EXPECT_EQ(words[1], f.second ? "1" : "0");
         const qint64 peakKb = words[3].toLongLong();
-        std::printf("read probe %s: read %s, peak %lld kB\n", QFileInfo(QString::fromStdString(f.first)).fileName().toUtf8().constData(),
-                    words[1].constData(), peakKb);
+        std::printf("read probe %s (%lld bytes): read %s, peak %lld kB\n",
+                    QFileInfo(QString::fromStdString(f.first)).fileName().toUtf8().constData(),
+                    QFileInfo(QString::fromStdString(f.first)).size(), words[1].constData(), peakKb);
         if (!f.second) {
             EXPECT_LT(peakKb, 500 * 1024);
         }
