@@ -467,6 +467,11 @@ bool TImageSrc::isStartFileRead(QString filePath) const
     return StartupRead::readDone(filePath);
 }
 
+void TImageSrc::forgetStoredAlpha()
+{
+    sourceAlphaPlane().release();
+}
+
 bool TImageSrc::openPSImage(ESTImage psImage)
 {
     // Host planes that could not be converted arrive as an empty image.

@@ -61,6 +61,9 @@ public:
     Q_INVOKABLE bool openPSImage(ESTImage psImage);
     // The file named at the start has been read in full already: openImage of it takes no time.
     Q_INVOKABLE bool isStartFileRead(QString filePath) const;
+    // The image being edited was turned, flipped or cut: the file's alpha plane no longer lines up
+    // with it, and saves write the image's own alpha.
+    Q_INVOKABLE void forgetStoredAlpha();
 
 signals:
     void outputToChanged(ZelImage *arg);

@@ -376,6 +376,15 @@ TEST_F(ImageSaveTest, ExternalEditorRewriteOfGreyAndAlphaSources)
             std::vector<cv::Mat> p;
             cv::split(cropped, p);
             EXPECT_EQ(cv::countNonZero(p[3] != (wide ? 65535 : 255)), 0);
+
+            // Turned or cut at the same size: the plane is forgotten, the image's own alpha is written.
+            openSource(c.name, stored, [&](OIIO::ImageSpec &s) { s.attribute("oiio:UnassociatedAlpha", 1); });
+            TImageSrc().forgetStoredAlpha();
+            ASSERT_TRUE(save(flat(70, 40, cv::Scalar(180, 90, 40, 128)), {{"FILE_URL", qpath(c.name)}}));
+            const cv::Mat turned = readStraight(path(c.name));
+            ASSERT_EQ(turned.size(), stored.size());
+            cv::split(turned, p);
+            EXPECT_EQ(cv::countNonZero(p[3] != (wide ? 128 * 257 : 128)), 0);
         }
     }
 }

@@ -1627,6 +1627,23 @@ std::map<std::string, std::function<void()>> scenarios()
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
+    s["crop_turn_alpha"] = [] {
+        // The photo turned a quarter in the crop screen by its button, Done, then saved as PNG.
+        openWithModuleList();
+        HCHECK(waitFor(listIdle, 60000));
+        if (!clickModuleTile("crop"))
+            return key(Qt::Key_Escape);
+        HCHECK(waitFor([] { return moduleReady() && screenItem()
+                                   && screenItem()->property("idName").toString() == "crop"
+                                   && screenItem()->property("_started").toBool(); }, 60000));
+        click(findObjectNamed(window(), "cropRotateCW"));
+        click(findObjectNamed(window(), "cropApply"));
+        HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
+                                   && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        saveAs(g_workDir + "/turned.png", "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+
     s["module_screens"] = [] {
         openWithModuleList();
         HCHECK(waitFor(listIdle, 60000));
@@ -3235,6 +3252,38 @@ TEST_F(WindowTest, ModuleListModulesDoneUndoRedoAndSave)
     const auto working = savedAgainstRender(work + "modules.png", work + "working-modules.png");
     EXPECT_LT(working.first, 0.5);
     EXPECT_LE(working.second, 2.0);
+}
+
+// A square photo with a graded alpha turned a quarter in the crop screen keeps its size; the saved
+// PNG's alpha is turned with the colour, not the photo's unturned plane.
+TEST_F(WindowTest, QuarterTurnedTransparentPhotoSavesTurnedAlpha)
+{
+    const int side = 240;
+    cv::Mat photo(side, side, CV_8UC4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            photo.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar((x * 3 + y) % 256), uchar(y), 120, uchar(x * 255 / (side - 1)));
+    const QString input = home.path() + "/work/square.png";
+    ASSERT_TRUE(fixtures::write(input.toStdString(), photo,
+        [](OIIO::ImageSpec& s) { s.attribute("oiio:UnassociatedAlpha", 1); }));
+    runLimitMs = 300000;
+    expectClean(run("crop_turn_alpha", {}, {}, { "KV_PHOTO=" + input }));
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    const cv::Mat back = fixtures::read((home.path() + "/work/turned.png").toStdString(), nullptr, &config);
+    ASSERT_EQ(back.size(), photo.size());
+    ASSERT_EQ(back.channels(), 4);
+    cv::Mat alpha, stored, turned;
+    cv::extractChannel(back, alpha, 3);
+    if (alpha.depth() == CV_16U)
+        alpha.convertTo(alpha, CV_8U, 1.0 / 257.0);
+    cv::extractChannel(photo, stored, 3);
+    cv::rotate(stored, turned, cv::ROTATE_90_CLOCKWISE);
+    cv::Mat diff;
+    cv::absdiff(alpha, turned, diff);
+    EXPECT_LT(cv::mean(diff)[0], 3.0);
+    cv::absdiff(alpha, stored, diff);
+    EXPECT_GT(cv::mean(diff)[0], 40.0);
 }
 
 // With the module list: a tile whose screen cannot open, Cancel while thumbnails render, presets
