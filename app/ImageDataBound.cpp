@@ -118,7 +118,7 @@ double bmpRowBytes(const std::string &path, const OIIO::ImageSpec &spec)
     int bits = 0;
     if (headerSize == 12) {
         bits = h[24] | h[25] << 8;
-    } else if (headerSize >= 40 && h.size() >= 34) {
+    } else if (headerSize >= 40 && headerSize != 64 && h.size() >= 34) { // 64: OS/2's, with codings of its own
         const unsigned compression = h[30] | h[31] << 8 | h[32] << 16 | unsigned(h[33]) << 24;
         if (compression != 0 && compression != 3 && compression != 6)
             return 0;
@@ -150,16 +150,16 @@ bool claimsMoreThanFileHolds(const std::string &format, const OIIO::ImageSpec &s
     }
     if (format == "bmp")
         return bytes * 2 < bmpRowBytes(path, spec);
-    // Most pixels a byte, with room to spare: one bit a pixel (PNM, DPX, Cineon, FITS), block-coded
-    // textures of half a byte a pixel (DDS), runs of at most 128 pixels for two bytes (Targa, SGI,
-    // IFF, PSD).
+    // Most pixels a byte, with room to spare: a byte a sample or one bit a pixel (PNM, Cineon, FITS),
+    // block-coded textures of half a byte a pixel (DDS), runs of at most 128 samples for two bytes
+    // (Targa, SGI, IFF; PSD also in its one-bit mode).
     struct Bound
     {
         const char *format;
         double pixelsPerByte;
     };
-    static const Bound kBounds[] = {{"pnm", 16},  {"dpx", 16},  {"cineon", 16}, {"fits", 16}, {"dds", 8},
-                                    {"targa", 128}, {"sgi", 128}, {"iff", 128},   {"psd", 128}};
+    static const Bound kBounds[] = {{"pnm", 16},    {"cineon", 16}, {"fits", 16}, {"dds", 8},
+                                    {"targa", 128}, {"sgi", 128},   {"iff", 128}, {"psd", 1024}};
     for (const Bound &b : kBounds)
         if (format == b.format)
             return bytes * b.pixelsPerByte < pixels;

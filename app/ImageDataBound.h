@@ -10,10 +10,11 @@
 //
 // Bounded: TIFF (by its compression), PNG (deflate, about 1032 to 1), JPEG with Huffman coding
 // (every 8 x 8 block of the full-resolution component takes 2 bits sequential, 1 bit progressive),
-// uncompressed BMP, PNM, DPX, Cineon, FITS, DDS and the run-length formats Targa, SGI, IFF, PSD.
-// Not bounded, as a flat genuine file of them may be a few hundred bytes at any size: arithmetic-coded
-// JPEG, JPEG 2000, WebP, HEIF, OpenEXR, Radiance HDR, GIF, run-length BMP, camera raw and the rest;
-// for them the pixel limit alone caps the memory.
+// uncompressed BMP, PNM, Cineon, FITS, DDS and the run-length formats Targa, SGI, IFF, PSD.
+// Not bounded, as a flat genuine file of them may be a few hundred bytes at any size, or their
+// codings are not known closely enough: arithmetic-coded JPEG, JPEG 2000, WebP, HEIF, OpenEXR,
+// Radiance HDR, GIF, run-length BMP, DPX, camera raw and the rest; for them the pixel limit alone
+// caps the memory.
 bool claimsMoreThanFileHolds(const std::string &format, const OIIO::ImageSpec &spec, const std::string &path,
                              qint64 fileBytes);
 
