@@ -138,8 +138,24 @@ bool isHiddenFileName(const QString &name)
     return rest.isEmpty() || (rest.startsWith('.') && writtenExtensions().contains(rest.mid(1).toLower()));
 }
 
+// Whether a process holds the open file locked: by flock, or by a POSIX record lock on any part
+// (of any process, this one's too). A lock that cannot be asked about counts as held.
+bool heldByAnyone(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return true;
+    return probe.l_type != F_UNLCK;
+}
+
 // Hidden files that an earlier save of this program left in the folder: the ones of this user
-// that no running save holds locked.
+// that no running save, nor any other process, holds locked.
 void removeLeftovers(const QString &folder, const QString &keep)
 {
     const QStringList names = QDir(folder).entryList({QString::fromLatin1(kHiddenPrefix) + "??????*"},
@@ -153,8 +169,7 @@ void removeLeftovers(const QString &folder, const QString &keep)
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !heldByAnyone(fd))
             ::unlink(p.constData());
         ::close(fd);
     }
@@ -387,11 +402,11 @@ void applyFormatOptions(OIIO::ImageSpec &s, const std::map<std::string, std::str
 }
 
 // 3 or 4 channels of 8 or 16 bits; returns the colour-conversion layout of the file's samples.
-// A grey file's layout (grey, or grey and alpha) takes the colour of the result: RGB or RGBA.
+// A grey file's layout takes the colour of the result: RGB.
 cmsUInt32Number settleSamples(OIIO::ImageSpec &s)
 {
-    if (s.nchannels == 1 || s.nchannels == 2)
-        setChannels(s, s.nchannels + 2);
+    if (s.nchannels == 1)
+        setChannels(s, 3);
     const int nch = s.nchannels;
     if (nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");

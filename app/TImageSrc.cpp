@@ -4,7 +4,9 @@
 #include "CvUtils.h"
 #include "ExifOrientation.h"
 #include "FileIdentity.h"
+#include "ImageDataBound.h"
 #include "StartupRead.h"
+#include "UsableMemory.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -119,10 +121,10 @@ private:
 
 qint64 defaultMaxImagePixels()
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
+    const qint64 usable = UsableMemory().bytes();
+    if (usable <= 0)
         return 1000LL * 1000 * 1000;
-    return qint64(pages) * pageSize / kApplyBytesPerPixel;
+    return usable / (2 * kApplyBytesPerPixel);
 }
 
 qint64 maxImagePixels()
@@ -140,40 +142,6 @@ bool givenUp(const std::atomic<bool> *cancel)
     return cancel && cancel->load();
 }
 
-// Most bytes one stored byte of a TIFF's strips or tiles can decode to, by its compression
-// (with room to spare).
-double tiffMostExpansion(int compression)
-{
-    switch (compression) {
-    case 1: // none
-        return 1;
-    case 32773: // PackBits: two bytes repeat one up to 128 times
-        return 64;
-    case 8:
-    case 32946: // Deflate: at most about 1032 to 1
-        return 1100;
-    case 5: // LZW: a code of at least 9 bits stands for at most 4096 bytes
-        return 3700;
-    case 6:
-    case 7: // JPEG: every block of 64 samples takes two bits or more (about 512 to 1 with subsampling)
-        return 4096;
-    default: // Zstandard, LZMA and the rest: far beyond what any photo compresses to
-        return 65536;
-    }
-}
-
-// A strip or tile file whose data cannot fill the size its header claims: the whole file, at the
-// most its compression can expand, stays far short of the pixels.
-bool dataFarTooShort(const OIIO::ImageInput &in, const OIIO::ImageSpec &spec, qint64 fileBytes)
-{
-    if (std::string(in.format_name()) != "tiff")
-        return false;
-    const double expansion = tiffMostExpansion(spec.get_int_attribute("tiff:Compression", 1));
-    const int bits = spec.get_int_attribute("oiio:BitsPerSample", int(spec.format.size() * 8));
-    const double rowBytes = std::ceil(double(spec.width) * spec.nchannels * std::max(1, bits) / 8.0);
-    return double(fileBytes) * expansion < rowBytes * spec.height;
-}
-
 // Opens a regular file whose size and layout the program reads; null (logged) when refused.
 std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::ImageSpec &spec)
 {
@@ -181,6 +149,11 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         logLine("Could not open" + path + ", error = not a regular file");
+        return nullptr;
+    }
+    if (refusedBeforeOpening(path, qint64(st.st_size), maxImagePixels())) {
+        logLine("Could not read pixels from" + path + ",error=" + std::to_string(st.st_size) +
+                " bytes cannot hold the frame the header claims, or it is too large");
         return nullptr;
     }
     // Straight (unassociated) colour for files with alpha, so colours stay as stored.
@@ -195,7 +168,7 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
     if (spec.tile_width != 0)
         throw std::runtime_error("Currently we don't handle tiles data!");
     const int nch = spec.nchannels;
-    if (nch < 1 || nch > 4)
+    if (nch != 1 && nch != 3 && nch != 4)
         throw std::runtime_error("wrong channels");
     if (spec.width <= 0 || spec.height <= 0 || qint64(spec.width) * spec.height > maxImagePixels() ||
         spec.depth > 1) {
@@ -203,7 +176,7 @@ std::unique_ptr<OIIO::ImageInput> openImageInput(const std::string &path, OIIO::
                 std::to_string(spec.height) + " refused");
         return nullptr;
     }
-    if (dataFarTooShort(*in, spec, qint64(st.st_size))) {
+    if (claimsMoreThanFileHolds(in->format_name(), spec, path, qint64(st.st_size))) {
         logLine("Could not read pixels from" + path + ",error=" + std::to_string(st.st_size) +
                 " bytes cannot hold the " + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
                 " pixels the header claims");
@@ -219,7 +192,7 @@ void dropUnusableProfile(const std::string &path, OIIO::ImageSpec &spec, ColorMa
     if (!icc)
         return;
     const bool wide = spec.format.size() == 2;
-    const cmsUInt32Number probe = spec.nchannels <= 2 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+    const cmsUInt32Number probe = spec.nchannels == 1 && isGreyProfile(spec) ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
                                                                              : (wide ? TYPE_RGB_16 : TYPE_RGB_8);
     if (!colorManager.canConvertToWorking(icc->data(), qint64(icc->datasize()), probe)) {
         logLine("The embedded colour profile of " + path + " is damaged or unusable; the image is read as sRGB");
@@ -239,7 +212,7 @@ cmsUInt32Number sampleLayout(int nch, bool wide)
     }
 }
 
-// The last channel of rows (RGBA or grey and alpha) into the same rows of alpha.
+// The last channel of RGBA rows into the same rows of alpha.
 void copyAlphaPlane(const cv::Mat &rows, cv::Mat *alpha, int y0)
 {
     if (!alpha || alpha->empty())
@@ -319,18 +292,6 @@ void convertWhole(cv::Mat &pixels, cv::Mat &out, const OIIO::ImageSpec &spec, Co
     cmsUInt32Number layout = sampleLayout(spec.nchannels, wide);
     ExifOrientation::apply(pixels, orientation);
     out.create(pixels.rows, pixels.cols, CV_8UC4);
-    // Grey and alpha: the grey converts as below, the alpha is copied (16-bit truncated to 8).
-    cv::Mat greyAlpha;
-    if (spec.nchannels == 2) {
-        cv::Mat planes[2];
-        cv::split(pixels, planes);
-        pixels = planes[0];
-        layout = wide ? TYPE_GRAY_16 : TYPE_GRAY_8;
-        greyAlpha = planes[1];
-        if (wide)
-            greyAlpha.forEach<ushort>([](ushort &v, const int *) { v = ushort(v / 257); });
-        greyAlpha.convertTo(greyAlpha, CV_8U);
-    }
     // Grey data with a grey profile converts straight; otherwise as equal RGB channels.
     if (pixels.channels() == 1 && !isGreyProfile(spec)) {
         cv::Mat planes[3] = {pixels, pixels, pixels};
@@ -338,10 +299,6 @@ void convertWhole(cv::Mat &pixels, cv::Mat &out, const OIIO::ImageSpec &spec, Co
         layout = wide ? TYPE_RGB_16 : TYPE_RGB_8;
     }
     colorManager.convertImageProfile(pixels, out, spec, layout, TYPE_RGBA_8, EmbeddedToWorking, true);
-    if (!greyAlpha.empty()) {
-        const int put[] = {0, 3};
-        cv::mixChannels(&greyAlpha, 1, &out, 1, put, 1);
-    }
 }
 
 } // namespace
@@ -369,7 +326,7 @@ bool readImageFile(const std::string &path, cv::Mat &out, OIIO::ImageSpec &spec,
     const bool banded = wide && colour && !spec.find_attribute("ICCProfile", OIIO::TypeUnknown, false) &&
                         (orientation < 2 || orientation > 8);
     // The alpha plane as stored, for the writer.
-    if (alpha && (nch == 2 || nch == 4))
+    if (alpha && nch == 4)
         alpha->create(spec.height, spec.width, wide ? CV_16UC1 : CV_8UC1);
     cv::Mat pixels;
     const bool read = banded    ? readBanded16(*in, spec, out, cancel, alpha)
@@ -508,6 +465,11 @@ bool TImageSrc::openImage(QString filePath)
 bool TImageSrc::isStartFileRead(QString filePath) const
 {
     return StartupRead::readDone(filePath);
+}
+
+void TImageSrc::forgetStoredAlpha()
+{
+    sourceAlphaPlane().release();
 }
 
 bool TImageSrc::openPSImage(ESTImage psImage)

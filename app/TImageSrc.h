@@ -22,8 +22,9 @@ cv::Mat &sourceAlphaPlane();
 // Peak bytes a pixel of the program with an image open and applied at full size (measured).
 constexpr qint64 kApplyBytesPerPixel = 36;
 
-// Largest image accepted by default, in pixels: the machine's physical memory divided by
-// kApplyBytesPerPixel. Larger images are refused before any pixel is read.
+// Largest image accepted by default, in pixels: the memory the process may use (UsableMemory)
+// divided by twice kApplyBytesPerPixel, so a full-size apply at the limit takes about half of it.
+// Larger images are refused before any pixel is read.
 qint64 defaultMaxImagePixels();
 
 // The pixel limit: the setting "maxImagePixels" of the program's settings store, else the default.
@@ -60,6 +61,9 @@ public:
     Q_INVOKABLE bool openPSImage(ESTImage psImage);
     // The file named at the start has been read in full already: openImage of it takes no time.
     Q_INVOKABLE bool isStartFileRead(QString filePath) const;
+    // The image being edited was turned, flipped or cut: the file's alpha plane no longer lines up
+    // with it, and saves write the image's own alpha.
+    Q_INVOKABLE void forgetStoredAlpha();
 
 signals:
     void outputToChanged(ZelImage *arg);

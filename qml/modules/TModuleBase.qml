@@ -18,6 +18,8 @@ Item {
     property int _applyUid: -1
     // A full-size apply runs; the panel state it came from.
     property bool _applyInFlight: false
+    // The full-size result has just become the working image.
+    signal committed()
     property string _stateBeforeApply: ""
     property int _presetPreviewUid: -1
     // Read and written by the parameter controls and the parameter list.
@@ -267,6 +269,7 @@ Item {
                 workingImage.push()
                 workingImage.copy(esIm)
                 isImageModified = true
+                moduleBase.committed()
                 moduleBase.state = "canceling"
             } else if (arg == KC.tagProcPreview) {
                 tImageMainView.drawProcView(esIm)

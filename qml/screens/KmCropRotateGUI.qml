@@ -27,6 +27,8 @@ TModuleBase {
     property string aspectRatio: "Unconstrained"
     property int rotateAngle: 0
     property bool _started: false
+    // The apply turns or cuts the image (set as it starts).
+    property bool _turnsOrCuts: false
     // Size and decimation of moduleInput (an engine image, read through tUtils).
     readonly property size moduleInputSize: moduleInput ? tUtils.size(moduleInput) : Qt.size(0, 0)
     readonly property int moduleInputDec: moduleInput ? tUtils.dec(moduleInput) : 1
@@ -80,6 +82,8 @@ TModuleBase {
                              Math.round(Math.abs(cropOverlay.cropSize.height)))
         p.cropOffset = Qt.point(fs.width / 2 - c.x, fs.height / 2 - c.y)
         m.params = p
+        _turnsOrCuts = p.rotate !== 0 || p.cropSize.width !== fs.width || p.cropSize.height !== fs.height
+                       || p.cropOffset.x !== 0 || p.cropOffset.y !== 0
         console.log(KvLog.qml, "cropGUI.proc(), cropSize, shift, angle:", cropOverlay.cropSize, cropOverlay.cropShift,
                     cropOverlay.cropAngle)
         showOriginal(false)
@@ -99,6 +103,12 @@ TModuleBase {
     }
 
     onStateChanged: tryInit()
+
+    // The photo's stored alpha plane no longer lines up with a turned or cut image.
+    onCommitted: {
+        if (_turnsOrCuts && typeof tImageReader !== "undefined")
+            tImageReader.forgetStoredAlpha()
+    }
 
     Connections {
         target: procPreviewRoi

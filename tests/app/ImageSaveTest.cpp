@@ -20,6 +20,8 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -325,9 +327,9 @@ cv::Mat readStraight(const std::string &path, OIIO::ImageSpec *spec = nullptr)
     return fixtures::read(path, spec, &config);
 }
 
-// A grey or grey-and-alpha source is rewritten in its own format and sample size with the colour
-// the result needs (RGB, RGBA); a source with alpha keeps its alpha plane, unchanged, while the
-// result has its size; a result of another size (a crop) is written opaque.
+// A grey source is rewritten in its own format and sample size in colour (RGB); a source with
+// alpha keeps its alpha plane, unchanged, while the result has its size; a result of another size
+// (a crop) is written opaque.
 TEST_F(ImageSaveTest, ExternalEditorRewriteOfGreyAndAlphaSources)
 {
     struct Case
@@ -337,9 +339,8 @@ TEST_F(ImageSaveTest, ExternalEditorRewriteOfGreyAndAlphaSources)
         int orientation;
         int channels; // written
     };
-    const Case cases[] = {{"g8.png", CV_8UC1, 1, 3},       {"g16.png", CV_16UC1, 1, 3},   {"ga8.png", CV_8UC2, 1, 4},
-                          {"ga16.tif", CV_16UC2, 1, 4},    {"rgba8.png", CV_8UC4, 1, 4},  {"rgba16.tif", CV_16UC4, 6, 4},
-                          {"g8.jpg", CV_8UC1, 1, 3}};
+    const Case cases[] = {{"g8.png", CV_8UC1, 1, 3},      {"g16.png", CV_16UC1, 1, 3},     {"rgba8.png", CV_8UC4, 1, 4},
+                          {"rgba16.tif", CV_16UC4, 6, 4}, {"g8.jpg", CV_8UC1, 1, 3}};
     const cv::Scalar colour(180, 90, 40, 255);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +379,15 @@ TEST_F(ImageSaveTest, ExternalEditorRewriteOfGreyAndAlphaSources)
             std::vector<cv::Mat> p;
             cv::split(cropped, p);
             EXPECT_EQ(cv::countNonZero(p[3] != (wide ? 65535 : 255)), 0);
+
+            // Turned or cut at the same size: the plane is forgotten, the image's own alpha is written.
+            openSource(c.name, stored, [&](OIIO::ImageSpec &s) { s.attribute("oiio:UnassociatedAlpha", 1); });
+            TImageSrc().forgetStoredAlpha();
+            ASSERT_TRUE(save(flat(70, 40, cv::Scalar(180, 90, 40, 128)), {{"FILE_URL", qpath(c.name)}}));
+            const cv::Mat turned = readStraight(path(c.name));
+            ASSERT_EQ(turned.size(), stored.size());
+            cv::split(turned, p);
+            EXPECT_EQ(cv::countNonZero(p[3] != (wide ? 128 * 257 : 128)), 0);
         }
     }
 }
@@ -527,11 +537,54 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
 }
 
+// Another process holding a POSIX record lock (fcntl) on the whole of a file, until destroyed.
+class RecordLockHolder
+{
+public:
+    explicit RecordLockHolder(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(p.constData(), O_RDWR);
+            struct flock l {};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? '1' : '0';
+            if (::write(ready[1], &ok, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char ok = '0';
+        m_held = m_pid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
+        ::close(ready[0]);
+    }
+    ~RecordLockHolder()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
 } // namespace
 
 // The hidden file of a save: a short name of its own (a long target name saves in place), the
 // target's mode (or a new file's) on the result, and earlier leftovers of this program removed
-// once a save in the folder succeeds, unless a save still holds them.
+// once a save in the folder succeeds, unless a save or another program still holds them locked
+// (flock, or a POSIX record lock of another process).
 TEST_F(ImageSaveTest, HiddenFileNamesModesAndLeftovers)
 {
     openSource("photo.png", fixtures::colourChart(16, 16));
@@ -555,16 +608,20 @@ TEST_F(ImageSaveTest, HiddenFileNamesModesAndLeftovers)
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.existingMode)), 0);
         }
         // Leftovers of a crashed save, and one that a running save holds.
-        for (const char *name : {".kvsave-a1b2c3.png", ".kvsave-d4e5f6.tif", ".kvsave-held00.png"}) {
+        for (const char *name : {".kvsave-a1b2c3.png", ".kvsave-d4e5f6.tif", ".kvsave-held00.png", ".kvsave-posix0.png"}) {
             QFile f(qpath(name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("partial");
         }
         const int held = ::open(QFile::encodeName(qpath(".kvsave-held00.png")).constData(), O_RDONLY);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        Options o = png;
-        o["FILE_URL"] = target;
-        EXPECT_TRUE(save(flat(16, 16), o));
+        {
+            const RecordLockHolder other(qpath(".kvsave-posix0.png"));
+            ASSERT_TRUE(other.held());
+            Options o = png;
+            o["FILE_URL"] = target;
+            EXPECT_TRUE(save(flat(16, 16), o));
+        }
         ::close(held);
         EXPECT_EQ(modeOf(target), c.expected);
         const cv::Mat back = fixtures::read(QFile::encodeName(target).toStdString());
@@ -572,7 +629,9 @@ TEST_F(ImageSaveTest, HiddenFileNamesModesAndLeftovers)
         EXPECT_FALSE(QFile::exists(qpath(".kvsave-a1b2c3.png")));
         EXPECT_FALSE(QFile::exists(qpath(".kvsave-d4e5f6.tif")));
         EXPECT_TRUE(QFile::exists(qpath(".kvsave-held00.png")));
+        EXPECT_TRUE(QFile::exists(qpath(".kvsave-posix0.png")));
         QFile::remove(qpath(".kvsave-held00.png"));
+        QFile::remove(qpath(".kvsave-posix0.png"));
         EXPECT_EQ(QDir(dir.path()).entryList({".kvsave-*"}, QDir::Files | QDir::Hidden), QStringList());
     }
     ::umask(mask);

@@ -3,6 +3,7 @@
 #include "ColorManager.h"
 #include "ImageFixtures.h"
 #include "TImageSrc.h"
+#include "UsableMemory.h"
 #include "ZelImage.h"
 
 #include <QDir>
@@ -60,8 +61,9 @@ cv::Point storedPoint(int orientation, int x, int y, int w, int h)
     }
 }
 
-// A PNG whose header claims 60000 x 60000 pixels in a file of a few dozen bytes.
-QByteArray bombPng()
+// A PNG whose header claims side x side pixels of the colour type, depth and interlacing given, in a
+// file of a few dozen bytes.
+QByteArray bombPng(quint32 side = 60000, int depth = 8, int colourType = 2, int interlace = 0)
 {
     auto chunk = [](const char *type, const QByteArray &data) {
         QByteArray c;
@@ -74,10 +76,9 @@ QByteArray bombPng()
         return c;
     };
     QByteArray ihdr;
-    const quint32 side = 60000;
     for (int i = 0; i < 2; ++i)
         ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    ihdr.append(char(depth)).append(char(colourType)).append(char(0)).append(char(0)).append(char(interlace));
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     return png + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
 }
@@ -191,11 +192,16 @@ TEST_F(ImageSrcTest, SixteenBitFilesWithoutAProfileConvertEverySample)
 
 TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
 {
+    cv::Mat greyAlpha(4, 4, CV_8UC2, cv::Scalar(10, 255));
+    ASSERT_TRUE(fixtures::write(path("ga.png"), greyAlpha));
+    ASSERT_TRUE(fixtures::write(path("ga16.tif"), cv::Mat(4, 4, CV_16UC2, cv::Scalar(1000, 65535))));
     ASSERT_TRUE(fixtures::write(path("five.tif"), cv::Mat::zeros(4, 4, CV_8UC(5))));
     ASSERT_TRUE(fixtures::write(path("tiled.tif"), positionImage(32, 32), [](OIIO::ImageSpec &s) {
         s.tile_width = s.tile_height = 16;
     }));
-    const std::pair<const char *, const char *> cases[] = {{"five.tif", "wrong channels"},
+    const std::pair<const char *, const char *> cases[] = {{"ga.png", "wrong channels"},
+                                                           {"ga16.tif", "wrong channels"},
+                                                           {"five.tif", "wrong channels"},
                                                            {"tiled.tif", "Currently we don't handle tiles data!"}};
     for (const auto &c : cases) {
         cv::Mat rgba;
@@ -211,9 +217,9 @@ TEST_F(ImageSrcTest, UnsupportedLayoutsThrowTheirErrorText)
     }
 }
 
-// Grey and grey-with-alpha files open as equal colour channels; every file with alpha gives its
-// alpha plane as stored (layout and sample size) beside the working image.
-TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
+// Files with alpha give their alpha plane as stored (layout and sample size) beside the working
+// image; files without alpha give none.
+TEST_F(ImageSrcTest, AlphaFilesGiveTheirStoredAlphaPlane)
 {
     struct Case
     {
@@ -221,8 +227,8 @@ TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
         int type;
         int orientation;
     };
-    const Case cases[] = {{"g8.png", CV_8UC1, 1},  {"ga8.png", CV_8UC2, 1},      {"ga16.png", CV_16UC2, 1},
-                          {"rgba8.png", CV_8UC4, 1}, {"rgba16.tif", CV_16UC4, 6}, {"rgba8.tif", CV_8UC4, 8}};
+    const Case cases[] = {{"g8.png", CV_8UC1, 1}, {"rgb8.png", CV_8UC3, 1},   {"rgba8.png", CV_8UC4, 1},
+                          {"rgba16.tif", CV_16UC4, 6}, {"rgba8.tif", CV_8UC4, 8}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         cv::Mat stored(37, 300, c.type);
@@ -234,27 +240,13 @@ TEST_F(ImageSrcTest, GreyAndAlphaFilesGiveTheirStoredAlphaPlane)
         cv::Mat rgba, alpha(2, 2, CV_8UC1);
         OIIO::ImageSpec spec;
         ASSERT_TRUE(readImageFile(path(c.name), rgba, spec, ColorManager::instance(), nullptr, &alpha));
-        const int nch = stored.channels();
-        if (nch == 1 || nch == 3) {
+        if (stored.channels() != 4) {
             EXPECT_TRUE(alpha.empty());
             continue;
         }
         std::vector<cv::Mat> planes;
         cv::split(stored, planes);
         EXPECT_EQ(fixtures::maxDiff(alpha, planes.back()), 0);
-        if (nch != 2)
-            continue;
-        // Grey: three equal channels of the grey (16-bit rounded), alpha truncated to 8 bits.
-        const bool wide = CV_MAT_DEPTH(c.type) == CV_16U;
-        int wrong = 0;
-        for (int y = 0; y < stored.rows; ++y)
-            for (int x = 0; x < stored.cols; ++x) {
-                const uchar *p = rgba.ptr<uchar>(y) + 4 * x;
-                const int g = wide ? int(std::lround(planes[0].at<ushort>(y, x) / 257.0)) : planes[0].at<uchar>(y, x);
-                const int a = wide ? planes[1].at<ushort>(y, x) / 257 : planes[1].at<uchar>(y, x);
-                wrong += p[0] != g || p[1] != g || p[2] != g || p[3] != a;
-            }
-        EXPECT_EQ(wrong, 0);
     }
 }
 
@@ -389,7 +381,8 @@ TEST_F(ImageSrcTest, PixelLimitIsASetting)
     const QVariant before = settings.value("maxImagePixels");
     settings.remove("maxImagePixels");
     settings.sync();
-    // By default the physical memory over the peak bytes a pixel of a full-size apply.
+    // By default the memory the process may use over twice the peak bytes a pixel of a full-size
+    // apply: at the limit an apply takes about half of it.
     qint64 memKb = 0;
     QFile meminfo("/proc/meminfo");
     ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
@@ -397,7 +390,8 @@ TEST_F(ImageSrcTest, PixelLimitIsASetting)
         if (line.startsWith("MemTotal:"))
             memKb = line.mid(9).trimmed().split(' ').first().toLongLong();
     ASSERT_GT(memKb, 0);
-    EXPECT_EQ(maxImagePixels(), memKb * 1024 / kApplyBytesPerPixel);
+    EXPECT_EQ(maxImagePixels(), UsableMemory().bytes() / (2 * kApplyBytesPerPixel));
+    EXPECT_LE(maxImagePixels() * 2 * kApplyBytesPerPixel, memKb * 1024);
     EXPECT_EQ(maxImagePixels(), defaultMaxImagePixels());
     ASSERT_TRUE(fixtures::write(path("64.png"), positionImage(64, 64)));
     TImageSrc src;
@@ -459,9 +453,54 @@ QByteArray shortTiff(quint32 side, bool deflated)
 
 } // namespace
 
+// A real JPEG of a few hundred bytes whose frame header is made to claim side x side pixels.
+QByteArray bombJpeg(const std::string &small, quint32 side)
+{
+    QByteArray b = fixtures::fileBytes(QString::fromStdString(small));
+    for (int i = 2; i + 9 < b.size(); ++i)
+        if (uchar(b[i]) == 0xff && (uchar(b[i + 1]) == 0xc0 || uchar(b[i + 1]) == 0xc2)) {
+            b[i + 5] = char(side >> 8);
+            b[i + 6] = char(side);
+            b[i + 7] = char(side >> 8);
+            b[i + 8] = char(side);
+            break;
+        }
+    return b;
+}
+
+QByteArray le(quint32 v, int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char(v >> (8 * i)));
+    return b;
+}
+
+// Headers of other formats the reader takes, claiming side x side pixels, and a few bytes of data.
+QByteArray bombPnm(quint32 side)
+{
+    return QByteArray("P6\n") + QByteArray::number(side) + " " + QByteArray::number(side) + "\n255\n" +
+           QByteArray(64, '\x40');
+}
+
+QByteArray bombBmp(quint32 side)
+{
+    const QByteArray info = le(40, 4) + le(side, 4) + le(side, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(0, 4) +
+                            le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4);
+    return "BM" + le(54 + 64, 4) + le(0, 4) + le(54, 4) + info + QByteArray(64, '\x40');
+}
+
+QByteArray bombTarga(quint32 side)
+{
+    // Run-length true colour, 24 bits, top-left origin; one run of 128 pixels.
+    const QByteArray header = le(0, 1) + le(0, 1) + le(10, 1) + QByteArray(5, '\0') + le(0, 2) + le(0, 2) +
+                              le(side, 2) + le(side, 2) + le(24, 1) + le(0x20, 1);
+    return header + le(0xff, 1) + QByteArray(3, '\x40');
+}
+
 // Headers that claim far more pixels than the file holds, or than the memory takes: refused before
-// the pixels are allocated, the reading process staying small. A flat deflated file of a plausible
-// size still reads.
+// the pixels are allocated, the reading process staying small, for every format with a bound.
+// Genuine flat files of a plausible size, coded as tightly as the library codes them, still read.
 TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
 {
     struct Case
@@ -479,6 +518,43 @@ TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
         ASSERT_EQ(QFileInfo(QString::fromStdString(name)).size(), 1134);
         files.push_back({name, false});
     }
+    // Each claiming 26000 x 26000, or a square just inside the pixel limit, so that only what the
+    // file holds can refuse it.
+    const quint32 side = quint32(std::sqrt(double(std::min<qint64>(maxImagePixels(), 26000LL * 26000)))) - 8;
+    const cv::Mat small(16, 16, CV_8UC3, cv::Scalar(90, 120, 200));
+    ASSERT_TRUE(fixtures::write(path("small.jpg"), small));
+    ASSERT_TRUE(fixtures::write(path("small-progressive.jpg"), small,
+                                [](OIIO::ImageSpec &s) { s.attribute("jpeg:progressive", 1); }));
+    const std::pair<const char *, QByteArray> shortFiles[] = {
+        {"interlaced-rgba16.png", bombPng(side, 16, 6, 1)},
+        {"interlaced-rgb8.png", bombPng(side, 8, 2, 1)},
+        {"grey1.png", bombPng(side, 1, 0, 0)},
+        {"palette.png", bombPng(side, 8, 3, 0)},
+        {"baseline.jpg", bombJpeg(path("small.jpg"), side)},
+        {"progressive.jpg", bombJpeg(path("small-progressive.jpg"), side)},
+        {"pixmap.ppm", bombPnm(side)},
+        {"bitmap.bmp", bombBmp(side)},
+        {"runs.tga", bombTarga(side)},
+    };
+    for (const auto &f : shortFiles) {
+        writeBytes(path(f.first), f.second);
+        files.push_back({path(f.first), false});
+    }
+    // Flat 8000 x 6000 photos: PNG at the strongest deflate, JPEG baseline and progressive,
+    // colour and grey.
+    const cv::Mat flatColour(6000, 8000, CV_8UC3, cv::Scalar(77, 128, 179));
+    const cv::Mat flatGrey(6000, 8000, CV_8UC1, cv::Scalar(77));
+    const auto strongest = [](OIIO::ImageSpec &s) { s.attribute("png:compressionLevel", 9); };
+    const auto progressive = [](OIIO::ImageSpec &s) { s.attribute("jpeg:progressive", 1); };
+    ASSERT_TRUE(fixtures::write(path("flat.png"), flatColour, strongest));
+    ASSERT_TRUE(fixtures::write(path("flat-grey.png"), flatGrey, strongest));
+    ASSERT_TRUE(fixtures::write(path("flat.jpg"), flatColour));
+    ASSERT_TRUE(fixtures::write(path("flat-grey.jpg"), flatGrey));
+    ASSERT_TRUE(fixtures::write(path("flat-progressive.jpg"), flatColour, progressive));
+    ASSERT_TRUE(fixtures::write(path("flat-grey-progressive.jpg"), flatGrey, progressive));
+    for (const char *name : {"flat.png", "flat-grey.png", "flat.jpg", "flat-grey.jpg", "flat-progressive.jpg",
+                             "flat-grey-progressive.jpg"})
+        files.push_back({path(name), true});
     for (const auto &f : files) {
         SCOPED_TRACE(f.first);
         QProcess probe;
@@ -488,8 +564,9 @@ TEST_F(ImageSrcTest, ShortAndOversizedHeadersAreRefusedBeforeAllocating)
         ASSERT_EQ(words.size(), 4);
         EXPECT_EQ(words[1], f.second ? "1" : "0");
         const qint64 peakKb = words[3].toLongLong();
-        std::printf("read probe %s: read %s, peak %lld kB\n", QFileInfo(QString::fromStdString(f.first)).fileName().toUtf8().constData(),
-                    words[1].constData(), peakKb);
+        std::printf("read probe %s (%lld bytes): read %s, peak %lld kB\n",
+                    QFileInfo(QString::fromStdString(f.first)).fileName().toUtf8().constData(),
+                    QFileInfo(QString::fromStdString(f.first)).size(), words[1].constData(), peakKb);
         if (!f.second) {
             EXPECT_LT(peakKb, 500 * 1024);
         }

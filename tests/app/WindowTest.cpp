@@ -1630,6 +1630,23 @@ std::map<std::string, std::function<void()>> scenarios()
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
+    s["crop_turn_alpha"] = [] {
+        // The photo turned a quarter in the crop screen by its button, Done, then saved as PNG.
+        openWithModuleList();
+        HCHECK(waitFor(listIdle, 60000));
+        if (!clickModuleTile("crop"))
+            return key(Qt::Key_Escape);
+        HCHECK(waitFor([] { return moduleReady() && screenItem()
+                                   && screenItem()->property("idName").toString() == "crop"
+                                   && screenItem()->property("_started").toBool(); }, 60000));
+        click(findObjectNamed(window(), "cropRotateCW"));
+        click(findObjectNamed(window(), "cropApply"));
+        HCHECK(waitFor([] { return !eval("tImageProc._bLoaded").toBool() && !eval("isBusy").toBool()
+                                   && eval("tImageProc.workingImage.canBackward").toBool(); }, 120000));
+        saveAs(g_workDir + "/turned.png", "PNG (*.png)", "PNG Options", [](QWindow* w) { click(findText(w, "Save")); });
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+
     s["module_screens"] = [] {
         openWithModuleList();
         HCHECK(waitFor(listIdle, 60000));
@@ -3291,6 +3308,38 @@ TEST_F(WindowTest, ModuleListModulesDoneUndoRedoAndSave)
     EXPECT_LE(working.second, 2.0);
 }
 
+// A square photo with a graded alpha turned a quarter in the crop screen keeps its size; the saved
+// PNG's alpha is turned with the colour, not the photo's unturned plane.
+TEST_F(WindowTest, QuarterTurnedTransparentPhotoSavesTurnedAlpha)
+{
+    const int side = 240;
+    cv::Mat photo(side, side, CV_8UC4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            photo.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar((x * 3 + y) % 256), uchar(y), 120, uchar(x * 255 / (side - 1)));
+    const QString input = home.path() + "/work/square.png";
+    ASSERT_TRUE(fixtures::write(input.toStdString(), photo,
+        [](OIIO::ImageSpec& s) { s.attribute("oiio:UnassociatedAlpha", 1); }));
+    runLimitMs = 300000;
+    expectClean(run("crop_turn_alpha", {}, {}, { "KV_PHOTO=" + input }));
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    const cv::Mat back = fixtures::read((home.path() + "/work/turned.png").toStdString(), nullptr, &config);
+    ASSERT_EQ(back.size(), photo.size());
+    ASSERT_EQ(back.channels(), 4);
+    cv::Mat alpha, stored, turned;
+    cv::extractChannel(back, alpha, 3);
+    if (alpha.depth() == CV_16U)
+        alpha.convertTo(alpha, CV_8U, 1.0 / 257.0);
+    cv::extractChannel(photo, stored, 3);
+    cv::rotate(stored, turned, cv::ROTATE_90_CLOCKWISE);
+    cv::Mat diff;
+    cv::absdiff(alpha, turned, diff);
+    EXPECT_LT(cv::mean(diff)[0], 3.0);
+    cv::absdiff(alpha, stored, diff);
+    EXPECT_GT(cv::mean(diff)[0], 40.0);
+}
+
 // With the module list: a tile whose screen cannot open, Cancel while thumbnails render, presets
 // remembered per module, undo and redo redrawing the view, a crop's Done fitted, the Border screen.
 TEST_F(WindowTest, ModuleScreensViewPresetsAndTiles)
@@ -3381,8 +3430,8 @@ TEST_F(WindowTest, ExternalEditorReplacesTheFileAndEnds)
     EXPECT_EQ(QDir(home.path() + "/work").entryList({ "copy*" }, QDir::Files), QStringList { "copy.tif" });
 }
 
-// Grey, grey-and-alpha and half-transparent PNGs named on the command line: OK writes each back as
-// an 8-bit PNG in colour with the effect's pixels, with the photo's alpha plane as it was, and ends.
+// Grey and half-transparent PNGs named on the command line: OK writes each back as an 8-bit PNG
+// in colour with the effect's pixels, with the photo's alpha plane as it was, and ends.
 TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
 {
     struct Case {
@@ -3390,7 +3439,7 @@ TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
         int channels; // of the photo
         int written;
     };
-    const Case cases[] = { { "grey.png", 1, 3 }, { "grey-alpha.png", 2, 4 }, { "half.png", 4, 4 } };
+    const Case cases[] = { { "grey.png", 1, 3 }, { "half.png", 4, 4 } };
     const int w = 320, h = 240;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3399,8 +3448,8 @@ TEST_F(WindowTest, ExternalEditorWritesGreyAndTransparentPhotosBack)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < c.channels; ++k) {
-                    const bool alpha = k == c.channels - 1 && (c.channels == 2 || c.channels == 4);
-                    const int v = alpha ? (c.channels == 4 ? 128 : (x * 255) / (w - 1)) : (x * 3 + y * 2 + k * 60) % 256;
+                    const bool alpha = k == 3;
+                    const int v = alpha ? (x * 255) / (w - 1) : (x * 3 + y * 2 + k * 60) % 256;
                     px[(size_t(y) * w + x) * c.channels + k] = uint8_t(v);
                 }
         {
@@ -3632,12 +3681,13 @@ TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
     put("text.png", "just some text, not a picture\n");
     ASSERT_TRUE(QDir().mkpath(work + "folder.jpg"));
     ASSERT_TRUE(writeFlatPng(work + "large.png", 12000, 12000)); // 144 megapixels in a small file
+    ASSERT_TRUE(fixtures::write((work + "grey-alpha.png").toStdString(), cv::Mat(240, 320, CV_8UC2, cv::Scalar(90, 128))));
     struct Case {
         const char* name;
         qint64 limit; // the pixel limit setting, 0: unset
     };
     const Case cases[] = { { "zero.jpg", 0 }, { "truncated.jpg", 0 }, { "text.png", 0 }, { "fifo.jpg", 0 },
-        { "folder.jpg", 0 }, { "large.png", 100000000 } };
+        { "folder.jpg", 0 }, { "large.png", 100000000 }, { "grey-alpha.png", 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = work + c.name;
