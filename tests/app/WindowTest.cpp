@@ -2548,9 +2548,24 @@ std::map<std::string, std::function<void()>> scenarios()
         const QString name = QFileInfo(file).fileName();
         HCOMPARE(QProcess::execute("/bin/sh", { "-c", qEnvironmentVariable("KV_CHANGE") }), 0);
         const QByteArray changed = fileBytes(file);
-        const bool yes = qEnvironmentVariable("KV_ANSWER") == "yes";
-        const QString question = answerBox(
-            yes ? QMessageBox::Yes : QMessageBox::No, [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000);
+        const QString answer = qEnvironmentVariable("KV_ANSWER");
+        const bool yes = answer == "yes";
+        QString question;
+        if (answer == "return" || answer == "escape") {
+            // Answered by a key pressed on the box, as the user would.
+            HCHECK(whileModal(isMessageBox,
+                [&](QObject* o) {
+                    auto* box = qobject_cast<QWidget*>(o);
+                    question = boxText(o);
+                    HCHECK(activate(box->windowHandle()));
+                    QTest::keyClick(box->windowHandle(), answer == "return" ? Qt::Key_Return : Qt::Key_Escape);
+                    HCHECK(waitFor([box] { return !box->isVisible(); }));
+                },
+                [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        } else {
+            question = answerBox(
+                yes ? QMessageBox::Yes : QMessageBox::No, [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000);
+        }
         HCOMPARE(question, name + " was changed by another program.\nDo you want to replace it?");
         if (yes) {
             HCHECK(waitFor([] { return eval("tActions.isQuitting").toBool(); }, 60000));
@@ -3721,7 +3736,8 @@ TEST_F(WindowTest, EditsAfterASaveAreAskedForOnExit)
 }
 
 // A file another program changed or replaced after it was read: OK asks first; No leaves the
-// other program's file byte for byte and keeps the program open, Yes replaces it.
+// other program's file byte for byte and keeps the program open, Yes replaces it. Return and Esc
+// on the question answer No.
 TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
 {
     setting("showWelcome", false);
@@ -3736,7 +3752,8 @@ TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
     const Case cases[] = { { "written over", "cp '%2' '%1'", "no" },
         { "renamed over", "cp '%2' '%1.new' && mv '%1.new' '%1'", "no" },
         { "touched", "touch -d '2001-02-03 04:05:06' '%1'", "no" },
-        { "renamed over, yes", "cp '%2' '%1.new' && mv '%1.new' '%1'", "yes" } };
+        { "renamed over, yes", "cp '%2' '%1.new' && mv '%1.new' '%1'", "yes" },
+        { "written over, Return", "cp '%2' '%1'", "return" }, { "written over, Esc", "cp '%2' '%1'", "escape" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = work + "edit.png";
@@ -3748,7 +3765,7 @@ TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
             { "KV_FILE=" + file, "KV_CHANGE=" + change, QString("KV_ANSWER=") + c.answer });
         expectClean(o);
         const bool touched = QString(c.name) == "touched";
-        if (QString(c.answer) == "no") {
+        if (QString(c.answer) != "yes") {
             // As the other program left it.
             EXPECT_EQ(fileBytes(file), touched ? original : fileBytes(other));
             EXPECT_EQ(QFileInfo(file).lastModified().date().year() == 2001, touched);
