@@ -1545,6 +1545,72 @@ void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
         // Nothing was kept; a question about changes is answered No.
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
+
+    // The bars above and below the picture at narrow window widths, on the main screen and on the
+    // crop screen with its aspect list: each control whole and clear of the others.
+    s["bar_layout"] = [] {
+        HCHECK(waitFor(exposed));
+        openOnTheMainScreen();
+        const auto atWidth = [](int width) {
+            const QSize size(width, 480);
+            window()->resize(size);
+            HCHECK(waitFor([&] { return window()->size() == size; }));
+            int frames = 0;
+            const auto counting = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+            window()->update();
+            HCHECK(waitFor([&] { return frames >= 2; }));
+            QObject::disconnect(counting);
+        };
+        // The bar's whole band across the window: what reaches into it from beside the bar counts.
+        const auto band = [](QQuickItem* bar) {
+            const QRectF r = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+            return QRectF(0, r.top(), window()->width(), r.height());
+        };
+        // Each bar with the items whose controls may reach into its band.
+        const auto check = [&](const QString& what, const QList<QPair<QQuickItem*, QQuickItem*>>& bars) {
+            const QImage shot = lookShot("bars-" + what);
+            for (const auto& bar : bars) {
+                HCHECK(bar.first);
+                if (!bar.first)
+                    continue;
+                QStringList faults = layoutFaults(bar.first, shot);
+                faults += coveredControls(bar.second, band(bar.first));
+                for (const QString& f : faults)
+                    fail(__FILE__, __LINE__, what + ": " + f);
+            }
+        };
+        // The view tool bar that holds the zoom button.
+        const auto toolBar = [] {
+            for (QQuickItem* i = shownText("zoomBtn"); i; i = i->parentItem())
+                for (const QMetaObject* m = i->metaObject(); m; m = m->superClass())
+                    if (QString(m->className()).startsWith("TModuleBaseToolbar_QML"))
+                        return i;
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        auto* bottomBar = qobject_cast<QQuickItem*>(object("tModuleBottomBar"));
+        for (int width : { 640, 800, 960 }) {
+            atWidth(width);
+            check(QString("main-%1").arg(width),
+                { { toolBar(), window()->contentItem() }, { bottomBar, window()->contentItem() } });
+        }
+        // The crop screen, from the module list.
+        eval("bMeldraApp = true");
+        cancelScreen();
+        HCHECK(openModule("crop"));
+        click(shownText("cropAspect"));
+        // The screen's own bars lie over the base's tool bar.
+        QQuickItem* aspects = shownText("cropAspectList");
+        QQuickItem* apply = shownText("cropApply");
+        HCHECK(aspects && apply);
+        QQuickItem* cropTop = apply ? apply->parentItem()->parentItem() : nullptr;
+        QQuickItem* cropBottom = aspects ? aspects->parentItem()->parentItem()->parentItem() : nullptr;
+        for (int width : { 640, 800, 960 }) {
+            atWidth(width);
+            check(QString("crop-%1").arg(width),
+                { { cropTop, cropTop }, { cropBottom, cropBottom }, { bottomBar, window()->contentItem() } });
+        }
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
 }
 
 std::map<std::string, std::function<void()>> scenarios()
@@ -3519,6 +3585,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest,
 // The module list and the screens opened from it, at the window's minimum size too.
 INSTANTIATE_TEST_SUITE_P(ModuleSizes, WindowLookTest,
     ::testing::Combine(::testing::Values("look_modules"), ::testing::Values("1200x800", "900x600", "640x480")));
+
+// The bars at 640, 800 and 960 pixels across: no control covers another, no text is cut.
+TEST_F(WindowTest, BarsLayOutWholeAtNarrowWidths)
+{
+    expectClean(run("bar_layout"));
+}
 
 QString lineAfter(const QString& log, const QString& mark);
 
