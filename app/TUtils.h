@@ -28,4 +28,7 @@ public:
 
     Q_INVOKABLE QString fromNativeSeparators(QString pathName) const;
     Q_INVOKABLE bool isDesktop() const { return true; }
+    // The shown message box whose text is text answers button (a standard button) on Return and
+    // on Esc; false when no such box or button is shown.
+    Q_INVOKABLE bool setMessageBoxDefault(const QString &text, int button) const;
 };

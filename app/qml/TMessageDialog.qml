@@ -90,6 +90,8 @@ MessageDialog {
         detailedText = ""
         standardButtons = StandardButton.Yes | StandardButton.No
         visible = true
+        // Return and Esc keep the other program's file.
+        tUtils.setMessageBoxDefault(text, StandardButton.No)
     }
 
     // The local preset store cannot be read; path names its file.

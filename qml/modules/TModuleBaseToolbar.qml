@@ -43,6 +43,8 @@ TToolBar {
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
+            // In a narrow bar the gaps and "Original" shrink, clear of the divider at the right.
+            width: Math.min(implicitWidth, parent.width - anchors.leftMargin - 1)
             spacing: KC.toolBtnSpacing
 
             Keys.onPressed: {
@@ -104,7 +106,8 @@ TToolBar {
                 }
             }
 
-            Item { Layout.preferredWidth: 4 }
+            // With the box's own gap of 26 pixels.
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 2; Layout.preferredWidth: 30; Layout.maximumWidth: 30 }
 
             Rectangle {
                 id: splitViewContainer
@@ -115,7 +118,6 @@ TToolBar {
                 color: "#22000000"
                 border.width: 1
                 border.color: "#313333"
-                Layout.leftMargin: 26
                 Layout.preferredWidth: 151
                 Layout.alignment: Qt.AlignVCenter
 
@@ -137,17 +139,21 @@ TToolBar {
                 }
             }
 
-            Item { Layout.preferredWidth: 8 }
+            // With the button's own gap of 4 pixels.
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 2; Layout.preferredWidth: 12; Layout.maximumWidth: 12 }
 
             TToolButton {
                 id: zoonBtn
                 objectName: "zoonBtn"
                 action: tActions.viewOrig ? tActions.viewOrig : null
-                Layout.leftMargin: 4
                 visible: tActions.splitViewMode === "single.view.overlap"
+                Layout.fillWidth: true
+                Layout.minimumWidth: Math.ceil(originalText.advanceWidth) + 16
+                Layout.maximumWidth: implicitWidth
+                TextMetrics { id: originalText; font.pointSize: fontSizeStd; text: zoonBtn.text.replace("&", "") }
             }
 
-            Item { Layout.preferredWidth: 8 }
+            Item { Layout.fillWidth: true; Layout.preferredWidth: 8; Layout.maximumWidth: 8 }
         }
 
         RowLayout {

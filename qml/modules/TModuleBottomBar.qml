@@ -1,4 +1,4 @@
-import QtQuick 2.3
+import QtQuick 2.4
 import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
@@ -18,6 +18,17 @@ Rectangle {
         return (module === undefined || module === null) ? null : module
     }
 
+    // In a narrow window the spacers, the slider and the picker shrink to their least, and the
+    // left row takes from the right one what it still lacks, down to the buttons' texts.
+    // (The row places its items on whole pixels.)
+    readonly property real _leftMin: 4 + Math.ceil(strengthLabel.implicitWidth) + 4 + strengthSldr.Layout.minimumWidth + 4
+                                     + Math.ceil(strengthSldrValue.implicitWidth) + 8 + Math.ceil(blendLabel.implicitWidth)
+                                     + 4 + blendPicker.Layout.minimumWidth
+    readonly property real _rightMin: 3 * 4 + cancleBtn.Layout.minimumWidth + okBtn.Layout.minimumWidth
+    TextMetrics { id: longestMode; font.pointSize: fontSizeStd; text: "Hard Light" }
+    TextMetrics { id: exitText; font.pointSize: fontSizeStd * 1.2; font.bold: true; text: cancleBtn.text.replace("&", "") }
+    TextMetrics { id: okText; font.pointSize: fontSizeStd * 1.2; font.bold: true; text: okBtn.text.replace("&", "") }
+
     Rectangle { width: parent.width; height: 1; color: "#373b3b"; anchors.top: parent.top }
 
     RowLayout {
@@ -25,9 +36,9 @@ Rectangle {
         spacing: 0
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - KC.widthRightPan
+        width: Math.min(Math.max(parent.width - KC.widthRightPan, bottomBar._leftMin), parent.width - bottomBar._rightMin)
 
-        Item { Layout.preferredWidth: 20 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 20; Layout.maximumWidth: 20 }
         Text {
             id: strengthLabel
             objectName: "strengthLabel"
@@ -36,7 +47,7 @@ Rectangle {
             font.pointSize: fontSizeStd
             MouseArea { anchors.fill: parent; onClicked: strengthSldr.value = 1 }
         }
-        Item { Layout.preferredWidth: 10 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 10; Layout.maximumWidth: 10 }
         Slider {
             id: strengthSldr
             objectName: "strengthSldr"
@@ -44,7 +55,10 @@ Rectangle {
             maximumValue: 1
             stepSize: 0.01
             value: 1
+            Layout.fillWidth: true
+            Layout.minimumWidth: 40
             Layout.preferredWidth: 100
+            Layout.maximumWidth: 100
             Layout.alignment: Qt.AlignRight
             style: SliderStyle {
                 groove: Rectangle {
@@ -69,7 +83,7 @@ Rectangle {
                     m.setOpacityValue(value)
             }
         }
-        Item { Layout.preferredWidth: 10 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 10; Layout.maximumWidth: 10 }
         SpinBox {
             id: strengthSldrValue
             objectName: "strengthSldrValue"
@@ -108,7 +122,7 @@ Rectangle {
             property: "value"
             value: Math.round(strengthSldr.value * 100)
         }
-        Item { Layout.preferredWidth: 28 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 8; Layout.preferredWidth: 28; Layout.maximumWidth: 28 }
         Text {
             id: blendLabel
             objectName: "blendLabel"
@@ -117,14 +131,18 @@ Rectangle {
             font.pointSize: fontSizeStd
             MouseArea { anchors.fill: parent; onClicked: blendPicker.currentIndex = 0 }
         }
-        Item { Layout.preferredWidth: 10 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 10; Layout.maximumWidth: 10 }
         Button {
             id: blendPicker
             objectName: "blendPicker"
             property int currentIndex: 0
             property var modes: ["Normal", "Multiply", "Screen", "Overlay", "Soft Light", "Hard Light"]
             text: modes[currentIndex]
+            Layout.fillWidth: true
+            // The longest name, the margins and the arrow.
+            Layout.minimumWidth: Math.ceil(longestMode.advanceWidth) + 5 + 6 + 6 + 8
             Layout.preferredWidth: 120
+            Layout.maximumWidth: 120
             Layout.preferredHeight: 27
             onClicked: __menu.popup()
             onCurrentIndexChanged: {
@@ -181,26 +199,32 @@ Rectangle {
         spacing: 0
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        width: KC.widthRightPan
+        width: parent.width - leftRow.width
 
-        Item { Layout.preferredWidth: 8 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 8; Layout.maximumWidth: 8 }
         TToolButton {
             id: cancleBtn
             objectName: "cancleBtn"
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.ceil(exitText.advanceWidth) + 24
+            Layout.maximumWidth: 136
             action: tActions.exit ? tActions.exit : null
             icon: false
             larger: true
             fixedWidth: 136
         }
-        Item { Layout.preferredWidth: 8 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 8; Layout.maximumWidth: 8 }
         TToolButton {
             id: okBtn
             objectName: "okBtn"
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.ceil(okText.advanceWidth) + 24
+            Layout.maximumWidth: 136
             action: tActions.saveas ? tActions.saveas : null
             icon: false
             larger: true
             fixedWidth: 136
         }
-        Item { Layout.preferredWidth: 8 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 8; Layout.maximumWidth: 8 }
     }
 }

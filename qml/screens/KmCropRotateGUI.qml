@@ -336,7 +336,9 @@ TModuleBase {
                         border.width: 1
                     }
                     delegate: Item {
-                        width: KC.widthCropPresetItem
+                        id: aspectItem
+                        // Wider where the name needs it ("Unconstrained").
+                        width: Math.max(KC.widthCropPresetItem, Math.ceil(aspectName.implicitWidth) + 4)
                         height: KC.heightCropPresetItem
                         Column {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -351,7 +353,8 @@ TModuleBase {
                                 source: modelData[1]
                             }
                             Text {
-                                width: KC.widthCropPresetItem
+                                id: aspectName
+                                width: aspectItem.width
                                 horizontalAlignment: Text.AlignHCenter
                                 text: modelData[0]
                                 color: "white"

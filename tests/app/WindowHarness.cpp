@@ -392,6 +392,55 @@ QStringList layoutFaults(QQuickItem* root, const QImage& shot, const QStringList
     return faults;
 }
 
+namespace {
+    bool isControl(QQuickItem* i)
+    {
+        static const QStringList kinds { "Button", "ToolButton", "SpinBox", "Slider", "ComboBox", "CheckBox",
+            "TextField", "RadioButton", "Switch" };
+        for (const QMetaObject* m = i->metaObject(); m; m = m->superClass())
+            if (kinds.contains(QString::fromLatin1(m->className()).section("_QML", 0, 0)))
+                return true;
+        return false;
+    }
+
+    void collectControls(QQuickItem* item, const QRectF& clip, QList<QQuickItem*>& found)
+    {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        const QRectF r = sceneRect(item);
+        const bool text = isText(item) && !item->property("text").toString().isEmpty();
+        if (shown(item) && (text || isControl(item))) {
+            if (coverRect(item).intersects(clip))
+                found << item;
+            return;
+        }
+        QRectF inner = clip;
+        if (shown(item) && (item->clip() || item->inherits("QQuickFlickable")))
+            inner = clip.intersected(r);
+        else if (item->clip())
+            return;
+        for (QQuickItem* k : item->childItems())
+            collectControls(k, inner, found);
+    }
+} // namespace
+
+QStringList coveredControls(QQuickItem* root, const QRectF& band)
+{
+    QStringList faults;
+    if (!root)
+        return faults;
+    QList<QQuickItem*> found;
+    QQuickWindow* win = root->window();
+    const QRectF view = win ? QRectF(0, 0, win->width(), win->height()) : sceneRect(root);
+    collectControls(root, band.intersected(view), found);
+    for (int a = 0; a < found.size(); ++a)
+        for (int b = a + 1; b < found.size(); ++b)
+            if (overlap(coverRect(found[a]), coverRect(found[b])))
+                faults << describe(found[a]) + where(coverRect(found[a])) + " covers " + describe(found[b])
+                        + where(coverRect(found[b]));
+    return faults;
+}
+
 bool previewShown()
 {
     QObject* blend = object("tImageProc._bLoaded && tImageProc.loadedModule.item ? tImageProc.loadedModule.item.blend : null");

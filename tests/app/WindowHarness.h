@@ -47,6 +47,10 @@ QWindow *topLevel(const QString &title);
 // item or a scrolling view hides is not walked, and scrolled content may leave the window. The
 // insides of items whose type name starts with one of skipInside are not walked.
 QStringList layoutFaults(QQuickItem *root, const QImage &shot = QImage(), const QStringList &skipInside = {});
+// Shown controls (buttons, boxes, sliders, texts by their glyphs) under root that reach into
+// band (scene coordinates) and cover one another, one line each pair; a control's insides are
+// its own and not walked.
+QStringList coveredControls(QQuickItem *root, const QRectF &band);
 // The view shows the open screen's preview: its blend stage's latest result.
 bool previewShown();
 

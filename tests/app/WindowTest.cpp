@@ -1548,6 +1548,72 @@ void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
         // Nothing was kept; a question about changes is answered No.
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
+
+    // The bars above and below the picture at narrow window widths, on the main screen and on the
+    // crop screen with its aspect list: each control whole and clear of the others.
+    s["bar_layout"] = [] {
+        HCHECK(waitFor(exposed));
+        openOnTheMainScreen();
+        const auto atWidth = [](int width) {
+            const QSize size(width, 480);
+            window()->resize(size);
+            HCHECK(waitFor([&] { return window()->size() == size; }));
+            int frames = 0;
+            const auto counting = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+            window()->update();
+            HCHECK(waitFor([&] { return frames >= 2; }));
+            QObject::disconnect(counting);
+        };
+        // The bar's whole band across the window: what reaches into it from beside the bar counts.
+        const auto band = [](QQuickItem* bar) {
+            const QRectF r = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+            return QRectF(0, r.top(), window()->width(), r.height());
+        };
+        // Each bar with the items whose controls may reach into its band.
+        const auto check = [&](const QString& what, const QList<QPair<QQuickItem*, QQuickItem*>>& bars) {
+            const QImage shot = lookShot("bars-" + what);
+            for (const auto& bar : bars) {
+                HCHECK(bar.first);
+                if (!bar.first)
+                    continue;
+                QStringList faults = layoutFaults(bar.first, shot);
+                faults += coveredControls(bar.second, band(bar.first));
+                for (const QString& f : faults)
+                    fail(__FILE__, __LINE__, what + ": " + f);
+            }
+        };
+        // The view tool bar that holds the zoom button.
+        const auto toolBar = [] {
+            for (QQuickItem* i = shownText("zoomBtn"); i; i = i->parentItem())
+                for (const QMetaObject* m = i->metaObject(); m; m = m->superClass())
+                    if (QString(m->className()).startsWith("TModuleBaseToolbar_QML"))
+                        return i;
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        auto* bottomBar = qobject_cast<QQuickItem*>(object("tModuleBottomBar"));
+        for (int width : { 640, 800, 960 }) {
+            atWidth(width);
+            check(QString("main-%1").arg(width),
+                { { toolBar(), window()->contentItem() }, { bottomBar, window()->contentItem() } });
+        }
+        // The crop screen, from the module list.
+        eval("bMeldraApp = true");
+        cancelScreen();
+        HCHECK(openModule("crop"));
+        click(shownText("cropAspect"));
+        // The screen's own bars lie over the base's tool bar.
+        QQuickItem* aspects = shownText("cropAspectList");
+        QQuickItem* apply = shownText("cropApply");
+        HCHECK(aspects && apply);
+        QQuickItem* cropTop = apply ? apply->parentItem()->parentItem() : nullptr;
+        QQuickItem* cropBottom = aspects ? aspects->parentItem()->parentItem()->parentItem() : nullptr;
+        for (int width : { 640, 800, 960 }) {
+            atWidth(width);
+            check(QString("crop-%1").arg(width),
+                { { cropTop, cropTop }, { cropBottom, cropBottom }, { bottomBar, window()->contentItem() } });
+        }
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
 }
 
 std::map<std::string, std::function<void()>> scenarios()
@@ -2617,9 +2683,24 @@ std::map<std::string, std::function<void()>> scenarios()
         const QString name = QFileInfo(file).fileName();
         HCOMPARE(QProcess::execute("/bin/sh", { "-c", qEnvironmentVariable("KV_CHANGE") }), 0);
         const QByteArray changed = fileBytes(file);
-        const bool yes = qEnvironmentVariable("KV_ANSWER") == "yes";
-        const QString question = answerBox(
-            yes ? QMessageBox::Yes : QMessageBox::No, [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000);
+        const QString answer = qEnvironmentVariable("KV_ANSWER");
+        const bool yes = answer == "yes";
+        QString question;
+        if (answer == "return" || answer == "escape") {
+            // Answered by a key pressed on the box, as the user would.
+            HCHECK(whileModal(isMessageBox,
+                [&](QObject* o) {
+                    auto* box = qobject_cast<QWidget*>(o);
+                    question = boxText(o);
+                    HCHECK(activate(box->windowHandle()));
+                    QTest::keyClick(box->windowHandle(), answer == "return" ? Qt::Key_Return : Qt::Key_Escape);
+                    HCHECK(waitFor([box] { return !box->isVisible(); }));
+                },
+                [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000));
+        } else {
+            question = answerBox(
+                yes ? QMessageBox::Yes : QMessageBox::No, [] { key(Qt::Key_Return, Qt::ControlModifier); }, 120000);
+        }
         HCOMPARE(question, name + " was changed by another program.\nDo you want to replace it?");
         if (yes) {
             HCHECK(waitFor([] { return eval("tActions.isQuitting").toBool(); }, 60000));
@@ -3608,6 +3689,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowLookTest,
 INSTANTIATE_TEST_SUITE_P(ModuleSizes, WindowLookTest,
     ::testing::Combine(::testing::Values("look_modules"), ::testing::Values("1200x800", "900x600", "640x480")));
 
+// The bars at 640, 800 and 960 pixels across: no control covers another, no text is cut.
+TEST_F(WindowTest, BarsLayOutWholeAtNarrowWidths)
+{
+    expectClean(run("bar_layout"));
+}
+
 QString lineAfter(const QString& log, const QString& mark);
 
 TEST_F(WindowTest, ExternalEditor)
@@ -3846,7 +3933,8 @@ TEST_F(WindowTest, EditsAfterASaveAreAskedForOnExit)
 }
 
 // A file another program changed or replaced after it was read: OK asks first; No leaves the
-// other program's file byte for byte and keeps the program open, Yes replaces it.
+// other program's file byte for byte and keeps the program open, Yes replaces it. Return and Esc
+// on the question answer No.
 TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
 {
     setting("showWelcome", false);
@@ -3861,7 +3949,8 @@ TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
     const Case cases[] = { { "written over", "cp '%2' '%1'", "no" },
         { "renamed over", "cp '%2' '%1.new' && mv '%1.new' '%1'", "no" },
         { "touched", "touch -d '2001-02-03 04:05:06' '%1'", "no" },
-        { "renamed over, yes", "cp '%2' '%1.new' && mv '%1.new' '%1'", "yes" } };
+        { "renamed over, yes", "cp '%2' '%1.new' && mv '%1.new' '%1'", "yes" },
+        { "written over, Return", "cp '%2' '%1'", "return" }, { "written over, Esc", "cp '%2' '%1'", "escape" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = work + "edit.png";
@@ -3873,7 +3962,7 @@ TEST_F(WindowTest, ExternalEditorAsksBeforeReplacingAChangedFile)
             { "KV_FILE=" + file, "KV_CHANGE=" + change, QString("KV_ANSWER=") + c.answer });
         expectClean(o);
         const bool touched = QString(c.name) == "touched";
-        if (QString(c.answer) == "no") {
+        if (QString(c.answer) != "yes") {
             // As the other program left it.
             EXPECT_EQ(fileBytes(file), touched ? original : fileBytes(other));
             EXPECT_EQ(QFileInfo(file).lastModified().date().year() == 2001, touched);
