@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <sys/stat.h>
 #include <QWindow>
+#include <QWheelEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QQuickItem>
@@ -1489,6 +1491,26 @@ bool presetsShown()
     return QRectF(0, 0, window()->width(), window()->height()).contains(r);
 }
 
+// The warnings and errors of the window's scripts (any thread may log meanwhile).
+QStringList g_warnings;
+QMutex g_warningsLock;
+QtMessageHandler g_passOn = nullptr;
+QStringList scriptWarningsWhile(const std::function<void()>& action)
+{
+    g_warnings.clear();
+    g_passOn = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+        if (t != QtDebugMsg && t != QtInfoMsg && (m.contains(".qml") || QString(c.file).endsWith(".qml"))) {
+            QMutexLocker lock(&g_warningsLock);
+            g_warnings << m;
+        }
+        g_passOn(t, c, m);
+    });
+    action();
+    qInstallMessageHandler(g_passOn);
+    QMutexLocker lock(&g_warningsLock);
+    return g_warnings;
+}
+
 void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
 {
     s["look_modules"] = [] {
@@ -1519,23 +1541,42 @@ void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
             };
             look("open");
             const bool presets = presetsShown();
+            // Only the blending base switches its panels by Ctrl+P and P.
+            const bool toggles = QString(id) == "borderdev";
             // The crop screen's own bars cover the base's panels.
             QQuickItem* b = QString(id) == "crop" ? nullptr : shownText("paramViewButton");
             if (b) {
                 click(b);
                 look("parameters");
-                // Ctrl+P brings the presets back.
-                key(Qt::Key_P, Qt::ControlModifier);
-                if (!waitFor(presetsShown, 5000))
-                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P does not bring the presets back").arg(id));
-                look("presets-again");
+                if (toggles) {
+                    // Ctrl+P brings the presets back.
+                    key(Qt::Key_P, Qt::ControlModifier);
+                    if (!waitFor(presetsShown, 5000))
+                        fail(__FILE__, __LINE__, QString("%1: Ctrl+P does not bring the presets back").arg(id));
+                    look("presets-again");
+                }
             }
-            key(Qt::Key_P, Qt::ControlModifier);
-            look("ctrl-p");
-            key(Qt::Key_P, Qt::ControlModifier);
-            if (presets && !waitFor(presetsShown, 5000))
-                fail(__FILE__, __LINE__, QString("%1: Ctrl+P twice leaves no presets").arg(id));
-            look("ctrl-p-twice");
+            if (toggles) {
+                key(Qt::Key_P, Qt::ControlModifier);
+                look("ctrl-p");
+                key(Qt::Key_P, Qt::ControlModifier);
+                if (presets && !waitFor(presetsShown, 5000))
+                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P twice leaves no presets").arg(id));
+                look("ctrl-p-twice");
+            } else {
+                // The plain base: Ctrl+P and P leave the panels as they are, without a warning.
+                const QString state = screenItem()->property("state").toString();
+                const bool shown = presetsShown();
+                const QStringList warnings = scriptWarningsWhile([] {
+                    key(Qt::Key_P, Qt::ControlModifier);
+                    key(Qt::Key_P);
+                });
+                look("ctrl-p");
+                HCOMPARE(screenItem()->property("state").toString(), state);
+                HCOMPARE(presetsShown(), shown);
+                if (!warnings.isEmpty())
+                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P and P warned: %2").arg(id, warnings.join(" | ")));
+            }
             if (QQuickItem* own = shownText("cropDiscard"))
                 click(own);
             else
