@@ -208,14 +208,6 @@ Item {
             state = "param"
     }
 
-    // The panels action and the key P: presets and parameters in turn.
-    function toggleView() {
-        if (state === "preset")
-            showParamsPan()
-        else if (state === "param")
-            showPresetsPan()
-    }
-
     function previewPreset(pt) {
         if (pt !== "") {
             procModule.preset = pt

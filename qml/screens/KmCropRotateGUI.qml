@@ -152,6 +152,7 @@ TModuleBase {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+            onWheel: wheel.accepted = true
         }
 
         RowLayout {
@@ -220,6 +221,14 @@ TModuleBase {
         anchors.bottomMargin: controlVisible ? 0 : tModuleBottomBar.height
         clip: true
 
+        // Presses and wheel steps beside the frame stay here: the view beneath keeps its zoom and
+        // place for when the screen closes.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel.accepted = true
+        }
+
         TImageView {
             id: cropImageView
             objectName: "cropImageView"
@@ -274,6 +283,12 @@ TModuleBase {
         anchors.bottomMargin: tModuleBottomBar.height
         z: 5
         visible: controlVisible
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel.accepted = true
+        }
 
         Column {
             spacing: 0

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <sys/stat.h>
 #include <QWindow>
+#include <QWheelEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QQuickItem>
@@ -1492,6 +1494,26 @@ bool presetsShown()
     return QRectF(0, 0, window()->width(), window()->height()).contains(r);
 }
 
+// The warnings and errors of the window's scripts (any thread may log meanwhile).
+QStringList g_warnings;
+QMutex g_warningsLock;
+QtMessageHandler g_passOn = nullptr;
+QStringList scriptWarningsWhile(const std::function<void()>& action)
+{
+    g_warnings.clear();
+    g_passOn = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+        if (t != QtDebugMsg && t != QtInfoMsg && (m.contains(".qml") || QString(c.file).endsWith(".qml"))) {
+            QMutexLocker lock(&g_warningsLock);
+            g_warnings << m;
+        }
+        g_passOn(t, c, m);
+    });
+    action();
+    qInstallMessageHandler(g_passOn);
+    QMutexLocker lock(&g_warningsLock);
+    return g_warnings;
+}
+
 void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
 {
     s["look_modules"] = [] {
@@ -1522,23 +1544,42 @@ void addModuleLookScenario(std::map<std::string, std::function<void()>>& s)
             };
             look("open");
             const bool presets = presetsShown();
+            // Only the blending base switches its panels by Ctrl+P and P.
+            const bool toggles = QString(id) == "borderdev";
             // The crop screen's own bars cover the base's panels.
             QQuickItem* b = QString(id) == "crop" ? nullptr : shownText("paramViewButton");
             if (b) {
                 click(b);
                 look("parameters");
-                // Ctrl+P brings the presets back.
-                key(Qt::Key_P, Qt::ControlModifier);
-                if (!waitFor(presetsShown))
-                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P does not bring the presets back").arg(id));
-                look("presets-again");
+                if (toggles) {
+                    // Ctrl+P brings the presets back.
+                    key(Qt::Key_P, Qt::ControlModifier);
+                    if (!waitFor(presetsShown))
+                        fail(__FILE__, __LINE__, QString("%1: Ctrl+P does not bring the presets back").arg(id));
+                    look("presets-again");
+                }
             }
-            key(Qt::Key_P, Qt::ControlModifier);
-            look("ctrl-p");
-            key(Qt::Key_P, Qt::ControlModifier);
-            if (presets && !waitFor(presetsShown))
-                fail(__FILE__, __LINE__, QString("%1: Ctrl+P twice leaves no presets").arg(id));
-            look("ctrl-p-twice");
+            if (toggles) {
+                key(Qt::Key_P, Qt::ControlModifier);
+                look("ctrl-p");
+                key(Qt::Key_P, Qt::ControlModifier);
+                if (presets && !waitFor(presetsShown))
+                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P twice leaves no presets").arg(id));
+                look("ctrl-p-twice");
+            } else {
+                // The plain base: Ctrl+P and P leave the panels as they are, without a warning.
+                const QString state = screenItem()->property("state").toString();
+                const bool shown = presetsShown();
+                const QStringList warnings = scriptWarningsWhile([] {
+                    key(Qt::Key_P, Qt::ControlModifier);
+                    key(Qt::Key_P);
+                });
+                look("ctrl-p");
+                HCOMPARE(screenItem()->property("state").toString(), state);
+                HCOMPARE(presetsShown(), shown);
+                if (!warnings.isEmpty())
+                    fail(__FILE__, __LINE__, QString("%1: Ctrl+P and P warned: %2").arg(id, warnings.join(" | ")));
+            }
             if (QQuickItem* own = shownText("cropDiscard"))
                 click(own);
             else
@@ -1822,6 +1863,109 @@ std::map<std::string, std::function<void()>> scenarios()
         click(shownText("applyBtn"));
         HCHECK(waitFor([] { return listIdle(); }, 120000));
         expectSame(settledView(), bordered, "view after the border's Done", 0.5, 24);
+        whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
+    };
+
+    // The crop screen as a new user meets it: after Reset each handle dragged inwards by the
+    // mouse, grabbed beside the frame or on its drawn edge, moves its own sides while the opposite
+    // ones stay on the picture; wheel steps and a drag beside the frame, then Cancel: the view has
+    // the zoom and place it had.
+    s["crop_handles_cancel"] = [] {
+        openWithModuleList();
+        HCHECK(waitFor(listIdle, 60000));
+        QQuickItem* proc = itemNamed(window()->contentItem(), "_procView");
+        HCHECK(proc);
+        if (!proc)
+            return;
+        const auto shownAt = [proc] { return proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height())); };
+        // Looked at closer before the screen opens.
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        key(Qt::Key_Equal, Qt::ControlModifier);
+        settledView();
+        const double zoom = eval("tImageMainView.zoom").toDouble();
+        HCHECK(zoom > eval("tImageMainView.fitScale").toDouble());
+        const QRectF shown = shownAt();
+
+        HCHECK(openModule("crop"));
+        HCHECK(waitFor([] { return screenItem() && screenItem()->property("_started").toBool(); }, 60000));
+        QQuickItem* overlay = findObjectNamed(window(), "cropOverlay");
+        QQuickItem* frame = findObjectNamed(window(), "cropCenterArea");
+        QQuickItem* picture = findObjectNamed(window(), "cropImageView");
+        QQuickItem* area = findObjectNamed(window(), "cropArea");
+        HCHECK(overlay && frame && picture && area);
+        if (!overlay || !frame || !picture || !area)
+            return;
+        // The frame on the picture, in preview pixels.
+        const auto onPicture = [&] { return frame->mapRectToItem(picture, QRectF(0, 0, frame->width(), frame->height())); };
+        struct Drag {
+            const char* handle;
+            int x, y; // the way inwards, -1, 0 or 1 per axis
+        };
+        const Drag drags[] = { { "topLeftCornerRect", 1, 1 }, { "topRightCornerRect", -1, 1 },
+            { "bottomLeftCornerRect", -1, -1 }, { "bottomRightCornerRect", 1, -1 }, { "topBorderRect", 0, 1 },
+            { "bottomBorderRect", 0, -1 }, { "leftBorderRect", 1, 0 }, { "rightBorderRect", -1, 0 } };
+        for (const Drag& d : drags)
+            for (const bool onEdge : { false, true }) {
+                click(findObjectNamed(window(), "cropReset"));
+                const QSizeF whole = overlay->property("cropSize").toSizeF();
+                const QRectF before = onPicture();
+                const double scale = picture->property("scale").toDouble();
+                QQuickItem* h = itemNamed(overlay, d.handle);
+                HCHECK(h && h->isVisible());
+                if (!h)
+                    continue;
+                // The handle's middle beside the frame, or the drawn edge or corner 2 pixels in.
+                const QRectF f = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+                const QPointF a = onEdge
+                    ? QPointF(d.x > 0 ? f.left() : d.x < 0 ? f.right() : f.center().x(),
+                          d.y > 0 ? f.top() : d.y < 0 ? f.bottom() : f.center().y()) + QPointF(2 * d.x, 2 * d.y)
+                    : h->mapToScene(QPointF(h->width() / 2, h->height() / 2));
+                const QPointF way(60 * d.x, 60 * d.y);
+                QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a.toPoint());
+                for (int i = 1; i <= 12; ++i)
+                    QTest::mouseMove(window(), (a + way * i / 12.0).toPoint(), 10);
+                QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, (a + way).toPoint(), 10);
+                const QSizeF size = overlay->property("cropSize").toSizeF();
+                const QRectF after = onPicture();
+                // Each side moved inwards when the handle moves it, else stayed within a view
+                // pixel or two (preview pixels here).
+                const double travel = 60 / scale, still = 1.5 / scale;
+                const double moved[4] = { after.left() - before.left(), before.right() - after.right(),
+                    after.top() - before.top(), before.bottom() - after.bottom() };
+                const bool moves[4] = { d.x > 0, d.x < 0, d.y > 0, d.y < 0 };
+                QString wrong;
+                for (int k = 0; k < 4; ++k)
+                    if (moves[k] ? !(moved[k] > 0.2 * travel) : std::abs(moved[k]) > still)
+                        wrong += QString(" side %1 by %2").arg(k).arg(moved[k]);
+                if (!wrong.isEmpty() || (size.width() < whole.width()) != (d.x != 0)
+                    || (size.height() < whole.height()) != (d.y != 0))
+                    fail(__FILE__, __LINE__, QString("%1 grabbed %2 after Reset: frame %3x%4 -> %5x%6 on the picture %7,%8 %9x%10 -> %11,%12 %13x%14;%15")
+                        .arg(d.handle, onEdge ? "on the frame" : "beside it").arg(whole.width()).arg(whole.height())
+                        .arg(size.width()).arg(size.height()).arg(before.x()).arg(before.y()).arg(before.width())
+                        .arg(before.height()).arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height()).arg(wrong));
+            }
+
+        // Beside the frame: wheel steps and a drag.
+        const QPointF m = area->mapToScene(QPointF(8, area->height() / 2));
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent we(m, m, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window(), &we);
+        }
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, m.toPoint());
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(window(), (m + QPointF(10 * i, 5 * i)).toPoint(), 10);
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, (m + QPointF(50, 25)).toPoint(), 10);
+
+        click(findObjectNamed(window(), "cropDiscard"));
+        HCHECK(waitFor(listIdle, 60000));
+        settledView();
+        HCOMPARE(eval("tImageMainView.zoom").toDouble(), zoom);
+        const QRectF back = shownAt();
+        if (std::abs(back.x() - shown.x()) > 0.5 || std::abs(back.y() - shown.y()) > 0.5
+            || std::abs(back.width() - shown.width()) > 0.5 || std::abs(back.height() - shown.height()) > 0.5)
+            fail(__FILE__, __LINE__, QString("after Cancel the picture at %1,%2 %3x%4, before the crop screen at %5,%6 %7x%8")
+                .arg(back.x()).arg(back.y()).arg(back.width()).arg(back.height())
+                .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
         whileModal(isMessageBox, [&](QObject* o) { press(QMessageBox::No, o); }, [] { key(Qt::Key_Escape); }, 5000);
     };
 
@@ -3427,6 +3571,17 @@ TEST_F(WindowTest, ModuleScreensViewPresetsAndTiles)
 {
     runLimitMs = 600000;
     expectClean(run("module_screens"));
+}
+
+// The crop screen: each handle dragged by the mouse after Reset; Cancel leaves the view as it was.
+TEST_F(WindowTest, CropHandlesAfterResetAndViewAfterCancel)
+{
+    // A photo of a camera's size: its preview is decimated.
+    cv::Mat large;
+    cv::resize(fixtures::read(photo.toStdString()), large, cv::Size(), 4, 4, cv::INTER_CUBIC);
+    const QString input = home.path() + "/work/large.jpg";
+    ASSERT_TRUE(fixtures::write(input.toStdString(), large));
+    expectClean(run("crop_handles_cancel", {}, {}, { "KV_PHOTO=" + input }));
 }
 
 TEST_F(WindowTest, FailedSaveWarnsAndKeepsTheChange)
