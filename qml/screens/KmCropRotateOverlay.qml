@@ -41,9 +41,6 @@ Rectangle {
     property real _oldCropWidth: 0
     property real _oldCropHeight: 0
     property real _lastRotate: 0
-    // How far the handles reach into the frame, so that its drawn edges and corners resize it.
-    readonly property real _grabInside: Math.max(0, Math.min(8, Math.abs(centerRect.width) / 4,
-                                                             Math.abs(centerRect.height) / 4))
     // The frame's interior, for the screen to measure what it shows.
     readonly property alias frameArea: centerArea
 
@@ -458,11 +455,6 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                // The side that faces the frame reaches over its rim.
-                anchors.bottomMargin: index === 0 || index === 4 || index === 5 ? -_grabInside : 0
-                anchors.topMargin: index === 1 || index === 6 || index === 7 ? -_grabInside : 0
-                anchors.rightMargin: index === 2 || index === 4 || index === 7 ? -_grabInside : 0
-                anchors.leftMargin: index === 3 || index === 5 || index === 6 ? -_grabInside : 0
                 hoverEnabled: true
                 onEntered: cursorShape = modelData[7]
                 onPressed: {

@@ -1904,46 +1904,41 @@ std::map<std::string, std::function<void()>> scenarios()
         const Drag drags[] = { { "topLeftCornerRect", 1, 1 }, { "topRightCornerRect", -1, 1 },
             { "bottomLeftCornerRect", -1, -1 }, { "bottomRightCornerRect", 1, -1 }, { "topBorderRect", 0, 1 },
             { "bottomBorderRect", 0, -1 }, { "leftBorderRect", 1, 0 }, { "rightBorderRect", -1, 0 } };
-        for (const Drag& d : drags)
-            for (const bool onEdge : { false, true }) {
-                click(findObjectNamed(window(), "cropReset"));
-                const QSizeF whole = overlay->property("cropSize").toSizeF();
-                const QRectF before = onPicture();
-                const double scale = picture->property("scale").toDouble();
-                QQuickItem* h = itemNamed(overlay, d.handle);
-                HCHECK(h && h->isVisible());
-                if (!h)
-                    continue;
-                // The handle's middle beside the frame, or the drawn edge or corner 2 pixels in.
-                const QRectF f = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
-                const QPointF a = onEdge
-                    ? QPointF(d.x > 0 ? f.left() : d.x < 0 ? f.right() : f.center().x(),
-                          d.y > 0 ? f.top() : d.y < 0 ? f.bottom() : f.center().y()) + QPointF(2 * d.x, 2 * d.y)
-                    : h->mapToScene(QPointF(h->width() / 2, h->height() / 2));
-                const QPointF way(60 * d.x, 60 * d.y);
-                QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a.toPoint());
-                for (int i = 1; i <= 12; ++i)
-                    QTest::mouseMove(window(), (a + way * i / 12.0).toPoint(), 10);
-                QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, (a + way).toPoint(), 10);
-                const QSizeF size = overlay->property("cropSize").toSizeF();
-                const QRectF after = onPicture();
-                // Each side moved inwards when the handle moves it, else stayed within a view
-                // pixel or two (preview pixels here).
-                const double travel = 60 / scale, still = 1.5 / scale;
-                const double moved[4] = { after.left() - before.left(), before.right() - after.right(),
-                    after.top() - before.top(), before.bottom() - after.bottom() };
-                const bool moves[4] = { d.x > 0, d.x < 0, d.y > 0, d.y < 0 };
-                QString wrong;
-                for (int k = 0; k < 4; ++k)
-                    if (moves[k] ? !(moved[k] > 0.2 * travel) : std::abs(moved[k]) > still)
-                        wrong += QString(" side %1 by %2").arg(k).arg(moved[k]);
-                if (!wrong.isEmpty() || (size.width() < whole.width()) != (d.x != 0)
-                    || (size.height() < whole.height()) != (d.y != 0))
-                    fail(__FILE__, __LINE__, QString("%1 grabbed %2 after Reset: frame %3x%4 -> %5x%6 on the picture %7,%8 %9x%10 -> %11,%12 %13x%14;%15")
-                        .arg(d.handle, onEdge ? "on the frame" : "beside it").arg(whole.width()).arg(whole.height())
-                        .arg(size.width()).arg(size.height()).arg(before.x()).arg(before.y()).arg(before.width())
-                        .arg(before.height()).arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height()).arg(wrong));
-            }
+        for (const Drag& d : drags) {
+            click(findObjectNamed(window(), "cropReset"));
+            const QSizeF whole = overlay->property("cropSize").toSizeF();
+            const QRectF before = onPicture();
+            const double scale = picture->property("scale").toDouble();
+            QQuickItem* h = itemNamed(overlay, d.handle);
+            HCHECK(h && h->isVisible());
+            if (!h)
+                continue;
+            // The handle's middle, beside the frame (the frame's inside pans).
+            const QPointF a = h->mapToScene(QPointF(h->width() / 2, h->height() / 2));
+            const QPointF way(60 * d.x, 60 * d.y);
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a.toPoint());
+            for (int i = 1; i <= 12; ++i)
+                QTest::mouseMove(window(), (a + way * i / 12.0).toPoint(), 10);
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, (a + way).toPoint(), 10);
+            const QSizeF size = overlay->property("cropSize").toSizeF();
+            const QRectF after = onPicture();
+            // Each side moved inwards when the handle moves it, else stayed within a view
+            // pixel or two (preview pixels here).
+            const double travel = 60 / scale, still = 1.5 / scale;
+            const double moved[4] = { after.left() - before.left(), before.right() - after.right(),
+                after.top() - before.top(), before.bottom() - after.bottom() };
+            const bool moves[4] = { d.x > 0, d.x < 0, d.y > 0, d.y < 0 };
+            QString wrong;
+            for (int k = 0; k < 4; ++k)
+                if (moves[k] ? !(moved[k] > 0.2 * travel) : std::abs(moved[k]) > still)
+                    wrong += QString(" side %1 by %2").arg(k).arg(moved[k]);
+            if (!wrong.isEmpty() || (size.width() < whole.width()) != (d.x != 0)
+                || (size.height() < whole.height()) != (d.y != 0))
+                fail(__FILE__, __LINE__, QString("%1 dragged after Reset: frame %2x%3 -> %4x%5 on the picture %6,%7 %8x%9 -> %10,%11 %12x%13;%14")
+                    .arg(d.handle).arg(whole.width()).arg(whole.height())
+                    .arg(size.width()).arg(size.height()).arg(before.x()).arg(before.y()).arg(before.width())
+                    .arg(before.height()).arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height()).arg(wrong));
+        }
 
         // Beside the frame: wheel steps and a drag.
         const QPointF m = area->mapToScene(QPointF(8, area->height() / 2));
@@ -2291,24 +2286,18 @@ std::map<std::string, std::function<void()>> scenarios()
     };
 
     s["apply_esc"] = [] {
-        // Esc well into the first stage of a full-size apply (a long pass at the full size): the
-        // apply is given up at the engine's next band and the program ends; the window shows it
-        // takes no more work from Esc on; no result comes.
+        // Esc during a long pass of a full-size apply: the apply is given up before the engine's
+        // next band and the program ends; the window shows it takes no more work from Esc on; no
+        // result comes.
         HCHECK(waitFor(exposed));
         HCHECK(waitFor(moduleReady, 300000));
         ApplyCapture* capture = captureApplied();
-        auto* log = new FrameLog(window());
         key(Qt::Key_Return, Qt::ControlModifier);
         HCHECK(eval("isBusy").toBool());
-        const auto inFlow = [log] {
-            for (const FrameLog::Line& l : log->lines())
-                if (l.text.contains("FlowProc::flow2") && FrameLog::now() - l.ms > 1000)
-                    return true;
-            return false;
-        };
-        HCHECK(waitFor([&] { return inFlow() || capture->count > 0; }, 600000));
+        // Into a pass at the full size, which the engine draws in bands.
+        const long long before = GLTurns::bandsDrawn();
+        HCHECK(waitFor([&] { return GLTurns::bandsDrawn() - before >= 3 || capture->count > 0; }, 600000));
         HCOMPARE(capture->count, 0); // the apply runs on
-        log->stop();
         // The engine gives up before its next band: at most the band under way is drawn.
         static long long bands = 0;
         bands = GLTurns::bandsDrawn();
@@ -2317,8 +2306,8 @@ std::map<std::string, std::function<void()>> scenarios()
         HCHECK(eval("isBusy").toBool());
         std::fprintf(stderr, "KVESCHANDLED\n");
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [capture] {
-            std::fprintf(stderr, "KVAPPLIEDATEXIT %d\nKVBANDSAFTERESC %lld\nKVBANDS %lld\n", capture->count,
-                GLTurns::bandsDrawn() - bands, GLTurns::bandsDrawn());
+            std::fprintf(stderr, "KVAPPLIEDATEXIT %d\nKVBANDSAFTERESC %lld\n", capture->count,
+                GLTurns::bandsDrawn() - bands);
         });
     };
 
@@ -4006,7 +3995,7 @@ TEST_F(WindowTest, ExternalEditorEscDuringALargeApplyWritesNothing)
     expectClean(full);
     for (const QString& line : (o.log + full.log).split('\n'))
         if (line.startsWith("KVSTAGE") || line.startsWith("KVLONGSTAGES") || line.startsWith("KVAPPLYGAP")
-            || line.startsWith("KVBANDS"))
+            || line.startsWith("KVBANDSAFTERESC"))
             std::printf("%s\n", qPrintable(line));
     EXPECT_EQ(lineAfter(full.log, "KVSAVED").toStdString(), "1") << full.log.toStdString();
     EXPECT_EQ(lineAfter(full.log, "KVSTAGESWITHOUTFRAMES").toStdString(), "0") << full.log.toStdString();
