@@ -8,11 +8,11 @@
 // The bench runs itself again under its own X server; each apply runs in a child on a new home.
 #include "FrameLog.h"
 #include "GLTurns.h"
+#include "ImageFixtures.h"
 #include "KvMain.h"
 #include "TImageSave.h"
 #include "WindowHarness.h"
 
-#include <OpenImageIO/imageio.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,27 +41,6 @@ void report(const char *what, const std::vector<double> &ours, const std::vector
     const double o = median(ours), r = median(band);
     std::printf("compare %s: ours %.3f ms, longest-band %.3f ms, ratio %.3f\n", what, o, r, r > 0 ? o / r : 0.0);
     std::fflush(stdout);
-}
-
-bool writePhoto(const QString &file)
-{
-    const int w = 8000, h = 6000;
-    auto out = OIIO::ImageOutput::create(file.toStdString());
-    OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
-    spec.attribute("png:compressionLevel", 1);
-    if (!out || !out->open(file.toStdString(), spec))
-        return false;
-    std::vector<uint8_t> row(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 3] = uint8_t((x * 7 + y) / 64);
-            row[size_t(x) * 3 + 1] = uint8_t((x ^ y) >> 5);
-            row[size_t(x) * 3 + 2] = uint8_t(y / 24);
-        }
-        if (!out->write_scanline(y, 0, OIIO::TypeDesc::UINT8, row.data()))
-            return false;
-    }
-    return out->close();
 }
 
 bool moduleReady()
@@ -163,7 +142,7 @@ int runBench(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString photo = dir.path() + "/photo-8000x6000.png";
-    if (!writePhoto(photo)) {
+    if (!fixtures::writeLargePhoto(photo.toStdString(), 8000, 6000)) {
         std::fprintf(stderr, "apply frames bench: cannot write %s\n", qPrintable(photo));
         return 1;
     }

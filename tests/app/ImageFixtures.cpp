@@ -1,6 +1,7 @@
 #include "ImageFixtures.h"
 
 #include <QFile>
+#include <vector>
 
 namespace fixtures {
 
@@ -71,6 +72,26 @@ cv::Mat colourChart(int w, int h)
                 m.at<cv::Vec3b>(y, x)[k] = uchar((c[k] * (255 - t) + 128 * t) / 255);
         }
     return m;
+}
+
+bool writeLargePhoto(const std::string &path, int w, int h)
+{
+    auto out = OIIO::ImageOutput::create(path);
+    OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
+    spec.attribute("png:compressionLevel", 1);
+    if (!out || !out->open(path, spec))
+        return false;
+    std::vector<uint8_t> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            row[size_t(x) * 3] = uint8_t((x * 7 + y) / 64);
+            row[size_t(x) * 3 + 1] = uint8_t((x ^ y) >> 5);
+            row[size_t(x) * 3 + 2] = uint8_t(y / 24);
+        }
+        if (!out->write_scanline(y, 0, OIIO::TypeDesc::UINT8, row.data()))
+            return false;
+    }
+    return out->close();
 }
 
 } // namespace fixtures

@@ -24,5 +24,7 @@ void setProfile(OIIO::ImageSpec &spec, const QByteArray &icc);
 double maxDiff(const cv::Mat &a, const cv::Mat &b);
 // Columns of distinct, saturated and grey colours (RGB, 8-bit).
 cv::Mat colourChart(int w, int h);
+// A w x h 8-bit RGB PNG of ramps and fine texture, written a row at a time (large photos).
+bool writeLargePhoto(const std::string &path, int w, int h);
 
 } // namespace fixtures

@@ -3949,23 +3949,7 @@ TEST_F(WindowTest, ExternalEditorUnreadableFilesEndTheRunWithAnError)
 TEST_F(WindowTest, ExternalEditorEscDuringALargeApplyWritesNothing)
 {
     const QString file = home.path() + "/work/large.png";
-    {
-        const int w = 8000, h = 6000;
-        auto out = OIIO::ImageOutput::create(file.toStdString());
-        OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
-        spec.attribute("png:compressionLevel", 1);
-        ASSERT_TRUE(out && out->open(file.toStdString(), spec));
-        std::vector<uint8_t> row(size_t(w) * 3);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                row[size_t(x) * 3] = uint8_t((x * 7 + y) / 64);
-                row[size_t(x) * 3 + 1] = uint8_t((x ^ y) >> 5);
-                row[size_t(x) * 3 + 2] = uint8_t(y / 24);
-            }
-            ASSERT_TRUE(out->write_scanline(y, 0, OIIO::TypeDesc::UINT8, row.data()));
-        }
-        ASSERT_TRUE(out->close());
-    }
+    ASSERT_TRUE(fixtures::writeLargePhoto(file.toStdString(), 8000, 6000));
     setting("showWelcome", false);
     const QByteArray before = fileBytes(file);
     const QStringList entries = QDir(home.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
