@@ -126,29 +126,35 @@ void GLTurns::drawInBands(int width, int height, const std::function<void()> &dr
 
 bool GLTurns::inBands(int width, int height, bool draws, const std::function<void(int y, int rows)> &step)
 {
-    if (!active() || t_depth > 0 || width <= 0 || qint64(width) * height <= kFirstBandPixels) {
+    const qint64 firstRows = width > 0 ? std::max<qint64>(1, kFirstBandPixels / width) : height;
+    return inSteps(height, firstRows, draws, [&step](qint64 from, qint64 n) { step(int(from), int(n)); });
+}
+
+bool GLTurns::inSteps(qint64 count, qint64 firstStep, bool draws, const std::function<void(qint64 from, qint64 n)> &step)
+{
+    if (!active() || t_depth > 0 || count <= firstStep) {
         Turn turn(draws);
-        step(0, height);
+        step(0, count);
         return true;
     }
-    qint64 rows = std::max<qint64>(1, kFirstBandPixels / width);
+    qint64 n = std::max<qint64>(1, firstStep);
     QElapsedTimer timer;
-    for (int y = 0; y < height;) {
+    for (qint64 from = 0; from < count;) {
         if (draws && t_giveUp && t_giveUp())
             return false;
-        const int h = int(std::min<qint64>(rows, height - y));
+        const qint64 k = std::min(n, count - from);
         begin(draws);
         timer.start();
-        step(y, h);
+        step(from, k);
         end();
         if (draws)
             ++g_bands;
-        y += h;
+        from += k;
         const qint64 ms = std::max<qint64>(1, timer.elapsed());
         qint64 longest = g_longestBand.load();
         while (ms > longest && !g_longestBand.compare_exchange_weak(longest, ms)) {
         }
-        rows = std::clamp<qint64>(h * kBandMs / ms, 1, height);
+        n = std::clamp<qint64>(k * kBandMs / ms, 1, count);
     }
     return true;
 }

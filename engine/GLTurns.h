@@ -43,6 +43,9 @@ public:
     // draws: the steps queue work (see begin); only such steps stop, before a band, when the give-up
     // test is true (false then): uploads and read-backs always finish.
     static bool inBands(int width, int height, bool draws, const std::function<void(int y, int rows)> &step);
+    // The same over count units of work (rows, triangles), the first step firstStep units long.
+    static bool inSteps(qint64 count, qint64 firstStep, bool draws,
+                        const std::function<void(qint64 from, qint64 n)> &step);
     // The calling thread's give-up test, asked before each band that draws (the engine: its request
     // was cancelled); returns the test it replaces.
     static std::function<bool()> setGiveUp(std::function<bool()> giveUp);
@@ -52,7 +55,7 @@ public:
     static int depth();
     // How many turns have ended since start (tests).
     static long long turnsTaken();
-    // How many bands of banded draws have been drawn since start (tests).
+    // How many bands (steps) of banded draws have been drawn since start (tests).
     static long long bandsDrawn();
     // The longest band so far, in milliseconds (benchmarks).
     static qint64 longestBandMs();

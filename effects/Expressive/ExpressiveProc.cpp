@@ -415,6 +415,8 @@ ESTImage ExpressiveProc::updateOutput(ESTImage full, ESTImage in, ESTImage, QVar
         if (isCancelled())
             return ESTImage();
         drawStrokes(strokes);
+        if (isCancelled()) // the strokes may have stopped part-way
+            return ESTImage();
         m_strokeCount = int(strokes.size());
         m_doneThrough = Strokes;
     }
@@ -525,7 +527,7 @@ bool ExpressiveProc::finishPainting(const QVariantMap &params, float scale, int 
         m_composite->setUniformValue("bgColor", QVector3D(float(bgColor.redF()), float(bgColor.greenF()),
                                                           float(bgColor.blueF())));
         m_composite->proc({*m_paint, *m_height, *m_softTex, *m_canvasTex}, *m_composited);
-        if (isCancelled()) // the pass may have stopped part-way
+        if (isCancelled())
             return false;
         m_doneThrough = Composite;
     }

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QOpenGLFunctions>
 
+namespace {
+// Triangles of a first run; later runs are sized to a turn's target time.
+const qint64 kFirstTriangles = 2000;
+} // namespace
+
 GLStrokes::GLStrokes() : m_vbo(QOpenGLBuffer::VertexBuffer) {}
 
 GLStrokes::~GLStrokes()
@@ -47,13 +52,14 @@ bool GLStrokes::draw(const ESFbo &stamp, const ESFbo &target, bool heightPass)
 {
     if (!buildProgram() || !bind())
         return false;
-    // One turn: every band would shade all the strokes' vertices again.
-    GLTurns::Turn turn;
     QOpenGLFunctions *gl = TImprocServer::glFunctions();
-    target.bind();
-    gl->glViewport(0, 0, target.width(), target.height());
-    gl->glClearColor(0, 0, 0, 0);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
+    {
+        GLTurns::Turn turn;
+        target.bind();
+        gl->glViewport(0, 0, target.width(), target.height());
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (m_count == 0)
         return true;
     gl->glActiveTexture(GL_TEXTURE0);
@@ -75,7 +81,10 @@ bool GLStrokes::draw(const ESFbo &stamp, const ESFbo &target, bool heightPass)
     setAttributeBuffer(pos, GL_FLOAT, 0, 2, stride);
     setAttributeBuffer(uv, GL_FLOAT, 2 * sizeof(float), 2, stride);
     setAttributeBuffer(col, GL_FLOAT, 4 * sizeof(float), 4, stride);
-    gl->glDrawArrays(GL_TRIANGLES, 0, m_count);
+    // The strokes in their order, a run of triangles a turn, so the window's frames come between.
+    GLTurns::inSteps(m_count / 3, kFirstTriangles, true, [gl](qint64 from, qint64 n) {
+        gl->glDrawArrays(GL_TRIANGLES, GLint(from * 3), GLsizei(n * 3));
+    });
     disableAttributeArray(pos);
     disableAttributeArray(uv);
     disableAttributeArray(col);

@@ -2,6 +2,9 @@
 #include "EngineTask.h"
 #include "Expressive.h"
 #include "ExpressiveProc.h"
+#include "ESFbo.h"
+#include "GLStrokes.h"
+#include "GLTurns.h"
 
 #include <QDir>
 #include <QFile>
@@ -384,4 +387,39 @@ TEST(Expressive, StageReuseMatchesAFreshRun)
     fresh.e.setParams(before);
     fresh.e.setInput(ESTImage(region, 2, off));
     EXPECT_EQ(cv::norm(part, fresh.render(), cv::NORM_INF), 0.0);
+}
+
+// Many strokes are drawn a run of triangles per turn at the software driver, in their order: the
+// painting is the one drawn in a single turn.
+TEST(Expressive, StrokesInRunsPaintAsInOneGo)
+{
+    ASSERT_TRUE(runOnEngine([] {
+        ASSERT_TRUE(GLTurns::active()) << "the tests run on Mesa's software driver";
+        const int size = 512;
+        cv::RNG rng(7);
+        std::vector<float> v;
+        for (int i = 0; i < 30000; ++i) {
+            const float x = rng.uniform(0.f, float(size)), y = rng.uniform(0.f, float(size));
+            const float r = rng.uniform(0.f, 1.f), g = rng.uniform(0.f, 1.f), b = rng.uniform(0.f, 1.f);
+            const float corners[3][4] = { { x, y, 0, 0 }, { x + 24, y + 3, 1, 0 }, { x + 5, y + 20, 0, 1 } };
+            for (const auto &c : corners)
+                v.insert(v.end(), { c[0], c[1], c[2], c[3], r, g, b, 0.6f });
+        }
+        ESFbo stamp(8, 8, 1), inRuns(size, size, 1), inOneGo(size, size, 1);
+        stamp.upload(cv::Mat(8, 8, CV_8UC4, cv::Scalar::all(255)));
+        GLStrokes strokes;
+        strokes.setGeometry(v);
+        const long long bands = GLTurns::bandsDrawn();
+        ASSERT_TRUE(strokes.draw(stamp, inRuns, false));
+        EXPECT_GE(GLTurns::bandsDrawn() - bands, 2);
+        {
+            GLTurns::Turn one;
+            ASSERT_TRUE(strokes.draw(stamp, inOneGo, false));
+        }
+        cv::Mat a, b;
+        inRuns.download(a);
+        inOneGo.download(b);
+        EXPECT_GT(cv::countNonZero(a.reshape(1)), 0);
+        EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+    }));
 }
