@@ -3,7 +3,7 @@
 // every 16 ms as a running animation asks:
 // - apply-longest-frame-gap: the longest time between two swapped frames from OK until the file is
 //   written, against the longest single band the engine held the driver for in that run;
-// - apply-esc-to-end: Esc a second into the first flow stage to the end of the program, against the
+// - apply-esc-to-end: Esc during a pass drawn in bands to the end of the program, against the
 //   longest band of that run.
 // The bench runs itself again under its own X server; each apply runs in a child on a new home.
 #include "FrameLog.h"
@@ -48,7 +48,7 @@ bool moduleReady()
     return harness::eval("tImageProc._bLoaded").toBool() && !harness::eval("isBusy").toBool();
 }
 
-// In the program: OK, then the figures on stdout; with esc, Esc a second into the first flow stage.
+// In the program: OK, then the figures on stdout; with esc, Esc during a pass drawn in bands.
 void scenario(bool esc)
 {
     harness::waitFor(moduleReady, 600000);
@@ -68,14 +68,9 @@ void scenario(bool esc)
     QTest::keyClick(harness::window(), Qt::Key_Return, Qt::ControlModifier);
     if (!esc)
         return;
-    harness::waitFor(
-        [] {
-            for (const FrameLog::Line &l : log->lines())
-                if (l.text.contains("FlowProc::flow2") && FrameLog::now() - l.ms > 1000)
-                    return true;
-            return false;
-        },
-        600000);
+    // Into a pass at the full size, which the engine draws in bands.
+    const long long bands = GLTurns::bandsDrawn();
+    harness::waitFor([bands] { return GLTurns::bandsDrawn() - bands >= 3; }, 600000);
     static qint64 pressed = 0;
     pressed = FrameLog::now();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
