@@ -33,7 +33,7 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 } // namespace
 
-FrameLog::FrameLog(QQuickWindow *window, int askEveryMs) : m_window(window)
+FrameLog::FrameLog(QQuickWindow *window, int askEveryMs)
 {
     logClock();
     // The program's own debug lines mark its stages.

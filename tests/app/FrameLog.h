@@ -44,7 +44,6 @@ public:
     qint64 longestGap(qint64 from, qint64 to) const;
 
 private:
-    QQuickWindow *m_window;
     QTimer m_ask;
     QMetaObject::Connection m_swapped;
     mutable std::mutex m_mutex;
