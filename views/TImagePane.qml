@@ -288,9 +288,11 @@ Rectangle {
                 objectName: "_origView"
                 z: -1
                 // Under a shown processed picture only while it has none: a smaller one (a crop in
-                // multi-module mode) would show the unedited picture around it. Hidden by opacity, so
-                // that it still paints the navigator's picture.
-                opacity: overlap && !hasSplitLine && _procView.visible && _procView._imSize.width > 0 ? 0 : 1
+                // multi-module mode) would show the unedited picture around it. With a split line it
+                // stays beneath only around a smaller processed picture; the split effect draws its
+                // side. Hidden by opacity, so that it still paints the navigator's and effect's picture.
+                opacity: overlap && _procView.visible && _procView._imSize.width > 0
+                         && (!hasSplitLine || (_procView.width >= width && _procView.height >= height)) ? 0 : 1
                 x: root._paneWidth * 0.5 - width * 0.5
                 y: root._paneHeight * 0.5 - height * 0.5
                 transform: [
@@ -316,33 +318,34 @@ Rectangle {
                 ]
 
                 // The unedited image on the first side of the split line, drawn over the processed one.
+                // The effect covers that side only, so the other side is drawn once.
                 Loader {
                     id: splitEffectLoader
-                    anchors.fill: parent
                     active: root.hasSplitLine
                     sourceComponent: ShaderEffect {
                         id: splitBeforeAfterEffect
                         objectName: "splitBeforeAfterEffect"
-                        property variant source2: effectSource
+                        readonly property bool across: root.orientation === Qt.Horizontal
                         property real dividerValue: 0.5
+                        readonly property real part: Math.max(0, Math.min(1, dividerValue))
+                        readonly property point texPart: across ? Qt.point(part, 1) : Qt.point(1, part)
+                        property variant source2: effectSource
+                        width: _procView.width * texPart.x
+                        height: _procView.height * texPart.y
+                        visible: part > 0
                         ShaderEffectSource {
                             id: effectSource
                             sourceItem: _origView
                             live: true
                         }
                         fragmentShader: "
-uniform float dividerValue;\r
 uniform sampler2D source2;\r
+uniform highp vec2 texPart;\r
 varying highp vec2 qt_TexCoord0;\r
 \r
 void main()\r
 {\r
-   vec2 uv = qt_TexCoord0.xy;\r
-   vec4 c = vec4(0.0);\r
-   if (uv." + (root.orientation === Qt.Horizontal ? "x" : "y") + "<dividerValue)\r
-       c = texture2D(source2, qt_TexCoord0);\r
-\r
-   gl_FragColor =  c;\r
+   gl_FragColor = texture2D(source2, qt_TexCoord0 * texPart);\r
 }\r
 "
                     }

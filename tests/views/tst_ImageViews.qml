@@ -608,6 +608,31 @@ Item {
             verify(isBlue(img, 500, 400))
         }
 
+        // A processed picture smaller than the unedited one (a crop): the unedited picture shows
+        // around it with the split line only; the line's side of the processed picture is unedited.
+        function test_smallerProcessedPicture_data() {
+            return [
+                { tag: "overlap", mode: "single.view.overlap", around: "background" },
+                { tag: "split line", mode: "single.view.overlap.split.horizontal", around: "red" }
+            ]
+        }
+        function test_smallerProcessedPicture(data) {
+            show(data.mode, 800, 600, 1)
+            tImageMainView.drawProcView(makeImage(400, 300, "#0000ff"))
+            tImageMainView.zoom = 0.5
+            var orig = part("_origView"), proc = part("_procView")
+            tryVerify(function () { return Math.abs(orig.width - 800) < 1 && Math.abs(proc.width - 400) < 1 })
+            var img = grabImage(tImageMainView)
+            var out = orig.mapToItem(tImageMainView, 40, 300)
+            var inRight = proc.mapToItem(tImageMainView, 360, 150)
+            verify(out.x > 0 && inRight.x < tImageMainView.width, "both inside the view")
+            if (data.around === "red")
+                verify(isRed(img, out.x, out.y), "unedited around the processed picture")
+            else
+                compare(img.red(out.x, out.y), 0x1a)
+            verify(isBlue(img, inRight.x, inRight.y), "processed picture")
+        }
+
         // Red unedited, blue processed: the two sides of the line after each kind of change.
         function boundaryAt(vertical) {
             var line = part("splitLine")
