@@ -1878,7 +1878,13 @@ std::map<std::string, std::function<void()>> scenarios()
         if (!proc)
             return;
         const auto shownAt = [proc] { return proc->mapRectToScene(QRectF(0, 0, proc->width(), proc->height())); };
-        // Looked at closer before the screen opens.
+        // Looked at closer before the screen opens, once the preview has been drawn and fitted (a
+        // fit that came after the keys would undo them).
+        HCHECK(waitFor([] {
+            return eval("tImageMainView.procImg ? tImageProc.isPreviewSize(tUtils.size(tImageMainView.procImg)) : false")
+                .toBool();
+        }, 60000));
+        settledView();
         key(Qt::Key_Equal, Qt::ControlModifier);
         key(Qt::Key_Equal, Qt::ControlModifier);
         settledView();
